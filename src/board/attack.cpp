@@ -1,0 +1,1 @@
+// attack.cpp: not written yet.

@@ -1,0 +1,1 @@
+// dump.cpp: not written yet.

@@ -1,0 +1,4 @@
+// board/dump.h: the board dump of the "pr" command.
+#pragma once
+
+void printBoard();

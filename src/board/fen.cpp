@@ -1,0 +1,1 @@
+// fen.cpp: not written yet.

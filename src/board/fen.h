@@ -1,0 +1,10 @@
+// board/fen.h: FEN reading.
+#pragma once
+
+// Replaces pos by the position of text (board, side, castling, en passant,
+// half-move clock). Returns false and leaves pos untouched when the text
+// fails the count check (one royal piece per side, at most 8 pawns per side).
+// Also empties the history and resets ply. Letters M/m are read as N/n.
+bool readFen(const char* text);
+
+constexpr const char* startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

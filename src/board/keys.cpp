@@ -1,0 +1,1 @@
+// keys.cpp: not written yet.

@@ -1,0 +1,1 @@
+// makemove.cpp: not written yet.

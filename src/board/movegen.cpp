@@ -1,0 +1,1 @@
+// movegen.cpp: not written yet.

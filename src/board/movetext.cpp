@@ -1,0 +1,1 @@
+// movetext.cpp: not written yet.

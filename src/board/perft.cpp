@@ -1,0 +1,1 @@
+// perft.cpp: not written yet.

@@ -1,0 +1,28 @@
+// board/position.h: the one game position.
+#pragma once
+
+#include "board/types.h"
+
+// Piece-list capacity: one entry per square, entry 0 is a scratch slot.
+constexpr int maxPieces = 64;
+
+struct Position {
+    int pieceList[maxPieces + 1];  // square of piece i, 0 once captured; [0] scratch
+    int pieceIndex[144];           // square -> piece-list index, 0 when empty
+    int pieceCount;                // list entries, fixed between FEN readings
+    int majors;                    // non-pawn pieces of both colours, royal pieces included
+    int castleFlags;               // 8 K, 4 Q, 2 k, 1 q
+    int fifty;                     // plies since the last capture or pawn move
+    int side;                      // 1 white, 0 black
+    int en_pas;                    // square passed over by the last double step, 0 = none
+    int ply;                       // distance from the search root; grows with game moves
+    int material[2];               // [1] white, [0] black: pawn 90, minor 325, rook 500, queen 900
+    HashKey hashkey;               // Zobrist key of the position
+    BoardCell board[144];
+    int kingSquare[2];             // [1] white royal piece, [0] black
+    int histTop;                   // undo records in use
+};
+
+// The game position. Written only by readFen, makeMove, unmakeMove and the
+// search's null move.
+extern Position pos;

@@ -1,0 +1,12 @@
+set(BOARD_SOURCES
+  src/board/tables.cpp
+  src/board/keys.cpp
+  src/board/fen.cpp
+  src/board/movetext.cpp
+  src/board/movegen.cpp
+  src/board/attack.cpp
+  src/board/makemove.cpp
+  src/board/usermove.cpp
+  src/board/dump.cpp
+  src/board/perft.cpp
+)

@@ -1,0 +1,1 @@
+// tables.cpp: not written yet.

@@ -1,0 +1,1 @@
+// usermove.cpp: not written yet.

@@ -1,0 +1,1 @@
+// eval.cpp: not written yet.

@@ -1,0 +1,1 @@
+// gameend.cpp: not written yet.

@@ -1,0 +1,9 @@
+// eval/gameend.h: game-end and draw claims for the xboard front end. Sits
+// above the rules and the evaluation, since it reads the evaluation's counts.
+#pragma once
+
+// 1 when neither side can ever mate: only the two royal pieces are left.
+int insufficientMaterial();
+// Prints fifty-move and repetition claims; when the side to move has no legal
+// move prints mate or stalemate and returns 1, else returns 0. pos unchanged.
+int checkGameEnd();

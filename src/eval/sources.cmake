@@ -1,0 +1,4 @@
+set(EVAL_SOURCES
+  src/eval/eval.cpp
+  src/eval/gameend.cpp
+)

@@ -1,0 +1,1 @@
+// report.cpp: not written yet.

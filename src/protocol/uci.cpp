@@ -1,0 +1,1 @@
+// uci.cpp: not written yet.

@@ -1,0 +1,1 @@
+// xboard.cpp: not written yet.

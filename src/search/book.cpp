@@ -1,0 +1,1 @@
+// book.cpp: not written yet.

@@ -1,0 +1,1 @@
+// limits.cpp: not written yet.

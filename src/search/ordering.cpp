@@ -1,0 +1,1 @@
+// ordering.cpp: not written yet.

@@ -1,0 +1,1 @@
+// search.cpp: not written yet.

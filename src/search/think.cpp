@@ -1,0 +1,1 @@
+// think.cpp: not written yet.

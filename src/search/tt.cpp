@@ -1,0 +1,1 @@
+// tt.cpp: not written yet.

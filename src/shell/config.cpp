@@ -1,0 +1,1 @@
+// config.cpp: not written yet.

@@ -1,0 +1,1 @@
+// engine.cpp: not written yet.

@@ -1,0 +1,1 @@
+// poll.cpp: not written yet.

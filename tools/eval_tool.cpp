@@ -1,0 +1,1 @@
+// eval_tool.cpp: not written yet.

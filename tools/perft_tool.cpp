@@ -1,0 +1,1 @@
+// perft_tool.cpp: not written yet.

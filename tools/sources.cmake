@@ -1,0 +1,5 @@
+set(TOOL_SOURCES
+  tools/perft_tool.cpp
+  tools/eval_tool.cpp
+  tools/bench_tool.cpp
+)
