@@ -1,10 +1,11 @@
 // tarn-tool: developer commands over the engine library.
+#include "tool.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "board/tables.h"
 #include "search/tt.h"
-#include "tool.h"
 
 int main(int argc, char** argv) {
     buildCastleMasks();

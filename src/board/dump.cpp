@@ -1,1 +1,33 @@
-// dump.cpp: not written yet.
+// board/dump.cpp: human-readable dump of the position.
+#include "board/dump.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "board/movetext.h"
+#include "board/position.h"
+#include "board/tables.h"
+
+void printBoard() {
+    for (int rank = 7; rank >= 0; --rank) {
+        std::printf("\n");
+        for (int file = 0; file < 8; ++file) {
+            const int code = pos.board[squareOf(file, rank)].type;
+            std::printf("%3c", code == pieceEmpty ? '.' : pieceLetters[code]);
+        }
+    }
+    std::printf("\n Castle Flags %s%s%s%s", (pos.castleFlags & 8) ? "K" : "",
+                (pos.castleFlags & 4) ? "Q" : "", (pos.castleFlags & 2) ? "k" : "",
+                (pos.castleFlags & 1) ? "q" : "");
+    std::printf("\n en_pas %s", squareName(pos.en_pas));
+    std::printf("\n hashkey %" PRId64, static_cast<std::int64_t>(keyValue(pos.hashkey)));
+    std::printf("\n side = %c", pos.side == sideWhite ? 'w' : 'b');
+    std::printf("\n majors = %d", pos.majors);
+    std::printf("\n ply = %d", pos.ply);
+    std::printf("\n wk = %s", squareName(pos.kingSquare[1]));
+    std::printf("\n bk = %s", squareName(pos.kingSquare[0]));
+    std::printf("\n white material = %d black material = %d (diff = %d)", pos.material[1],
+                pos.material[0], pos.material[1] - pos.material[0]);
+    std::printf("\n fifty = %d", pos.fifty);
+    std::printf("\n\n");
+}

@@ -1,12 +1,14 @@
 // board/keys.h: Zobrist key numbers, fixed for every build (splitmix64 from 0).
 #pragma once
 
+#include <array>
+
 #include "board/position.h"
 
-extern const HashKey pieceKeys[13][144];
-extern const HashKey castleKeys[16];
-extern const HashKey epKeys[144];
-extern const HashKey sideKeys[2];
+extern const std::array<std::array<HashKey, 144>, 13> pieceKeys;  // [code][square]
+extern const std::array<HashKey, 16> castleKeys;                  // [castleFlags]
+extern const std::array<HashKey, 144> epKeys;                     // [en_pas]; entry 0 = no square
+extern const std::array<HashKey, 2> sideKeys;                     // [side]
 
 // The key of pos computed from scratch (FEN reading, and checks in tests).
 HashKey computeKey();

@@ -1,1 +1,206 @@
-// makemove.cpp: not written yet.
+// board/makemove.cpp: make and unmake, keeping every field and the key exact.
+#include "board/makemove.h"
+
+#include <cstring>
+
+#include "board/attack.h"
+#include "board/keys.h"
+#include "board/tables.h"
+
+UndoRecord history[historySize];
+
+namespace {
+
+// Material scale of the position record, by piece code.
+constexpr int materialValue[14] = {0, 90, 90, 325, 325, 325, 325, 500, 500, 900, 900, 0, 0, 0};
+
+constexpr BoardCell emptyCell{colourEmpty, pieceEmpty};
+
+// Code of the piece a promotion makes, white's; black's is one more.
+inline int promotedCode(Move move) {
+    return (move & flagPromoQueen)    ? whiteQueen
+           : (move & flagPromoRook)   ? whiteRook
+           : (move & flagPromoBishop) ? whiteBishop
+                                      : whiteCommoner;
+}
+
+// Rook squares of a castling move, by the royal piece's destination.
+inline bool castleRook(Square to, Square& home, Square& castled) {
+    switch (to) {
+        case 32:
+            home = 33, castled = 31;
+            return true;  // g1: h1-f1
+        case 28:
+            home = 26, castled = 29;
+            return true;  // c1: a1-d1
+        case 116:
+            home = 117, castled = 115;
+            return true;  // g8: h8-f8
+        case 112:
+            home = 110, castled = 113;
+            return true;  // c8: a8-d8
+        default:
+            return false;
+    }
+}
+
+inline void movePiece(Square from, Square to) {
+    pos.board[to] = pos.board[from];
+    pos.board[from] = emptyCell;
+    pos.pieceList[pos.pieceIndex[from]] = to;
+    pos.pieceIndex[to] = pos.pieceIndex[from];
+    pos.pieceIndex[from] = 0;
+}
+
+}  // namespace
+
+int makeMove(Move move) {
+    const Square from = moveFrom(move), to = moveTo(move);
+    const int s = pos.side;
+
+    // 1. Undo record.
+    UndoRecord& u = history[pos.histTop];
+    u.move = move;
+    u.en_pas = pos.en_pas;
+    u.hashkey = pos.hashkey;
+    u.capturedCell = pos.board[to];
+    u.castleFlags = pos.castleFlags;
+    u.fifty = pos.fifty;
+
+    // 2.-3. State keys out; rights and en passant.
+    HashKey key = pos.hashkey;
+    xorKey(key, sideKeys[s]);
+    xorKey(key, castleKeys[pos.castleFlags]);
+    xorKey(key, epKeys[pos.en_pas]);
+    pos.en_pas = 0;
+    pos.castleFlags &= castleMask[from] & castleMask[to];
+
+    // 4.-5. Board and piece list (a quiet move writes the scratch entry 0).
+    pos.board[to] = pos.board[from];
+    pos.board[from] = emptyCell;
+    u.capturedIndex = pos.pieceIndex[to];
+    pos.pieceList[pos.pieceIndex[to]] = 0;
+    pos.pieceList[pos.pieceIndex[from]] = to;
+    pos.pieceIndex[to] = pos.pieceIndex[from];
+    pos.pieceIndex[from] = 0;
+
+    // 6.-7. Royal square and the mover's key.
+    const int code = pos.board[to].type;
+    if (code == whiteRoyal && s == sideWhite) pos.kingSquare[1] = to;
+    if (code == blackRoyal && s == sideBlack) pos.kingSquare[0] = to;
+    xorKey(key, pieceKeys[code][from]);
+    xorKey(key, pieceKeys[code][to]);
+
+    // 8.-9. Capture and the fifty-move counter.
+    const int captured = u.capturedCell.type;
+    if (captured != pieceEmpty) {
+        if (captured > blackPawn) --pos.majors;
+        pos.material[1 - s] -= materialValue[captured];
+        xorKey(key, pieceKeys[captured][to]);
+        pos.fifty = 0;
+    } else {
+        ++pos.fifty;
+    }
+    if (code == whitePawn || code == blackPawn) pos.fifty = 0;
+
+    // 10. Special moves.
+    if (move & flagPromotion) {
+        ++pos.majors;
+        const int newCode = promotedCode(move) + (s == sideBlack ? 1 : 0);
+        pos.board[to].type = newCode;
+        pos.material[s] += materialValue[newCode] - 90;
+        xorKey(key, pieceKeys[code][to]);
+        xorKey(key, pieceKeys[newCode][to]);
+    } else if (move & flagPawnStart) {
+        pos.en_pas = s == sideWhite ? to - 12 : to + 12;
+    } else if (move & flagCastle) {
+        Square home, castled;
+        if (castleRook(to, home, castled)) {
+            const int rook = s == sideWhite ? whiteRook : blackRook;
+            movePiece(home, castled);
+            xorKey(key, pieceKeys[rook][home]);
+            xorKey(key, pieceKeys[rook][castled]);
+        }
+    } else if (move & flagEnPassant) {
+        const Square victim = s == sideWhite ? to - 12 : to + 12;
+        pos.board[victim] = emptyCell;
+        xorKey(key, pieceKeys[s == sideWhite ? blackPawn : whitePawn][victim]);
+        pos.material[1 - s] -= 90;
+        u.capturedIndex = pos.pieceIndex[victim];
+        pos.pieceList[u.capturedIndex] = 0;
+        pos.pieceIndex[victim] = 0;
+    }
+
+    // 11.-14. Legality, counters, side, state keys in.
+    const int result = squareAttacked(pos.kingSquare[s], 1 - s);
+    ++pos.ply;
+    pos.side = 1 - s;
+    ++pos.histTop;
+    xorKey(key, sideKeys[pos.side]);
+    xorKey(key, castleKeys[pos.castleFlags]);
+    xorKey(key, epKeys[pos.en_pas]);
+    pos.hashkey = key;
+    return result;
+}
+
+void unmakeMove() {
+    // 1.-2. Counters and the saved state.
+    --pos.ply;
+    pos.side = 1 - pos.side;
+    --pos.histTop;
+    const UndoRecord& u = history[pos.histTop];
+    const int s = pos.side;
+    const Move move = u.move;
+    const Square from = moveFrom(move), to = moveTo(move);
+    pos.castleFlags = u.castleFlags;
+    pos.en_pas = u.en_pas;
+    pos.hashkey = u.hashkey;
+    pos.fifty = u.fifty;
+
+    // 3.-5. Board, piece list, royal square.
+    pos.board[from] = pos.board[to];
+    pos.board[to] = u.capturedCell;
+    pos.pieceIndex[from] = pos.pieceIndex[to];
+    pos.pieceIndex[to] = u.capturedIndex;
+    pos.pieceList[u.capturedIndex] = to;
+    pos.pieceList[pos.pieceIndex[from]] = from;
+    const int code = pos.board[from].type;
+    if (code == whiteRoyal && s == sideWhite) pos.kingSquare[1] = from;
+    if (code == blackRoyal && s == sideBlack) pos.kingSquare[0] = from;
+
+    // 6. Captured piece.
+    const int captured = u.capturedCell.type;
+    if (captured != pieceEmpty) {
+        pos.material[1 - s] += materialValue[captured];
+        if (captured > blackPawn) ++pos.majors;
+    }
+
+    // 7. Special moves.
+    if (move & flagPromotion) {
+        --pos.majors;
+        pos.material[s] -= materialValue[promotedCode(move)] - 90;
+        pos.board[from].type = s == sideWhite ? whitePawn : blackPawn;
+    } else if (move & flagCastle) {
+        Square home, castled;
+        if (castleRook(to, home, castled)) movePiece(castled, home);
+    } else if (move & flagEnPassant) {
+        const Square victim = s == sideWhite ? to - 12 : to + 12;
+        pos.board[victim] =
+            s == sideWhite ? BoardCell{colourBlack, blackPawn} : BoardCell{colourWhite, whitePawn};
+        pos.pieceIndex[victim] = u.capturedIndex;
+        pos.pieceList[u.capturedIndex] = victim;
+        pos.pieceIndex[to] = 0;
+        pos.material[1 - s] += 90;
+    }
+    pos.pieceList[0] = 0;  // the scratch entry, so the record is restored bit for bit
+}
+
+void trimHistory() {
+    if (pos.histTop <= historySize - historyReserve) return;
+    // Positions before the last capture or pawn move can never recur.
+    int keep = pos.fifty < pos.histTop ? pos.fifty : pos.histTop;
+    if (keep < 0) keep = 0;
+    if (keep > historySize - 2 * historyReserve) keep = historySize - 2 * historyReserve;
+    std::memmove(history, history + (pos.histTop - keep), sizeof(UndoRecord) * keep);
+    pos.histTop = keep;
+}

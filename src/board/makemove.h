@@ -4,12 +4,12 @@
 #include "board/position.h"
 
 struct UndoRecord {
-    Move move;             // as passed to makeMove
-    int en_pas;            // before the move
-    HashKey hashkey;       // key of the position the move was played in
+    Move move;               // as passed to makeMove
+    int en_pas;              // before the move
+    HashKey hashkey;         // key of the position the move was played in
     BoardCell capturedCell;  // destination cell before the move
     int castleFlags;
-    int capturedIndex;     // piece-list index of the captured piece, 0 = none
+    int capturedIndex;  // piece-list index of the captured piece, 0 = none
     int fifty;
 };
 

@@ -1,1 +1,361 @@
-// movegen.cpp: not written yet.
+// board/movegen.cpp: pseudo-legal moves and captures with their ordering
+// scores, appended piece by piece in piece-list order.
+#include "board/movegen.h"
+
+#include <initializer_list>
+
+#include "board/attack.h"
+#include "board/tables.h"
+
+MoveScore moveStack[moveStackSize];
+int firstIndex[lastListPly + 2];
+int historyScore[144][144];
+
+namespace {
+
+constexpr std::array<int, 144> toMailbox(const std::array<int, 64>& rank8First) {
+    std::array<int, 144> t{};
+    for (int i = 0; i < 64; ++i) t[squareOf(i % 8, 7 - i / 8)] = rank8First[i];
+    return t;
+}
+
+// Quiet-move ordering tables, White's view, rank 8 first.
+// clang-format off
+constexpr std::array<int, 64> ordPawnEnd64 = {
+     0,  0,  0,  0,  0,  0,  0,  0,
+    40, 45, 50, 55, 55, 50, 45, 40,
+    25, 30, 35, 40, 40, 35, 30, 25,
+    15, 20, 25, 30, 30, 25, 20, 15,
+    10, 15, 20, 25, 25, 20, 15, 10,
+     5, 10, 15, 20, 20, 15, 10,  5,
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+};
+constexpr std::array<int, 64> ordPawnOpen64 = {
+     0,  0,  0,  0,  0,  0,  0,  0,
+    15, 20, 38, 48, 48, 38, 20, 15,
+    10, 15, 33, 43, 43, 33, 15, 10,
+     5, 10, 30, 40, 40, 30, 10,  5,
+     5, 10, 30, 40, 40, 30, 10,  5,
+     5, 10, 15, 15, 15, 15, 10,  5,
+    10, 10, 10, 10, 10, 10, 10, 10,
+     0,  0,  0,  0,  0,  0,  0,  0,
+};
+constexpr std::array<int, 64> ordCommoner64 = {
+     0,  2,  5,  5,  5,  5,  2,  0,
+     2,  7, 10, 15, 15, 10,  7,  2,
+     5, 10, 18, 20, 20, 18, 10,  5,
+     5, 12, 20, 40, 40, 20, 12,  5,
+     5, 12, 20, 40, 40, 20, 12,  5,
+     5, 10, 18, 20, 20, 18, 10,  5,
+     2,  7, 10, 15, 15, 10,  7,  2,
+     0,  2,  5,  5,  5,  5,  2,  0,
+};
+constexpr std::array<int, 64> ordBishop64 = {
+     0,  2,  5,  5,  5,  5,  2,  0,
+     2, 30, 15, 18, 18, 15, 30,  2,
+     5, 15, 30, 20, 20, 30, 15,  5,
+     5, 10, 20, 40, 40, 20, 10,  5,
+     5, 10, 20, 40, 40, 20, 10,  5,
+     5, 15, 30, 20, 20, 30, 15,  5,
+     2, 30, 15, 18, 18, 15, 30,  2,
+     0,  2,  5,  5,  5,  5,  2,  0,
+};
+constexpr std::array<int, 64> ordRook64 = {
+    27, 29, 31, 33, 33, 31, 29, 27,
+    27, 29, 31, 33, 33, 31, 29, 27,
+    12, 14, 16, 18, 18, 16, 14, 12,
+     0,  2,  3,  4,  4,  3,  2,  0,
+     0,  2,  3,  4,  4,  3,  2,  0,
+     0,  2,  3,  4,  4,  3,  2,  0,
+     0,  2,  3,  4,  4,  3,  2,  0,
+     5,  7,  9, 11, 11,  9,  7,  5,
+};
+constexpr std::array<int, 64> ordQueen64 = {
+    16, 17, 18, 19, 19, 18, 17, 16,
+    16, 17, 18, 19, 19, 18, 17, 16,
+     9, 10, 11, 12, 12, 11, 10,  9,
+     7,  8,  9, 10, 10,  9,  8,  7,
+     6,  7,  8,  9,  9,  8,  7,  6,
+     5,  6,  7,  8,  8,  7,  6,  5,
+     4,  5,  6,  7,  7,  6,  5,  4,
+     3,  4,  5,  6,  6,  5,  4,  3,
+};
+constexpr std::array<int, 64> ordRoyalEnd64 = {
+     0, 10, 10, 10, 10, 10,  5,  0,
+     5, 15, 20, 20, 20, 20, 15,  5,
+    10, 20, 25, 30, 30, 25, 20, 10,
+    10, 20, 30, 40, 40, 30, 20, 10,
+    10, 20, 30, 40, 40, 30, 20, 10,
+    10, 20, 25, 30, 30, 25, 20, 10,
+     5, 15, 20, 20, 20, 20, 15,  5,
+     0,  5, 10, 10, 10, 10,  5,  0,
+};
+constexpr std::array<int, 64> ordRoyalOpen64 = {
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+    80, 90,100,  0,  0,  0,100, 80,
+};
+// clang-format on
+
+constexpr std::array<int, 144> mirrored(const std::array<int, 144>& t) {
+    std::array<int, 144> m{};
+    for (int s = 0; s < 144; ++s) m[s] = t[flipSquare[s]];
+    return m;
+}
+
+// ordTable[set][code]: set 0 while majors < 5, set 1 otherwise. Black pawns,
+// rooks, queens and (in set 1) royal pieces read the mirrored white table.
+using OrderTables = std::array<std::array<std::array<int, 144>, 14>, 2>;
+constexpr OrderTables buildOrderTables() {
+    OrderTables t{};
+    for (int set = 0; set < 2; ++set) {
+        auto pawn = toMailbox(set ? ordPawnOpen64 : ordPawnEnd64);
+        auto royal = toMailbox(set ? ordRoyalOpen64 : ordRoyalEnd64);
+        t[set][whitePawn] = pawn;
+        t[set][blackPawn] = mirrored(pawn);
+        t[set][whiteCommoner] = t[set][blackCommoner] = toMailbox(ordCommoner64);
+        t[set][whiteBishop] = t[set][blackBishop] = toMailbox(ordBishop64);
+        t[set][whiteRook] = toMailbox(ordRook64);
+        t[set][blackRook] = mirrored(toMailbox(ordRook64));
+        t[set][whiteQueen] = toMailbox(ordQueen64);
+        t[set][blackQueen] = mirrored(toMailbox(ordQueen64));
+        t[set][whiteRoyal] = royal;
+        t[set][blackRoyal] = set ? mirrored(royal) : royal;
+    }
+    return t;
+}
+constexpr OrderTables ordTable = buildOrderTables();
+static_assert(ordTable[1][whiteRoyal][squareOf(6, 0)] == 100);
+static_assert(ordTable[1][blackRoyal][squareOf(6, 7)] == 100);
+static_assert(ordTable[0][blackRoyal][squareOf(1, 7)] == 10);
+
+constexpr int commonerSteps[8] = {1, 12, 11, 13, -1, -12, -11, -13};
+constexpr int royalJumps[8] = {14, 10, 25, 23, -14, -10, -25, -23};
+constexpr int bishopRays[4] = {13, 11, -13, -11};
+constexpr int rookRays[4] = {12, -12, 1, -1};
+constexpr int queenRays[8] = {13, 11, -13, -11, 12, -12, 1, -1};
+
+constexpr Move promoQueen = flagPromotion | flagPromoQueen;
+constexpr Move promoRook = flagPromotion | flagPromoRook;
+constexpr Move promoBishop = flagPromotion | flagPromoBishop;
+constexpr Move promoCommoner = flagPromotion | flagPromoCommoner;
+
+// Generation state: where the next move goes and the table set of quiet moves.
+MoveScore* out;
+const std::array<std::array<int, 144>, 14>* quietTables;
+
+// The single append-and-score operation.
+inline void scoreMove(Move move) {
+    Square from = moveFrom(move), to = moveTo(move);
+    int score;
+    if (move & flagPromotion) {
+        score = 1000000;
+    } else if (move & flagCapture) {
+        score = 10 * pieceValue[pos.board[to].type] - pieceValue[pos.board[from].type] + 1000000;
+    } else {
+        const auto& table = (*quietTables)[pos.board[from].type];
+        score = historyScore[from][to] + table[to] - table[from];
+    }
+    *out++ = MoveScore{move, score};
+}
+
+inline void addStep(Square from, Square to, int enemyColour) {
+    int colour = pos.board[to].colour;
+    if (colour == colourEmpty)
+        scoreMove(makeMoveWord(from, to, flagQuiet));
+    else if (colour == enemyColour)
+        scoreMove(makeMoveWord(from, to, flagCapture));
+}
+
+inline void addSlide(Square from, int step, int enemyColour) {
+    Square to = from + step;
+    while (pos.board[to].colour == colourEmpty) {
+        scoreMove(makeMoveWord(from, to, flagQuiet));
+        to += step;
+    }
+    if (pos.board[to].colour == enemyColour) scoreMove(makeMoveWord(from, to, flagCapture));
+}
+
+inline void addSlideCapture(Square from, int step, int enemyColour) {
+    Square to = from + step;
+    while (pos.board[to].colour == colourEmpty) to += step;
+    if (pos.board[to].colour == enemyColour) scoreMove(makeMoveWord(from, to, flagCapture));
+}
+
+inline void addPromotions(Square from, Square to) {
+    scoreMove(makeMoveWord(from, to, promoQueen));
+    scoreMove(makeMoveWord(from, to, promoRook));
+    scoreMove(makeMoveWord(from, to, promoBishop));
+    scoreMove(makeMoveWord(from, to, promoCommoner));
+}
+
+inline bool onLastRank(Square to) { return to > 105 || to < 38; }
+
+inline void addPawnMove(Square from, Square to, Move flags) {
+    if (onLastRank(to))
+        addPromotions(from, to);
+    else
+        scoreMove(makeMoveWord(from, to, flags));
+}
+
+// A pawn's two diagonal captures (and en passant onto either), shared by
+// both generators.
+inline void addPawnCaptures(Square s, int left, int right, int enemyColour) {
+    for (int to : {s + left, s + right}) {
+        if (pos.board[to].colour == enemyColour) addPawnMove(s, to, flagCapture);
+        if (to == pos.en_pas) scoreMove(makeMoveWord(s, to, flagCapture | flagEnPassant));
+    }
+}
+
+inline void addPawnSteps(Square s, int forward, bool onStartRank) {
+    Square to = s + forward;
+    if (pos.board[to].type != pieceEmpty) return;
+    if (onLastRank(to))
+        addPromotions(s, to);
+    else
+        scoreMove(makeMoveWord(s, to, flagQuiet));
+    if (onStartRank && pos.board[to + forward].type == pieceEmpty)
+        scoreMove(makeMoveWord(s, to + forward, flagPawnStart));
+}
+
+struct CastleRule {
+    int right;
+    Square home, rook;
+    int rookCode;
+    Square empty[3];
+    Square safe[3];
+    Move move;
+};
+// clang-format off
+constexpr CastleRule castleRules[4] = {
+    {8, 30, 33, whiteRook, {31, 32, 0},  {31, 30, 32},    0x21E20},
+    {4, 30, 26, whiteRook, {29, 28, 27}, {29, 30, 28},    0x21E1C},
+    {2, 114, 117, blackRook, {115, 116, 0}, {115, 114, 116}, 0x27274},
+    {1, 114, 110, blackRook, {113, 112, 111}, {113, 114, 112}, 0x27270},
+};
+// clang-format on
+
+inline void addCastling(int first, int enemySide) {
+    for (int i = first; i < first + 2; ++i) {
+        const CastleRule& r = castleRules[i];
+        if (!(pos.castleFlags & r.right) || pos.board[r.rook].type != r.rookCode) continue;
+        bool clear = true;
+        for (Square e : r.empty)
+            if (e && pos.board[e].type != pieceEmpty) clear = false;
+        if (!clear) continue;
+        if (squareAttacked(r.safe[0], enemySide) || squareAttacked(r.safe[1], enemySide) ||
+            squareAttacked(r.safe[2], enemySide))
+            continue;
+        scoreMove(r.move);
+    }
+}
+
+inline MoveScore* startList() {
+    int p = listPly();
+    firstIndex[p + 1] = firstIndex[p];
+    quietTables = &ordTable[pos.majors < 5 ? 0 : 1];
+    return moveStack + firstIndex[p];
+}
+
+inline void endList(MoveScore* begin) {
+    int p = listPly();
+    firstIndex[p + 1] = firstIndex[p] + static_cast<int>(out - begin);
+}
+
+}  // namespace
+
+void generateMoves() {
+    MoveScore* begin = out = startList();
+    const bool white = pos.side == sideWhite;
+    const int ownColour = white ? colourWhite : colourBlack;
+    const int enemyColour = white ? colourBlack : colourWhite;
+    for (int i = 1; i <= pos.pieceCount; ++i) {
+        Square s = pos.pieceList[i];
+        if (s == 0 || pos.board[s].colour != ownColour) continue;
+        switch (pos.board[s].type) {
+            case whitePawn:
+                addPawnCaptures(s, 13, 11, enemyColour);
+                addPawnSteps(s, 12, s < 50);
+                break;
+            case blackPawn:
+                addPawnCaptures(s, -13, -11, enemyColour);
+                addPawnSteps(s, -12, s > 93);
+                break;
+            case whiteCommoner:
+            case blackCommoner:
+                for (int d : commonerSteps) addStep(s, s + d, enemyColour);
+                break;
+            case whiteBishop:
+            case blackBishop:
+                for (int d : bishopRays) addSlide(s, d, enemyColour);
+                break;
+            case whiteRook:
+            case blackRook:
+                for (int d : rookRays) addSlide(s, d, enemyColour);
+                break;
+            case whiteQueen:
+            case blackQueen:
+                for (int d : queenRays) addSlide(s, d, enemyColour);
+                break;
+            case whiteRoyal:
+                for (int d : royalJumps) addStep(s, s + d, enemyColour);
+                if (s == 30) addCastling(0, sideBlack);
+                break;
+            case blackRoyal:
+                for (int d : royalJumps) addStep(s, s + d, enemyColour);
+                if (s == 114) addCastling(2, sideWhite);
+                break;
+        }
+    }
+    endList(begin);
+}
+
+void generateCaptures() {
+    MoveScore* begin = out = startList();
+    const bool white = pos.side == sideWhite;
+    const int ownColour = white ? colourWhite : colourBlack;
+    const int enemyColour = white ? colourBlack : colourWhite;
+    for (int i = 1; i <= pos.pieceCount; ++i) {
+        Square s = pos.pieceList[i];
+        if (s == 0 || pos.board[s].colour != ownColour) continue;
+        switch (pos.board[s].type) {
+            case whitePawn:
+                addPawnCaptures(s, 13, 11, enemyColour);
+                break;
+            case blackPawn:
+                addPawnCaptures(s, -13, -11, enemyColour);
+                break;
+            case whiteCommoner:
+            case blackCommoner:
+                for (int d : commonerSteps)
+                    if (pos.board[s + d].colour == enemyColour)
+                        scoreMove(makeMoveWord(s, s + d, flagCapture));
+                break;
+            case whiteBishop:
+            case blackBishop:
+                for (int d : bishopRays) addSlideCapture(s, d, enemyColour);
+                break;
+            case whiteRook:
+            case blackRook:
+                for (int d : rookRays) addSlideCapture(s, d, enemyColour);
+                break;
+            case whiteQueen:
+            case blackQueen:
+                for (int d : queenRays) addSlideCapture(s, d, enemyColour);
+                break;
+            case whiteRoyal:
+            case blackRoyal:
+                for (int d : royalJumps)
+                    if (pos.board[s + d].colour == enemyColour)
+                        scoreMove(makeMoveWord(s, s + d, flagCapture));
+                break;
+        }
+    }
+    endList(begin);
+}

@@ -3,5 +3,11 @@
 
 #include <cstdint>
 
-// Number of legal move sequences of length depth from pos (pos unchanged).
-std::uint64_t perft(int depth);
+#include "board/types.h"
+
+// Callback for the count below each legal root move.
+using PerftReport = void (*)(Move move, std::uint64_t leaves);
+
+// Number of legal move sequences of length depth from pos (pos unchanged);
+// report, when given, hears each legal root move with its own count.
+std::uint64_t perft(int depth, PerftReport report = nullptr);

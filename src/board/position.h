@@ -19,8 +19,8 @@ struct Position {
     int material[2];               // [1] white, [0] black: pawn 90, minor 325, rook 500, queen 900
     HashKey hashkey;               // Zobrist key of the position
     BoardCell board[144];
-    int kingSquare[2];             // [1] white royal piece, [0] black
-    int histTop;                   // undo records in use
+    int kingSquare[2];  // [1] white royal piece, [0] black
+    int histTop;        // undo records in use
 };
 
 // The game position. Written only by readFen, makeMove, unmakeMove and the

@@ -1,5 +1,6 @@
 set(BOARD_SOURCES
   src/board/tables.cpp
+  src/board/position.cpp
   src/board/keys.cpp
   src/board/fen.cpp
   src/board/movetext.cpp
