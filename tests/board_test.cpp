@@ -1,0 +1,346 @@
+// Rules: perft against an independent engine's counts, make/unmake exactness,
+// FEN reading, attacks, move text and user moves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/attack.h"
+#include "board/dump.h"
+#include "board/fen.h"
+#include "board/keys.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/movetext.h"
+#include "board/perft.h"
+#include "board/tables.h"
+#include "board/usermove.h"
+#include "fuzz/board_input.h"
+
+namespace {
+
+struct PerftCase {
+    std::string fen;
+    int depth;
+    std::uint64_t count;
+};
+
+std::vector<PerftCase> loadPerftCases(std::uint64_t maxCount) {
+    std::vector<PerftCase> cases;
+    for (const char* file : {"/random.epd", "/special.epd"}) {
+        std::ifstream in(std::string(TARN_TEST_DATA) + file);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::stringstream fields(line);
+            std::string fen, field;
+            std::getline(fields, fen, ';');
+            fen.erase(fen.find_last_not_of(' ') + 1);
+            while (std::getline(fields, field, ';')) {
+                int depth = 0;
+                unsigned long long count = 0;
+                if (std::sscanf(field.c_str(), " D%d %llu", &depth, &count) == 2 &&
+                    count <= maxCount)
+                    cases.push_back({fen, depth, count});
+            }
+        }
+    }
+    return cases;
+}
+
+void buildTables() {
+    buildCastleMasks();
+    buildDistanceTable();
+}
+
+class Board : public testing::Test {
+protected:
+    static void SetUpTestSuite() { buildTables(); }
+};
+
+TEST_F(Board, PerftAgreesWithReferenceCounts) {
+    const auto cases = loadPerftCases(1000000);
+    ASSERT_GT(cases.size(), 200u);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(readFen(c.fen.c_str())) << c.fen;
+        EXPECT_EQ(perft(c.depth), c.count) << c.fen << " depth " << c.depth;
+    }
+}
+
+// Walks the legal tree checking, after every make, the incremental key
+// against the key from scratch and, after every unmake, the whole position
+// bit for bit; counts the kinds of moves met.
+struct MoveKinds {
+    int quiet = 0, capture = 0, castleWhite = 0, castleBlack = 0, doubleStep = 0, enPassant = 0,
+        promotion[4] = {0, 0, 0, 0}, capturingPromotion = 0;
+};
+
+void walkChecked(int depth, MoveKinds& kinds) {
+    generateMoves();
+    const int p = pos.ply;
+    for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i) {
+        const Move m = moveStack[i].move;
+        const Position before = pos;
+        const bool capturing = pos.board[moveTo(m)].type != pieceEmpty;
+        const int illegal = makeMove(m);
+        ASSERT_TRUE(pos.hashkey == computeKey()) << moveToText(m);
+        if (!illegal) {
+            if (m & flagQuiet) ++kinds.quiet;
+            if ((m & flagCapture) && !(m & flagEnPassant)) ++kinds.capture;
+            if (m & flagCastle) ++(pos.side == sideBlack ? kinds.castleWhite : kinds.castleBlack);
+            if (m & flagPawnStart) ++kinds.doubleStep;
+            if (m & flagEnPassant) ++kinds.enPassant;
+            if (m & flagPromotion) {
+                const int piece = (m & flagPromoQueen)    ? 0
+                                  : (m & flagPromoRook)   ? 1
+                                  : (m & flagPromoBishop) ? 2
+                                                          : 3;
+                ++kinds.promotion[piece];
+                if (capturing) ++kinds.capturingPromotion;
+            }
+            if (depth > 1) walkChecked(depth - 1, kinds);
+        }
+        unmakeMove();
+        ASSERT_EQ(std::memcmp(&before, &pos, sizeof pos), 0) << "after " << moveToText(m);
+        generateMoves();  // the child overwrote nothing of this list, but regenerate to be sure
+    }
+}
+
+TEST_F(Board, MakeUnmakeRestoresPositionAndKeepsKeyExact) {
+    MoveKinds kinds;
+    std::vector<std::string> fens;
+    for (const auto& c : loadPerftCases(~0ull))
+        if (fens.empty() || fens.back() != c.fen) fens.push_back(c.fen);
+    for (const auto& fen : fens) {
+        ASSERT_TRUE(readFen(fen.c_str()));
+        walkChecked(3, kinds);
+        if (HasFatalFailure()) FAIL() << fen;
+    }
+    EXPECT_GT(kinds.quiet, 0);
+    EXPECT_GT(kinds.capture, 0);
+    EXPECT_GT(kinds.castleWhite, 0);
+    EXPECT_GT(kinds.castleBlack, 0);
+    EXPECT_GT(kinds.doubleStep, 0);
+    EXPECT_GT(kinds.enPassant, 0);
+    for (int n : kinds.promotion) EXPECT_GT(n, 0);
+    EXPECT_GT(kinds.capturingPromotion, 0);
+}
+
+TEST_F(Board, StartPositionFields) {
+    ASSERT_TRUE(readFen(startFen));
+    EXPECT_EQ(pos.kingSquare[1], 30);
+    EXPECT_EQ(pos.kingSquare[0], 114);
+    EXPECT_EQ(pos.castleFlags, 15);
+    EXPECT_EQ(pos.en_pas, 0);
+    EXPECT_EQ(pos.side, sideWhite);
+    EXPECT_EQ(pos.pieceCount, 32);
+    EXPECT_EQ(pos.majors, 16);
+    EXPECT_EQ(pos.material[0], 3920);
+    EXPECT_EQ(pos.material[1], 3920);
+    EXPECT_EQ(pos.pieceList[1], squareOf(0, 0));
+    EXPECT_EQ(pos.pieceList[32], squareOf(7, 7));
+    generateMoves();
+    std::string moves;
+    for (int i = firstIndex[0]; i < firstIndex[1]; ++i)
+        moves += std::string(moveToText(moveStack[i].move)) + " ";
+    EXPECT_EQ(moves,
+              "e1f3 e1d3 a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 "
+              "h2h3 h2h4 ");
+}
+
+TEST_F(Board, FenFieldsAsRead) {
+    struct Case {
+        const char* fen;
+        int side, castle, enPassant, fifty;
+    } cases[] = {
+        // half-move clock in plies; missing or negative gives 0
+        {"4k3/8/8/8/8/8/8/4K3 w - - 5 1", 1, 0, 0, 5},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 120 1", 0, 0, 0, 120},
+        {"4k3/8/8/8/8/8/8/4K3 w - - -3 1", 1, 0, 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", 1, 0, 0, 0},
+        // castling letters, unknown ones skipped
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQxq - 0 1", 1, 13, 0, 0},
+        // en passant kept only where a double step can have left it
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 1, 0, squareOf(3, 5), 0},
+        {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", 0, 0, squareOf(3, 2), 0},
+        {"4k3/8/8/3pP3/8/8/8/4K3 b - d6 0 1", 0, 0, 0, 0},
+        {"4k3/8/8/8/3pP3/8/8/4K3 w - d4 0 1", 1, 0, 0, 0},
+        {"4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1", 1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(readFen(c.fen)) << c.fen;
+        EXPECT_EQ(pos.side, c.side) << c.fen;
+        EXPECT_EQ(pos.castleFlags, c.castle) << c.fen;
+        EXPECT_EQ(pos.en_pas, c.enPassant) << c.fen;
+        EXPECT_EQ(pos.fifty, c.fifty) << c.fen;
+        EXPECT_TRUE(pos.hashkey == computeKey()) << c.fen;
+    }
+}
+
+TEST_F(Board, CommonerMayBeWrittenM) {
+    ASSERT_TRUE(readFen("rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR w KQkq - 0 1"));
+    const Position withM = pos;
+    ASSERT_TRUE(readFen(startFen));
+    EXPECT_EQ(std::memcmp(&withM, &pos, sizeof pos), 0);
+}
+
+TEST_F(Board, RejectedFenLeavesPositionAsItWas) {
+    ASSERT_TRUE(readFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 7 1"));
+    int promoted;
+    ASSERT_GE(parseUserMove("e1f3", promoted), 0);
+    const Position before = pos;
+    for (const char* bad : {"4k3/8/8/8/8/8/8/4KK2 w - - 0 1", "8/8/8/8/8/8/8/4K3 w - - 0 1",
+                            "4k3/pppppppp/p7/8/8/8/8/4K3 b - - 0 1", "", "8/8/8/8/8/8/8/8"}) {
+        EXPECT_FALSE(readFen(bad)) << bad;
+        EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0) << bad;
+    }
+}
+
+TEST_F(Board, TextEndingAfterBoardKeepsSideAndClearsTheRest) {
+    ASSERT_TRUE(readFen("4k3/8/8/8/8/8/8/4K3 b KQ e3 9 1"));
+    ASSERT_TRUE(readFen("r3k2r/8/8/8/8/8/8/R3K2R"));
+    EXPECT_EQ(pos.side, sideBlack);
+    EXPECT_EQ(pos.castleFlags, 0);
+    EXPECT_EQ(pos.en_pas, 0);
+    EXPECT_EQ(pos.fifty, 0);
+}
+
+TEST_F(Board, AttacksOfEachPiece) {
+    struct Case {
+        const char* fen;
+        const char* square;
+        int bySide, attacked;
+    } cases[] = {
+        {"4k3/8/8/4n3/8/8/8/4K3 w - - 0 1", "d4", 0, 1},  // commoner steps like a king
+        {"4k3/8/8/4n3/8/8/8/4K3 w - - 0 1", "e3", 0, 0},
+        {"4k3/8/8/8/8/8/8/6K1 w - - 0 1", "f3", 1, 1},  // royal piece jumps like a knight
+        {"4k3/8/8/8/8/8/8/6K1 w - - 0 1", "g2", 1, 0},
+        {"4k3/8/8/8/8/8/8/6K1 w - - 0 1", "f1", 1, 0},
+        {"4k3/8/8/8/n7/8/8/R3K3 w - - 0 1", "a5", 1, 0},  // ray blocked
+        {"4k3/8/8/8/n7/8/8/R3K3 w - - 0 1", "a4", 1, 1},
+        {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "d5", 1, 1},  // pawn attacks diagonally only
+        {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "e5", 1, 0},
+        {"4k3/8/8/8/8/8/8/b3K3 w - - 0 1", "h8", 0, 1},  // bishop along the long diagonal
+        {"4k3/8/8/8/8/8/8/q3K3 w - - 0 1", "d1", 0, 1},  // queen along the rank
+        {"4k3/8/8/8/8/8/8/q3K3 w - - 0 1", "f1", 0, 0},  // beyond the first piece
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(readFen(c.fen));
+        const Square sq = squareOf(c.square[0] - 'a', c.square[1] - '1');
+        EXPECT_EQ(squareAttacked(sq, c.bySide), c.attacked) << c.fen << " " << c.square;
+    }
+    ASSERT_TRUE(readFen(startFen));
+    for (int f = 0; f < 8; ++f) {
+        EXPECT_EQ(squareAttacked(squareOf(f, 2), sideWhite), 1);
+        EXPECT_EQ(squareAttacked(squareOf(f, 4), sideWhite), 0);
+        EXPECT_EQ(squareAttacked(squareOf(f, 4), sideBlack), 0);
+    }
+}
+
+TEST_F(Board, MoveTextAndStaticTables) {
+    EXPECT_STREQ(moveToText(0x42A42), "e2e4");
+    EXPECT_STREQ(moveToText(0x21E20), "e1g1");
+    const Square a7 = squareOf(0, 6), a8 = squareOf(0, 7);
+    EXPECT_STREQ(moveToText(makeMoveWord(a7, a8, 0x600000)), "a7a8q");
+    EXPECT_STREQ(moveToText(makeMoveWord(a7, a8, 0x2200000)), "a7a8m");
+    EXPECT_STREQ(moveToText(0), "0000");
+    EXPECT_STREQ(squareName(54), "e3");
+    EXPECT_STREQ(squareName(0), "");
+    EXPECT_EQ(castleMask[30], 3);
+    EXPECT_EQ(castleMask[114], 12);
+    EXPECT_EQ(castleMask[squareOf(3, 3)], 15);
+    EXPECT_EQ(distance[squareOf(0, 0)][squareOf(7, 7)], 7);
+    EXPECT_EQ(distance[squareOf(0, 0)][squareOf(1, 2)], 2);
+    for (int s = 0; s < 144; ++s) EXPECT_EQ(flipSquare[flipSquare[s]], s);
+}
+
+TEST_F(Board, UserMovesMatchGeneratedLegalMoves) {
+    ASSERT_TRUE(readFen("4k3/P7/8/8/8/8/8/4K3 w - - 0 1"));
+    int promoted = 7;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parseUserMove("a7a8", promoted), -1);  // a promotion needs its letter
+    EXPECT_EQ(promoted, 0);
+    EXPECT_EQ(parseUserMove("E2E4", promoted), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nILLEGAL PARSE : E2E4");
+    for (const char* text : {"a7a8m", "a7a8n"}) {
+        ASSERT_TRUE(readFen("4k3/P7/8/8/8/8/8/4K3 w - - 0 1"));
+        ASSERT_GE(parseUserMove(text, promoted), 0) << text;
+        EXPECT_EQ(promoted, 1);
+        EXPECT_EQ(pos.board[squareOf(0, 7)].type, whiteCommoner) << text;
+    }
+    // A move into check is refused and changes nothing.
+    ASSERT_TRUE(readFen("4k3/8/8/8/8/8/r7/4K3 w - - 0 1"));
+    const Position before = pos;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parseUserMove("e1c2", promoted), -1);
+    applyUserMove("e1c2\n");
+    applyUserMove("zz");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nillegal move!\nillegal move!\nnot understoode1c2\n\nno pv move");
+    EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
+}
+
+TEST_F(Board, CastlingMovesTheRook) {
+    ASSERT_TRUE(readFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    int promoted;
+    ASSERT_GE(parseUserMove("e1g1", promoted), 0);
+    EXPECT_EQ(pos.board[squareOf(6, 0)].type, whiteRoyal);
+    EXPECT_EQ(pos.board[squareOf(5, 0)].type, whiteRook);
+    EXPECT_EQ(pos.board[squareOf(7, 0)].type, pieceEmpty);
+    EXPECT_EQ(pos.castleFlags, 3);
+    ASSERT_GE(parseUserMove("e8c8", promoted), 0);
+    EXPECT_EQ(pos.board[squareOf(3, 7)].type, blackRook);
+    EXPECT_EQ(pos.castleFlags, 0);
+}
+
+// A very long game entered move by move: every array stays in bounds and the
+// repetition record still reaches back to the last capture or pawn move.
+TEST_F(Board, LongGamesStayInBounds) {
+    ASSERT_TRUE(readFen(startFen));
+    int promoted;
+    const char* cycle[] = {"e1f3", "e8f6", "f3e1", "f6e8"};
+    for (int i = 0; i < 3 * historySize; ++i) {
+        ASSERT_GE(parseUserMove(cycle[i % 4], promoted), 0) << i;
+        ASSERT_LT(pos.histTop, historySize);
+    }
+    int seen = 0;
+    for (int i = 0; i < pos.histTop; ++i) seen += history[i].hashkey == pos.hashkey;
+    EXPECT_GT(seen, 1000);
+    EXPECT_EQ(perft(2), 324u);
+}
+
+TEST_F(Board, BoardDumpOfTheStartPosition) {
+    ASSERT_TRUE(readFen(startFen));
+    testing::internal::CaptureStdout();
+    printBoard();
+    const std::string dump = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dump.substr(0, 25), "\n  r  n  b  q  k  b  n  r");
+    EXPECT_NE(dump.find("\n  R  N  B  Q  K  B  N  R\n Castle Flags KQkq\n en_pas \n hashkey "),
+              std::string::npos);
+    EXPECT_NE(dump.find("\n side = w\n majors = 16\n ply = 0\n wk = e1\n bk = e8\n white "
+                        "material = 3920 black material = 3920 (diff = 0)\n fifty = 0\n\n"),
+              std::string::npos);
+}
+
+// Inputs the fuzzer found interesting replay without a broken invariant.
+TEST_F(Board, FuzzCorpusReplays) {
+    std::ifstream list(std::string(TARN_TEST_DATA) + "/fuzz-corpus/INDEX");
+    std::string name;
+    int replayed = 0;
+    testing::internal::CaptureStdout();
+    while (std::getline(list, name)) {
+        std::ifstream in(std::string(TARN_TEST_DATA) + "/fuzz-corpus/" + name, std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_TRUE(runBoardInput(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()))
+            << name;
+        ++replayed;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(replayed, 0);
+}
+
+}  // namespace
