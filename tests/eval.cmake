@@ -1,5 +1,6 @@
 # Tests of the eval area.
 set(EVAL_TEST_SOURCES
+  tests/eval_test.cpp
 )
 if(EVAL_TEST_SOURCES)
   add_executable(eval_tests ${EVAL_TEST_SOURCES})
@@ -7,3 +8,13 @@ if(EVAL_TEST_SOURCES)
   target_compile_definitions(eval_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
   gtest_discover_tests(eval_tests DISCOVERY_TIMEOUT 60)
 endif()
+
+# The developer tool: the score is the last line; a bad FEN exits with 2.
+add_test(NAME eval_tool.start_position
+         COMMAND tarn-tool eval "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1")
+set_tests_properties(eval_tool.start_position PROPERTIES PASS_REGULAR_EXPRESSION "\n0\n$")
+add_test(NAME eval_tool.score_line
+         COMMAND tarn-tool eval "r3k2r/8/8/8/8/8/6n1/R3K2R w KQkq - 0 1")
+set_tests_properties(eval_tool.score_line PROPERTIES PASS_REGULAR_EXPRESSION "\n-313\n$")
+add_test(NAME eval_tool.bad_fen COMMAND tarn-tool eval "8/8/8/8/8/8/8/8 w - - 0 1")
+set_tests_properties(eval_tool.bad_fen PROPERTIES WILL_FAIL TRUE)

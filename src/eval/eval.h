@@ -1,6 +1,8 @@
 // eval/eval.h: the static evaluation and its scratch state.
 #pragma once
 
+#include "board/types.h"
+
 // Weights of the option-scaled terms, in 128ths (128 leaves a term as it is).
 // Engine-wide settings: written at start-up and by the UCI options.
 extern int kingSafetyWeight;     // default 128
@@ -18,8 +20,8 @@ struct EvalState {
     int wBishopSq, bBishopSq;  // square of the last bishop met, 0 = none
     int wmajors, bmajors;      // pieces other than pawns and the royal piece
     int wPawns, bPawns;
-    int bPawnRank[10];     // highest rank of a black pawn on the file, 0 = none
-    int wPawnRank[10];     // lowest rank of a white pawn on the file, 7 = none
+    int bPawnRank[10];  // highest rank of a black pawn on the file, 0 = none
+    int wPawnRank[10];  // lowest rank of a white pawn on the file, 7 = none
     int bPawnsOnFile[10];
     int wPawnsOnFile[10];
     int bPawnRanks, wPawnRanks;  // bit r set: a pawn of that colour on rank r
@@ -28,7 +30,26 @@ struct EvalState {
 };
 extern EvalState evalState;
 
-// Score of pos in centipawns from the side to move's view.
+// Score of pos in centipawns from the side to move's view. Writes only
+// evalState; allocates nothing. Runs at every quiescence node.
 int evaluate();
 // 1 when the material on the board can still win (read after evaluate()).
 int materialCanWin();
+
+// The steps of evaluate(), callable on their own by tests and tools.
+// Resets evalState and fills its counts from pos's piece list.
+void scanPieces();
+// Adds every term into the four sums of evalState (all 0 for a pawnless
+// position that cannot be won). Needs the counts of scanPieces().
+void evalPieces();
+// Adds the pawn on square to its colour's sums (material, table, structure,
+// passed-pawn terms).
+void evalPawn(Square square);
+// Outpost bonus of the commoner on square: bonus, or bonus / 4 when no enemy
+// pawn stands above it on a neighbour file, the enemy has no commoner, and
+// its bishops can reach the square's colour.
+int outpostAdjust(Square square, int bonus);
+// Game phase 0 (all pieces) .. 24 (royal pieces and pawns) of the counts.
+int evalPhase();
+// White's score of the opening and endgame differences blended by phase.
+int taperedScore(int mg, int eg, int phase);

@@ -1,1 +1,60 @@
-// gameend.cpp: not written yet.
+// gameend.cpp: result and draw-claim lines for the xboard front end.
+#include "eval/gameend.h"
+
+#include <cstdio>
+
+#include "board/attack.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "eval/eval.h"
+
+namespace {
+
+void printResult(const char* text) {
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int insufficientMaterial() {
+    // Any piece besides the royal pieces can help to mate a royal piece (a
+    // lone commoner or bishop can), so only bare royal pieces are a draw.
+    evaluate();
+    const EvalState& e = evalState;
+    return (e.wPawns == 0 && e.bPawns == 0 && e.wmajors == 0 && e.bmajors == 0) ? 1 : 0;
+}
+
+int checkGameEnd() {
+    // 1. Fifty moves: more than 100 plies without a capture or pawn move.
+    if (pos.fifty > 100) printResult("\n1/2-1/2 {fifty move rule}");
+
+    // 2. Third occurrence of the position since the last FEN reading.
+    if (pos.histTop > 0) {
+        int seen = 0;
+        for (int i = 0; i < pos.histTop; ++i)
+            if (history[i].hashkey == pos.hashkey) ++seen;
+        if (seen >= 2) printResult("\n1/2-1/2 {3-fold repetition}");
+    }
+
+    // 3. Any legal move? Generation uses the list of the current ply; the
+    // moves made here do not generate, so the list stays intact.
+    generateMoves();
+    int p = listPly();
+    int legal = 0;
+    for (int i = firstIndex[p]; i < firstIndex[p + 1] && legal == 0; ++i) {
+        if (makeMove(moveStack[i].move) == 0) ++legal;
+        unmakeMove();
+    }
+    if (legal != 0) return 0;
+
+    // 4. Mate or stalemate.
+    if (squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1)) {
+        printResult(pos.side == sideWhite ? "\n0-1 {black mates}" : "\n1-0 {white mates}");
+    } else {
+        printResult("\n1/2-1/2 {stalemate}");
+    }
+    return 1;
+}
