@@ -86,7 +86,7 @@ void walkChecked(int depth, MoveKinds& kinds) {
         const Position before = pos;
         const bool capturing = pos.board[moveTo(m)].type != pieceEmpty;
         const int illegal = makeMove(m);
-        ASSERT_TRUE(pos.hashkey == computeKey()) << moveToText(m);
+        ASSERT_TRUE(positionIsValid()) << moveToText(m);
         if (!illegal) {
             if (m & flagQuiet) ++kinds.quiet;
             if ((m & flagCapture) && !(m & flagEnPassant)) ++kinds.capture;

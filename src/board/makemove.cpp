@@ -1,6 +1,7 @@
 // board/makemove.cpp: make and unmake, keeping every field and the key exact.
 #include "board/makemove.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "board/attack.h"
@@ -140,6 +141,7 @@ int makeMove(Move move) {
     xorKey(key, castleKeys[pos.castleFlags]);
     xorKey(key, epKeys[pos.en_pas]);
     pos.hashkey = key;
+    assert(positionIsValid());
     return result;
 }
 
@@ -193,6 +195,7 @@ void unmakeMove() {
         pos.material[1 - s] += 90;
     }
     pos.pieceList[0] = 0;  // the scratch entry, so the record is restored bit for bit
+    assert(positionIsValid());
 }
 
 void trimHistory() {

@@ -26,3 +26,7 @@ struct Position {
 // The game position. Written only by readFen, makeMove, unmakeMove and the
 // search's null move.
 extern Position pos;
+
+// Consistency of pos: cells, piece list and index, royal squares, and the
+// key recomputed from scratch. For asserts and tests.
+bool positionIsValid();

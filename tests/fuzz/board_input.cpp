@@ -24,7 +24,7 @@ bool runBoardInput(const std::uint8_t* data, std::size_t size) {
 
     readFen(startFen);
     readFen(fen.c_str());
-    if (!(pos.hashkey == computeKey())) return false;
+    if (!positionIsValid()) return false;
 
     std::size_t at = 0;
     while (at < moves.size()) {
@@ -38,7 +38,7 @@ bool runBoardInput(const std::uint8_t* data, std::size_t size) {
         parseUserMove(move.c_str(), promoted);
         applyUserMove(move.c_str());
         findMove(move.c_str());
-        if (!(pos.hashkey == computeKey())) return false;
+        if (!positionIsValid()) return false;
     }
     const HashKey before = pos.hashkey;
     perft(2);
