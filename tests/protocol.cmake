@@ -1,9 +1,11 @@
-# Tests of the protocol area.
+# Tests of the front ends: end-to-end sessions with the tarn binary.
 set(PROTOCOL_TEST_SOURCES
+  tests/protocol_test_shell.cpp
+  tests/protocol_test_uci.cpp
+  tests/protocol_test_xboard.cpp
 )
-if(PROTOCOL_TEST_SOURCES)
-  add_executable(protocol_tests ${PROTOCOL_TEST_SOURCES})
-  target_link_libraries(protocol_tests PRIVATE engine GTest::gtest_main)
-  target_compile_definitions(protocol_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
-  gtest_discover_tests(protocol_tests DISCOVERY_TIMEOUT 60)
-endif()
+add_executable(protocol_tests ${PROTOCOL_TEST_SOURCES})
+target_include_directories(protocol_tests PRIVATE tests)
+target_link_libraries(protocol_tests PRIVATE test_support GTest::gtest_main)
+target_compile_definitions(protocol_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
+gtest_discover_tests(protocol_tests DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,149 @@
+// tests/protocol_test_helpers.h: what the end-to-end protocol tests share.
+// Each test runs the tarn binary in a scratch directory and compares bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "engine_process.h"
+
+namespace prototest {
+
+// Everything the engine writes before it reads: the table's size report and
+// the banner.
+inline const std::string banner =
+    "\nnumelem = 666666\nHash size 16000 kB\n"
+    "\nTarn by Orvek\n------------\nVersion v62 QX\n14-06-08 Build\n"
+    "Tarn Homepage:\nhttps://example.org/tarn\n\n"
+    "Knightmate variant version [Dunmere 14-06-08]\n\n";
+
+// The answer to the first "uci".
+inline const std::string uciAnswer =
+    "\nid name Tarn_v62 QX\nid author Orvek\n"
+    "option name Hash type spin default 16 min 4 max 512\n"
+    "option name OwnBook type check default true\n"
+    "option name UCI_Variant type combo default knightmate var knightmate\n"
+    "uciok\n";
+
+inline const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// out without the banner it must begin with.
+inline std::string afterBanner(const std::string& out) {
+    EXPECT_EQ(out.substr(0, banner.size()), banner);
+    return out.size() >= banner.size() ? out.substr(banner.size()) : std::string();
+}
+
+// A whole session on input; the engine must end it with exit status 0.
+inline std::string session(const std::string& input, const std::string& workDir = "") {
+    int status = -2;
+    std::string out = runScript(input, &status, workDir);
+    EXPECT_EQ(status, 0) << "input: " << input.substr(0, 200);
+    return afterBanner(out);
+}
+
+// Writes text while reading what the engine writes meanwhile, so that
+// neither side blocks on a full pipe (long lines).
+inline void sendDraining(EngineProcess& e, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size() && e.toEngine >= 0) {
+        pollfd p[2] = {{e.toEngine, POLLOUT, 0}, {e.fromEngine, POLLIN, 0}};
+        if (poll(p, e.fromEngine >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR) return;
+        if (p[0].revents & POLLOUT) {
+            ssize_t n = write(e.toEngine, text.data() + done, text.size() - done);
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        } else if (p[0].revents & (POLLERR | POLLHUP)) {
+            return;
+        }
+        if (e.fromEngine >= 0 && (p[1].revents & (POLLIN | POLLHUP))) {
+            char buf[65536];
+            ssize_t n = read(e.fromEngine, buf, sizeof buf);
+            if (n > 0) e.output.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+}
+
+// A session driven step by step.
+struct Session {
+    EngineProcess e;
+    explicit Session(const std::string& workDir = "") {
+        EXPECT_TRUE(startEngine(e, workDir));
+        EXPECT_EQ(readUntil(e, banner), banner);
+    }
+    void send(const std::string& text) { sendRaw(e, text); }
+    // Output up to and including marker; fails the test when it never comes.
+    std::string until(const std::string& marker, int timeoutMs = 20000) {
+        std::string got = readUntil(e, marker, timeoutMs);
+        EXPECT_NE(got.find(marker), std::string::npos) << "no \"" << marker << "\" in:\n"
+                                                       << got.substr(0, 2000);
+        return got;
+    }
+    // Output up to the end of the line that contains marker.
+    std::string lineWith(const std::string& marker) {
+        std::string got = until(marker);
+        return got + readUntil(e, "\n");
+    }
+    // Closes the input; the rest of the output. The engine must exit with 0.
+    std::string end(int timeoutMs = 10000) {
+        int status = -2;
+        std::string rest = finish(e, &status, timeoutMs);
+        EXPECT_EQ(status, 0);
+        return rest;
+    }
+    ~Session() {
+        if (e.pid > 0 && (e.toEngine >= 0 || e.fromEngine >= 0)) finish(e, nullptr, 5000);
+    }
+};
+
+// Timing figures replaced by T: the " time N" of UCI thinking lines and the
+// centiseconds of xboard thinking lines.
+inline std::string maskTimes(const std::string& text) {
+    static const std::regex uciTime(" time [0-9.e+]+ ");
+    static const std::regex xbLine("(^|\n)([0-9]+ -?[0-9]+) [0-9]+ ([0-9]+)");
+    return std::regex_replace(std::regex_replace(text, uciTime, " time T "), xbLine, "$1$2 T $3");
+}
+
+// text without its xboard thinking lines (depth score centiseconds nodes pv).
+inline std::string dropThinking(const std::string& text) {
+    static const std::regex xbLine("[0-9]+ -?[0-9]+ [0-9]+ [0-9]+( [a-h][1-8][a-h][1-8][qrbm]?)*");
+    std::string out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t nl = text.find('\n', from);
+        std::size_t to = nl == std::string::npos ? text.size() : nl + 1;
+        std::string line = text.substr(from, nl == std::string::npos ? to - from : nl - from);
+        if (!std::regex_match(line, xbLine)) out += text.substr(from, to - from);
+        from = to;
+    }
+    return out;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// The move of the first "\nbestmove X" / "\nmove X" line of text.
+inline std::string moveAfter(const std::string& text, const std::string& prefix) {
+    std::size_t at = text.find(prefix);
+    if (at == std::string::npos) return "";
+    std::size_t from = at + prefix.size();
+    std::size_t to = text.find('\n', from);
+    return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+}  // namespace prototest

@@ -1,0 +1,220 @@
+// End-to-end tests of start-up, the first-command loop, "Tarn.ini", the
+// options, and input the engine must survive.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+
+#include "protocol_test_helpers.h"
+
+using namespace prototest;
+
+namespace {
+
+std::string unknownFirst(const std::string& word) {
+    return "\nunknown command " + word + " use 'uci' or 'quit'";
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+TEST(StartUp, BannerThenQuitWithLog) {
+    std::string dir = makeScratchDir();
+    int status = -2;
+    EXPECT_EQ(runScript("quit\n", &status, dir), banner);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(exists(dir + "/log.txt"));
+}
+
+TEST(StartUp, FirstWords) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Whole words, compared exactly; the words of a line one by one.
+        {"XBOARD Uci quitnow\nhello quit xboard\n", unknownFirst("XBOARD") + unknownFirst("Uci") +
+                                                        unknownFirst("quitnow") +
+                                                        unknownFirst("hello")},
+        // The end of input ends the engine like "quit".
+        {"", ""},
+        {"  \n\t hello", unknownFirst("hello")},
+        // The rest of the line is the front end's first line.
+        {"uci isready\n", uciAnswer + "readyok\n"},
+        {"xboard ping 5\n", "\nreceived ping\npong 5\n"},
+        // A word longer than the buffer keeps its start only.
+        {std::string(300, 'w') + " quit", unknownFirst(std::string(255, 'w'))},
+    };
+    for (const Case& c : cases) EXPECT_EQ(session(c.input), c.expected) << "input: " << c.input;
+}
+
+TEST(StartUp, SessionsEndAtEndOfInput) {
+    // No "quit": the end of input ends either front end with status 0.
+    EXPECT_EQ(session("uci\n"), uciAnswer);
+    EXPECT_EQ(session("xboard\n"), "\n");
+}
+
+TEST(StartUp, InterruptSignalsAreIgnored) {
+    // xboard interrupts its engine with SIGINT before its commands.
+    Session s;
+    kill(s.e.pid, SIGINT);
+    s.send("xboard\n");
+    kill(s.e.pid, SIGINT);
+    s.send("ping 1\n");
+    EXPECT_EQ(s.until("pong 1\n"), "\nreceived ping\npong 1\n");
+    s.send("quit\n");
+    EXPECT_EQ(s.end(), "received quit\n");
+}
+
+TEST(StartUp, RunsWithoutALog) {
+    // log.txt cannot be opened: the lines meant for it are dropped.
+    std::string dir = makeScratchDir();
+    ASSERT_EQ(mkdir((dir + "/log.txt").c_str(), 0700), 0);
+    EXPECT_EQ(session("uci\nsetoption name KingSafety value 5\nposition startpos moves e2e5\n"
+                      "isready\n",
+                      dir),
+              uciAnswer + "\nKing safety adjusted to 5\nreadyok\n");
+}
+
+TEST(Config, TarnIniSetsTheTableSizeUnderXboard) {
+    struct Case {
+        const char* ini;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"32\n", "\nnumelem set to 32\nnumelem = 1333333\nHash size 32000 kB\n"},
+        {"  8 junk\n", "\nnumelem set to 8\nnumelem = 333333\nHash size 7999.99 kB\n"},
+        // Only 4 characters are read; the size is computed without overflow.
+        {"12345", "\nnumelem set to 1234\nnumelem = 51416666\nHash size 1.234e+06 kB\n"},
+        // No usable size: the smallest table of the Hash option.
+        {"0\n", "\nnumelem set to 4\nnumelem = 166666\nHash size 3999.98 kB\n"},
+        {"abc", "\nnumelem set to 4\nnumelem = 166666\nHash size 3999.98 kB\n"},
+        {"", "\nnumelem set to 4\nnumelem = 166666\nHash size 3999.98 kB\n"},
+    };
+    for (const Case& c : cases) {
+        std::string dir = makeScratchDir();
+        writeFile(dir + "/Tarn.ini", c.ini);
+        EXPECT_EQ(session("xboard\nping 1\n", dir),
+                  std::string(c.expected) + "\nreceived ping\npong 1\n")
+            << "Tarn.ini: " << c.ini;
+    }
+    // UCI does not read it.
+    std::string dir = makeScratchDir();
+    writeFile(dir + "/Tarn.ini", "32\n");
+    EXPECT_EQ(session("uci\n", dir), uciAnswer);
+}
+
+TEST(Config, SetOptionLinesAndLog) {
+    std::string dir = makeScratchDir();
+    std::string out = session(
+        "uci\n"
+        "setoption name Hash value 2\n"
+        "setoption name Hash value 64\n"
+        "setoption name OwnBook value false\n"
+        "setoption name OwnBook value TRUE\n"
+        "setoption name OwnBook value maybe\n"
+        "setoption name KingSafety value 200\n"
+        "setoption name PassedPawn value -5\n"
+        "setoption name PawnStructure value abc\n"
+        "setoption name Ponder value true\n"
+        "setoption name UCI_Variant value knightmate\n"
+        "setoption name Hash value\n"
+        "setoption name Hash\n"
+        "setoption\n"
+        "isready\n",
+        dir);
+    EXPECT_EQ(out, uciAnswer +
+                       "\nnumelem = 166666\nHash size 3999.98 kB\n"
+                       "\nnumelem = 2666666\nHash size 64000 kB\n"
+                       " not using book\n"
+                       " using book\n"
+                       "\nKing safety adjusted to 200\n"
+                       "\nPassedPawn adjusted to -5\n"
+                       "\nPawnStructure adjusted to 0\n"
+                       "\nnumelem = 166666\nHash size 3999.98 kB\n"
+                       "readyok\n");
+    EXPECT_EQ(readFile(dir + "/log.txt"),
+              "\nKing safety adjusted to 200\n\nPassedPawn adjusted to -5\n"
+              "\nPawnStructure adjusted to 0\n");
+}
+
+TEST(Config, LogGrowsAcrossRuns) {
+    std::string dir = makeScratchDir();
+    writeFile(dir + "/log.txt", "old\n");
+    session("uci\nsetoption name KingSafety value 7\n", dir);
+    EXPECT_EQ(readFile(dir + "/log.txt"), "old\n\nKing safety adjusted to 7\n");
+}
+
+TEST(Config, HashThatCannotBeHadKeepsAWorkingTable) {
+    Session s;
+    s.send("uci\nsetoption name Hash value 99999999999\nisready\n");
+    std::string out = s.until("readyok\n");
+    EXPECT_NE(out.find("\nerror assigning thash"), std::string::npos) << out;
+    s.send("go depth 2\n");
+    std::string search = s.lineWith("\nbestmove ");
+    EXPECT_NE(search.find("info depth 2 "), std::string::npos) << search;
+    s.send("quit\n");
+    EXPECT_EQ(s.end(), "");
+}
+
+TEST(Config, WeightOptionsReachTheEvaluation) {
+    // A passed pawn on the seventh rank: its weight changes the score.
+    auto depthOneScore = [](const std::string& option) {
+        Session s;
+        s.send("uci\n" + option + "position fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1\ngo depth 1\n");
+        std::string out = s.lineWith("\nbestmove ");
+        s.send("quit\n");
+        s.end();
+        std::size_t at = out.find("score cp ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find(' ', at + 9) - at);
+    };
+    std::string normal = depthOneScore("");
+    EXPECT_FALSE(normal.empty());
+    EXPECT_NE(depthOneScore("setoption name PassedPawn value 0\n"), normal);
+}
+
+// Bad input, in both front ends: the engine answers and carries on.
+TEST(BadInput, LinesLongerThanTheBufferComeInPieces) {
+    const std::string longLine = std::string(70000, 'x') + "\n";
+    {
+        Session s;
+        sendDraining(s.e, "xboard\n" + longLine + "ping 2\n");
+        std::string out = s.until("pong 2\n");
+        EXPECT_EQ(out, "\n\nerror " + std::string(65535, 'x') + "\nerror " +
+                           std::string(70000 - 65535, 'x') + "\nreceived ping\npong 2\n");
+        s.end();
+    }
+    {
+        Session s;
+        sendDraining(s.e, "uci\n" + longLine + "isready\n");
+        std::string out = s.until("readyok\n");
+        EXPECT_EQ(out, uciAnswer + "\nunknown command " + std::string(65535, 'x') +
+                           "\n\nunknown command " + std::string(70000 - 65535, 'x') +
+                           "\nreadyok\n");
+        s.end();
+    }
+}
+
+TEST(BadInput, BinaryGarbageIsSurvived) {
+    std::string garbage;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        garbage += static_cast<char>(x >> 24);
+    }
+    for (const char* start : {"xboard\n", "uci\n"}) {
+        Session s;
+        sendDraining(s.e, std::string(start) + garbage + "\nping 9\nisready\n");
+        std::string out = s.until(start[0] == 'x' ? "pong 9\n" : "readyok\n");
+        s.send("quit\n");
+        s.end();
+    }
+    // At the first prompt too.
+    int status = -2;
+    std::string out = runScript(garbage + " quit\n", &status);
+    EXPECT_EQ(status, 0);
+}

@@ -1,0 +1,280 @@
+// End-to-end tests of the UCI front end and of the input it reads while it
+// searches.
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "protocol_test_helpers.h"
+
+using namespace prototest;
+
+namespace {
+
+// One search in a fresh engine: the output of "go" (times masked) after the
+// given lines (whose own searches are passed over); the engine quits
+// afterwards.
+std::string searchAfter(const std::string& lines, const std::string& go = "go depth 2") {
+    Session s;
+    s.send("uci\n");
+    s.until("uciok\n");
+    s.send(lines + go + "\n");
+    for (std::size_t at = lines.find("go "); at != std::string::npos;
+         at = lines.find("go ", at + 1))
+        s.lineWith("\nbestmove ");
+    std::string out = s.lineWith("\nbestmove ");
+    s.send("quit\n");
+    s.end();
+    return maskTimes(out);
+}
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+TEST(Uci, CommandsWithoutSearch) {
+    EXPECT_EQ(session("uci\n"
+                      "isready\n"
+                      "ISREADY\n"
+                      "uci\n"
+                      "stop\n"
+                      "ponderhit\n"
+                      "foo bar\n"
+                      "setboard 8/8/8/8/8/8/8/8 w - - 0 1\n"
+                      "\n"
+                      "  \t \r\n"
+                      "ucinewgame\n"
+                      "UciNewGame\n"
+                      "position startpos moves e2e4\n"
+                      "isready\n"
+                      "quit\n"
+                      "isready\n"),
+              uciAnswer +
+                  "readyok\n"
+                  "readyok\n"
+                  "id name Tarn_v62\nid author Orvek\nuciok\n"
+                  "\nunknown command stop\n"
+                  "\nunknown command ponderhit\n"
+                  "\nunknown command foo\n"
+                  "readyok\n");
+}
+
+TEST(Uci, PositionsThatAreTheSame) {
+    // Each pair sets the same position in two ways that build the piece
+    // list alike (so move order, and with it every node count, must agree).
+    const std::string promote = "position fen 8/P7/8/8/8/8/8/k3K3 w - - 0 1 moves ";
+    struct Case {
+        std::string a, b;
+    } cases[] = {
+        {"", "position startpos\n"},
+        {"position\n", "position startpos moves\n"},
+        // A new game: the start position and an empty table.
+        {"position startpos moves e2e4\ngo depth 3\nucinewgame\n", ""},
+        // Promotions: the fifth letter chooses; the commoner as m or n. The
+        // new piece takes the pawn's place in the list, as the FEN's does.
+        {promote + "a7a8q\n", "position fen Q7/8/8/8/8/8/8/k3K3 b - - 0 1\n"},
+        {promote + "a7a8r\n", "position fen R7/8/8/8/8/8/8/k3K3 b - - 0 1\n"},
+        {promote + "a7a8m\n", "position fen N7/8/8/8/8/8/8/k3K3 b - - 0 1\n"},
+        {promote + "a7a8n\n", "position fen M7/8/8/8/8/8/8/k3K3 b - - 0 1\n"},
+        // A move that cannot be played is skipped; the ones after it count.
+        {"position startpos moves e2e5 e2e4\n", "position startpos moves e2e4\n"},
+        // Line ends as GUIs on other systems send them.
+        {"position startpos moves e2e4 e7e5\r\n", "position startpos moves e2e4 e7e5\n"},
+        // A FEN that fails its count check leaves the position as it was.
+        {"position startpos moves d2d4\nposition fen 8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4\n",
+         "position startpos moves d2d4\n"},
+        {"position startpos moves d2d4\nposition fen kk6/8/8/8/8/8/8/K7 b - - 0 1\n",
+         "position startpos moves d2d4\n"},
+    };
+    for (const Case& c : cases) {
+        std::string a = searchAfter(c.a), b = searchAfter(c.b);
+        // The rejected FEN is answered in one info string line.
+        std::size_t info = a.find("info string ");
+        if (info != std::string::npos) a.erase(info, a.find('\n', info) + 1 - info);
+        EXPECT_EQ(a, b) << "A: " << c.a << "B: " << c.b;
+        EXPECT_NE(b.find("info depth 2 "), std::string::npos) << b;
+    }
+}
+
+TEST(Uci, MovesListsPlayLikeXboardUserMoves) {
+    // The same FEN and moves through both front ends: equal searches.
+    struct Case {
+        std::string fen, moves;
+    } cases[] = {
+        {startFen, "e2e4 e7e5 e1f3"},
+        {startFen, "e2e4 a7a6 e4e5 d7d5 e5d6"},                               // en passant
+        {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", "e1g1 e8c8"},  // castling
+        {"4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1", "b7b8m g2g1n"},
+    };
+    static const std::regex uciLine(
+        "info depth ([0-9]+) score cp (-?[0-9]+) time [^ ]+ nodes ([0-9]+) depth [0-9]+ pv");
+    static const std::regex xbLine("(^|\n)([0-9]+) (-?[0-9]+) [0-9]+ ([0-9]+)");
+    for (const Case& c : cases) {
+        std::string uci = searchAfter("position fen " + c.fen + " moves " + c.moves + "\n");
+        uci = std::regex_replace(uci, uciLine, "$1 $2 $3");
+        uci = uci.substr(0, uci.find("\n\nbestmove"));
+
+        Session s;
+        std::string input = "xboard\nforce\nsetboard " + c.fen + "\nnopost\npost\nsd 2\n";
+        std::istringstream moves(c.moves);
+        for (std::string move; moves >> move;) input += "usermove " + move + "\n";
+        s.send(input);
+        s.until("received sd\n");
+        s.send("go\n");
+        std::string xb = s.lineWith("\nmove ");
+        s.send("quit\n");
+        s.end();
+        xb = std::regex_replace(xb.substr(xb.find("\nallocated")), xbLine, "$1$2 $3 $4");
+        xb = xb.substr(0, xb.find("\n\nmove"));
+        EXPECT_EQ(uci, xb) << c.fen << " moves " << c.moves;
+        EXPECT_NE(uci.find("\n2 "), std::string::npos) << uci;
+    }
+}
+
+TEST(Uci, BadFenAndBadMovesAreAnswered) {
+    std::string dir = makeScratchDir();
+    std::string out = session(
+        "uci\n"
+        "position fen 8/8/8/8/8/8/8/8 w - - 0 1\n"
+        "position startpos moves e2e5 e2e4\n"
+        "position fen 4k3/8/8/8/8/8/4r3/4K3 w - - 0 1 moves e1e2 e1c2\n"
+        "isready\n",
+        dir);
+    ASSERT_EQ(out.substr(0, uciAnswer.size() + 12), uciAnswer + "info string ");
+    std::string rest = out.substr(out.find('\n', uciAnswer.size()) + 1);
+    // e1e2 is no move of the royal piece; e1c2 leaves it attacked by the rook.
+    EXPECT_EQ(rest, "\nillegal move!readyok\n");
+    EXPECT_EQ(readFile(dir + "/log.txt"),
+              "\nnot understoodposition startpos moves e2e5 e2e4\n"
+              "\nnot understoodposition fen 4k3/8/8/8/8/8/4r3/4K3 w - - 0 1 moves e1e2 e1c2\n"
+              "\nnot understoodposition fen 4k3/8/8/8/8/8/4r3/4K3 w - - 0 1 moves e1e2 e1c2\n");
+}
+
+TEST(Uci, GoArguments) {
+    // The allotment written by the search shows the values read.
+    struct Case {
+        const char* lines;
+        const char* allocated;
+    } cases[] = {
+        {"go wtime 3000 btime 60000 winc 10 binc 20\n", "110"},  // 3000 / 30 + 10
+        {"position startpos moves e2e4\ngo wtime 60000 btime 600 winc 10 binc 20\n", "40"},
+        {"go movetime 250\n", "50"},
+        {"go wtime 2000 btime 2000 winc 100 binc 100 movestogo 2\n", "101"},
+        {"go depth 1 wtime 1000\n", "1.28e+08"},
+        {"go nodes 3000\n", "1.28e+08"},
+        // Only spaces separate the tokens; the last one carries the line end.
+        {"go  movetime   250 \n", "50"},
+        {"go searchmoves e2e4 d2d4 movetime 250\n", "50"},
+        {"go foo movetime 250 bar\n", "50"},
+    };
+    for (const Case& c : cases) {
+        std::string out = searchAfter("", c.lines);
+        EXPECT_NE(out.find(std::string("\nallocated ") + c.allocated + "\n"), std::string::npos)
+            << c.lines << out;
+        EXPECT_NE(out.find("\nbestmove "), std::string::npos) << out;
+    }
+}
+
+TEST(Uci, GoDepthLimits) {
+    // Deepest iteration reported for each "go".
+    struct Case {
+        std::string lines;
+        int deepest;
+    } cases[] = {
+        {"go depth 3\n", 3},
+        {"go depth 1 movetime\n", 1},  // a keyword without its value
+                                       // changes nothing
+        {"go mate 1\n", 1},
+        {"go mate 2\n", 3},
+        {"go mate 3 depth 2\n", 2},
+        {"go depth 4 mate 1\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::string out = searchAfter("", c.lines);
+        for (int d = 1; d <= 5; ++d) {
+            bool reported = out.find("info depth " + std::to_string(d) + " ") != std::string::npos;
+            EXPECT_EQ(reported, d <= c.deepest) << c.lines << out;
+        }
+    }
+    // A mate in one (b1b7 or b1b8) is found and scored as such.
+    std::string mate = searchAfter("position fen k7/8/8/8/8/8/8/1Q5K w - - 0 1\n", "go depth 2");
+    std::string move = moveAfter(mate, "\nbestmove ");
+    EXPECT_TRUE(move == "b1b7" || move == "b1b8") << mate;
+    EXPECT_NE(mate.find("score cp 9999 "), std::string::npos) << mate;
+}
+
+TEST(UciPolling, IsreadyDuringSearchIsAnsweredAndTheSearchGoesOn) {
+    Session s;
+    s.send("uci\ngo infinite\n");
+    s.until("info depth 2 ");
+    s.send("isready\n");
+    std::string out = s.until("readyok\n");
+    EXPECT_EQ(out.find("bestmove"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ufo"), std::string::npos) << out;
+    pause(50);
+    s.send("stop\n");
+    out = s.lineWith("\nbestmove ");
+    EXPECT_NE(out.find(" had an interrupt stop\n"), std::string::npos) << out;
+    EXPECT_LT(out.find(" had an interrupt stop\n"), out.find("\nbestmove ")) << out;
+    s.send("quit\n");
+    EXPECT_EQ(s.end(), "");
+}
+
+TEST(UciPolling, OtherLinesStopTheSearchAndAreExecutedAfterIt) {
+    Session s;
+    s.send("uci\ngo infinite\n");
+    s.until("info depth 2 ");
+    // Two lines in one write: both are executed, in order.
+    s.send("position startpos moves e2e4\ngo depth 1\n");
+    std::string first = s.lineWith("\nbestmove ");
+    EXPECT_NE(first.find(" had a ufo position startpos moves e2e4\n"), std::string::npos) << first;
+    std::string second = s.lineWith("\nbestmove ");
+    EXPECT_NE(second.find("\nallocated 1.28e+08\n"), std::string::npos) << second;
+    EXPECT_NE(second.find("info depth 1 "), std::string::npos) << second;
+    // The second search was for black.
+    std::string reply = moveAfter(second, "\nbestmove ");
+    ASSERT_EQ(reply.size(), 4u) << second;
+    EXPECT_TRUE(reply[1] == '7' || reply[1] == '8') << reply;
+    // "stop" and a further line in one read: the line is kept.
+    s.send("go infinite\n");
+    s.until("info depth 2 ");
+    s.send("stop\nisready\n");
+    std::string out = s.until("readyok\n");
+    EXPECT_LT(out.find(" had an interrupt stop\n"), out.find("\nbestmove ")) << out;
+    EXPECT_LT(out.find("\nbestmove "), out.find("readyok\n")) << out;
+    s.send("quit\n");
+    EXPECT_EQ(s.end(), "");
+}
+
+TEST(UciPolling, PonderhitTurnsThePonderSearchIntoATimedOne) {
+    Session s;
+    s.send("uci\ngo ponder wtime 1000 btime 1000\n");
+    std::string before = s.until("info depth 2 ");
+    pause(300);  // a timed search would have ended by now
+    s.send("ponderhit\n");
+    std::string out = s.lineWith("\nbestmove ");
+    EXPECT_EQ(before.find("bestmove"), std::string::npos) << before;
+    EXPECT_NE(out.find(" had a phit\n"), std::string::npos) << out;
+    EXPECT_LT(out.find(" had a phit\n"), out.find("\nbestmove ")) << out;
+    s.send("quit\n");
+    s.end();
+}
+
+TEST(UciPolling, QuitAndEndOfInputDuringSearchEndTheEngine) {
+    {
+        Session s;
+        s.send("uci\ngo infinite\n");
+        s.until("info depth 2 ");
+        s.send("quit\n");
+        std::string rest = s.end(5000);
+        ASSERT_GE(rest.size(), 23u);
+        EXPECT_EQ(rest.substr(rest.size() - 23), " had an interrupt  quit") << rest;
+        EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
+    }
+    {
+        Session s;
+        s.send("uci\ngo infinite\n");
+        s.until("info depth 2 ");
+        std::string rest = s.end(5000);  // closes the input: must exit promptly with 0
+        EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
+    }
+}
