@@ -26,6 +26,10 @@ extern SearchLimits limits;
 void resetLimits();
 // Milliseconds for the side to move by the allotment formula (may be negative).
 double timeBudget();
+// Most ms a move may take by the own clock and a fixed move time, with a
+// safety margin kept back; 128000000 when neither limits it. Not applied to
+// a search with infinite set (pondering); a "ponderhit" applies it then.
+double allotmentCap();
 // Millisecond clock of the whole search; only differences matter.
 double nowMs();
 

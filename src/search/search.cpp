@@ -1,1 +1,341 @@
-// search.cpp: not written yet.
+// search.cpp: the alpha-beta and quiescence searches.
+#include "search/search.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "board/attack.h"
+#include "board/keys.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/tables.h"
+#include "eval/eval.h"
+#include "search/frontend.h"
+#include "search/limits.h"
+#include "search/ordering.h"
+#include "search/tt.h"
+
+namespace {
+
+// Deepest ply searched: keeps every per-ply index below maxPly.
+constexpr int plyLimit = 31;
+constexpr int onePly = 64;
+
+static_assert(plyLimit + 1 < maxPly);
+
+// Evaluations of this search by position key. The evaluation depends on the
+// board and the side to move alone (and on the weights, which change only
+// between searches), so a position met again, in a later iteration or by
+// transposition, takes its score from here. Cleared by think.
+struct CachedEval {
+    std::uint64_t key;
+    std::int32_t score;
+    std::int32_t valid;
+};
+constexpr int evalCacheSize = 1 << 14;  // 256 kB: stays in the level-2 cache
+CachedEval evalCache[evalCacheSize];
+
+// Starts loading the cache slot of the current position.
+inline void prefetchEval() {
+    __builtin_prefetch(&evalCache[keyValue(pos.hashkey) & (evalCacheSize - 1)]);
+}
+
+inline int cachedEvaluate() {
+    const std::uint64_t key = keyValue(pos.hashkey);
+    CachedEval& slot = evalCache[key & (evalCacheSize - 1)];
+    if (slot.valid && slot.key == key) return slot.score;
+    const int score = evaluate();
+    slot = {key, score, 1};
+    return score;
+}
+
+// Node counters wrap instead of overflowing in very long analyses.
+inline void countNode(int& counter) {
+    counter = static_cast<int>(static_cast<unsigned>(counter) + 1u);
+}
+inline unsigned countedNodes() {
+    return static_cast<unsigned>(nodes) + static_cast<unsigned>(qnodes);
+}
+
+// Every 2048 nodes: the console, then the clock and the node limit.
+[[gnu::noinline]] void checkLimits() {
+    const int wasInfinite = limits.infinite;
+    pollInput();
+    const double t = nowMs();
+    if (wasInfinite && !limits.infinite) {
+        // "ponderhit": the search now runs on the clock that came with it.
+        double latest = t + allotmentCap();
+        if (limits.stopTime > latest) limits.stopTime = latest;
+    }
+    if (t >= limits.stopTime) {
+        stopped = 1;
+        std::fputs("\ntimeup\n", stdout);
+    }
+    if (limits.nodes >= 0 && static_cast<double>(countedNodes()) >= limits.nodes) stopped = 1;
+}
+
+inline void pollIfDue() {
+    if ((countedNodes() & 2047u) == 0) checkLimits();
+}
+
+// Moves the best-scored entry of [i, last) into slot i (front entry on ties).
+inline void selectMove(int i, int last) {
+    int best = i;
+    int bestScore = -1000000;
+    for (int j = i; j < last; ++j) {
+        if (moveStack[j].score > bestScore) {
+            bestScore = moveStack[j].score;
+            best = j;
+        }
+    }
+    if (best != i) {
+        MoveScore t = moveStack[i];
+        moveStack[i] = moveStack[best];
+        moveStack[best] = t;
+    }
+}
+
+// The line of ply p becomes move followed by the line of ply p + 1.
+inline void updatePv(int p, MoveScore move) {
+    pv[p][p] = move;
+    const int end = pvLength[p + 1];
+    for (int k = p + 1; k < end; ++k) pv[p][k] = pv[p + 1][k];
+    pvLength[p] = end;
+}
+
+// Cut-off bookkeeping shared by both searches.
+inline void recordCutoff(int score, MoveScore move) {
+    if (score > 9000) {
+        mateKiller[pos.ply] = move;
+    } else if (!(move.move & flagCapture)) {
+        storeKiller(score, move);
+    }
+}
+
+// A position of the game or of the search path before this one repeats it.
+// Only the records since the last capture or pawn move can hold it.
+inline bool repeated() {
+    int depthBack = pos.fifty < pos.histTop ? pos.fifty : pos.histTop;
+    const HashKey key = pos.hashkey;
+    for (int i = pos.histTop - depthBack; i < pos.histTop; ++i) {
+        if (history[i].hashkey == key) return true;
+    }
+    return false;
+}
+
+// Extension of one move just made at a node of ply p with no node extension.
+inline int moveExtension(Move move, int p) {
+    int ext = 0;
+    if (move & flagPromotion) ext += 48;
+    if (p > 0 && inCheck[p - 1]) ext += 12;
+    const Square to = moveTo(move);
+    const int type = pos.board[to].type;
+    if (type == whitePawn) {
+        if (rankOf[to] == 6)
+            ext += 56;
+        else if (rankOf[to] == 5)
+            ext += 24;
+    } else if (type == blackPawn) {
+        if (rankOf[to] == 1)
+            ext += 56;
+        else if (rankOf[to] == 2)
+            ext += 24;
+    }
+    return ext > onePly ? onePly : ext;
+}
+
+inline void makeNullMove() {
+    xorKey(pos.hashkey, sideKeys[pos.side]);
+    xorKey(pos.hashkey, epKeys[pos.en_pas]);
+    pos.en_pas = 0;
+    pos.side ^= 1;
+    xorKey(pos.hashkey, sideKeys[pos.side]);
+    xorKey(pos.hashkey, epKeys[0]);
+}
+
+inline void unmakeNullMove(int savedEnPas) {
+    xorKey(pos.hashkey, epKeys[0]);
+    xorKey(pos.hashkey, sideKeys[pos.side]);
+    pos.side ^= 1;
+    pos.en_pas = savedEnPas;
+    xorKey(pos.hashkey, epKeys[savedEnPas]);
+    xorKey(pos.hashkey, sideKeys[pos.side]);
+}
+
+}  // namespace
+
+void clearEvalCache() { std::memset(evalCache, 0, sizeof evalCache); }
+
+int alphaBeta(int alpha, int beta, int depth, int nullOK) {
+    // 1. Count the node; the line of this ply is empty so far.
+    const int entryAlpha = alpha;
+    const int ply = pos.ply;
+    countNode(nodes);
+    pvLength[ply] = ply;
+
+    // 2-3. Console, clock and node limit every 2048 nodes.
+    pollIfDue();
+    if (stopped) return 0;
+
+    // 4. Draws and the ply limit, never at the root.
+    if (ply > 0) {
+        if (pos.fifty > 101) return 0;
+        if (repeated()) return 0;
+        if (ply > plyLimit) return cachedEvaluate();
+    }
+
+    // 5. Transposition table: the move always, the bound when deep enough.
+    if (depth < 0) depth = 0;
+    const HashProbe probe = hashProbe(depth);
+    const MoveScore hashMove{probe.move, 0};
+    if (probe.usable) nullOK = probe.nullOK;
+
+    // 6. A usable bound ends or narrows the search below the root.
+    if (ply > 0 && probe.usable) {
+        if (probe.flag == HASH_EXACT) return probe.score;
+        if (probe.flag == HASH_UPPER) {
+            if (probe.score <= alpha) return probe.score;
+            if (probe.score < beta) beta = probe.score;
+        } else if (probe.flag == HASH_LOWER) {
+            if (probe.score >= beta) return probe.score;
+            if (probe.score > alpha) alpha = probe.score;
+        }
+    }
+
+    // 7. Check: every move of the node is extended.
+    const int side = pos.side;
+    int nodeExtension = 0;
+    const bool inCheckHere = squareAttacked(pos.kingSquare[side], side ^ 1);
+    if (inCheckHere) {
+        inCheck[ply] = 1;
+        nodeExtension = onePly;
+    } else {
+        inCheck[ply] = 0;
+        // 8. Null move, reduced by three plies beyond the move itself.
+        if (pos.pieceCount > 4 && nullOK && depth > onePly && !followPv) {
+            const int savedEnPas = pos.en_pas;
+            makeNullMove();
+            const int score = -alphaBeta(-beta, -beta + 1, depth - 4 * onePly, 0);
+            unmakeNullMove(savedEnPas);
+            followPv = 0;
+            if (stopped) return 0;
+            if (score >= beta) return beta;
+            if (score < -9900) nodeExtension = onePly;  // mate threat
+        }
+    }
+
+    // 9. Below one ply and not extended: captures only.
+    if (depth < onePly && nodeExtension == 0) return quiesce(alpha, beta);
+
+    // 10. Moves, ordered.
+    generateMoves();
+    orderMoves(hashMove);
+    const int first = firstIndex[listPly()];
+    const int last = firstIndex[listPly() + 1];
+    const int wholePlies = depth / onePly;
+
+    // 11. Principal-variation search over the moves, best first.
+    int legal = 0;
+    for (int i = first; i < last; ++i) {
+        selectMove(i, last);
+        const MoveScore move = moveStack[i];
+        if (makeMove(move.move)) {
+            unmakeMove();
+            continue;
+        }
+        ++legal;
+        // The child probes the table first thing, and may stand pat: start
+        // loading both slots.
+        __builtin_prefetch(&hashSlot());
+        prefetchEval();
+        int moveExt = 0;
+        if (i == last - 1 && legal == 1) {
+            nodeExtension = onePly;  // single reply
+        } else if (nodeExtension == 0) {
+            moveExt = moveExtension(move.move, ply);
+        }
+        const int newDepth = depth + nodeExtension + moveExt - onePly;
+        int score;
+        if (legal == 1) {
+            score = -alphaBeta(-beta, -alpha, newDepth, 1);
+        } else {
+            score = -alphaBeta(-alpha - 1, -alpha, newDepth, 1);
+            if (score > alpha && score < beta) score = -alphaBeta(-beta, -alpha, newDepth, 1);
+        }
+        unmakeMove();
+        if (stopped) return 0;
+        if (score > alpha) {
+            alpha = score;
+            historyScore[moveFrom(move.move)][moveTo(move.move)] += wholePlies;
+            if (score >= beta) {
+                recordCutoff(score, move);
+                hashStore(wholePlies, score, nullOK, move.move, HASH_LOWER);
+                return beta;
+            }
+            updatePv(ply, move);
+        }
+    }
+
+    // 12, 14. No legal move: mate or stalemate.
+    if (legal == 0) return inCheckHere ? ply - 10000 : 0;
+
+    // 13. Exact when alpha rose, else an upper bound.
+    if (alpha > entryAlpha) {
+        hashStore(wholePlies, alpha, nullOK, pv[ply][ply].move, HASH_EXACT);
+    } else {
+        hashStore(wholePlies, alpha, nullOK, 0, HASH_UPPER);
+    }
+    return alpha;
+}
+
+int quiesce(int alpha, int beta) {
+    // 1-2. Count the node; console, clock and node limit every 2048 nodes.
+    countNode(qnodes);
+    pollIfDue();
+    if (stopped) return 0;
+
+    // 3. The ply limit: the evaluation as it is.
+    const int ply = pos.ply;
+    if (ply > plyLimit) return cachedEvaluate();
+
+    // 4-5. Empty line; stand pat.
+    pvLength[ply] = ply;
+    const int standPat = cachedEvaluate();
+    if (standPat >= beta) return beta;
+    if (standPat > alpha) alpha = standPat;
+
+    // 6. Room for the search path (the ply limit guarantees the rest).
+    assert(pos.histTop < historySize && (pos.side == 0 || pos.side == 1) && ply <= plyLimit);
+
+    // 7. Captures, ordered.
+    generateCaptures();
+    orderMoves(noMove);
+    const int first = firstIndex[listPly()];
+    const int last = firstIndex[listPly() + 1];
+
+    // 8. Best first; fail-hard.
+    for (int i = first; i < last; ++i) {
+        selectMove(i, last);
+        const MoveScore move = moveStack[i];
+        if (makeMove(move.move)) {
+            unmakeMove();
+            continue;
+        }
+        prefetchEval();
+        const int score = -quiesce(-beta, -alpha);
+        unmakeMove();
+        if (stopped) return 0;
+        if (score > alpha) {
+            if (score >= beta) {
+                recordCutoff(score, move);
+                return beta;
+            }
+            alpha = score;
+            assert(ply < 32);
+            updatePv(ply, move);
+        }
+    }
+    return alpha;
+}

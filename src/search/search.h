@@ -8,3 +8,12 @@ void calc();
 void think();
 int alphaBeta(int alpha, int beta, int depth, int nullOK);
 int quiesce(int alpha, int beta);
+
+// Forgets the evaluations remembered by the search (think calls it: the
+// evaluation weights may have changed since the last search).
+void clearEvalCache();
+
+// Every search global back to its start-up value (best move, killers, mate
+// killers, history, principal variation, counters) and the table cleared, as
+// in a freshly started engine. For tools and tests.
+void resetSearchState();

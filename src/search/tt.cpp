@@ -1,1 +1,103 @@
-// tt.cpp: not written yet.
+// tt.cpp: allocation and clearing of the transposition table.
+#include "search/tt.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+int numelem = 16;
+HashEntry* thash = nullptr;
+unsigned __int128 slotMultiplier = 0;
+
+namespace {
+// Entries of the table thash points to (numelem may hold MB meanwhile).
+int allocatedEntries = 0;
+
+void setEntryCount(int count) {
+    numelem = allocatedEntries = count;
+    slotMultiplier = ~static_cast<unsigned __int128>(0) / static_cast<std::uint64_t>(count) + 1;
+}
+
+std::int64_t physicalBytes() {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return INT64_MAX;
+    return static_cast<std::int64_t>(pages) * pageSize;
+}
+
+// A table of count entries, or null when it cannot be had.
+HashEntry* allocateTable(std::int64_t count) {
+    if (count < 1 || count > INT_MAX) return nullptr;
+    std::int64_t bytes = count * static_cast<std::int64_t>(sizeof(HashEntry));
+    if (bytes > physicalBytes()) return nullptr;
+    // In 2 MB pages where the system offers them: a probe then rarely misses
+    // the address-translation cache as well as the data cache.
+    constexpr std::int64_t hugePage = 2 * 1024 * 1024;
+    const std::int64_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    void* table = std::aligned_alloc(hugePage, static_cast<std::size_t>(rounded));
+    if (table) madvise(table, static_cast<std::size_t>(rounded), MADV_HUGEPAGE);
+    return static_cast<HashEntry*>(table);
+}
+
+// Not even 1 MB to be had: a single slot keeps the search working.
+HashEntry lastResort;
+
+void releaseTable() {
+    if (thash != &lastResort) std::free(thash);
+    thash = nullptr;
+    allocatedEntries = 0;
+}
+
+void install(HashEntry* table, std::int64_t count) {
+    releaseTable();
+    thash = table;
+    setEntryCount(static_cast<int>(count));
+    std::printf("\nHash size %g kB\n", static_cast<double>(count * sizeof(HashEntry)) / 1000.0);
+    clearHash();
+}
+}  // namespace
+
+void initHash() {
+    std::int64_t megabytes = numelem;
+    std::int64_t count = megabytes * 1000000 / static_cast<std::int64_t>(sizeof(HashEntry));
+    std::printf("\nnumelem = %lld", static_cast<long long>(count));
+    if (HashEntry* table = allocateTable(count)) {
+        install(table, count);
+        return;
+    }
+    std::printf("\nerror assigning thash");
+    if (thash) {
+        numelem = allocatedEntries;  // the multiplier still fits it
+        return;
+    }
+    // No table to keep: the largest size that can be had, halving from the
+    // one asked for, at most a quarter of the physical memory (the rest of
+    // the machine needs some too).
+    std::int64_t mb = megabytes < 2 ? 2 : megabytes;
+    std::int64_t quarterMb = physicalBytes() / 4000000;
+    if (mb > quarterMb) mb = 2 * quarterMb;
+    for (mb /= 2; mb >= 1; mb /= 2) {
+        count = mb * 1000000 / static_cast<std::int64_t>(sizeof(HashEntry));
+        if (HashEntry* table = allocateTable(count)) {
+            std::printf("\nnumelem = %lld", static_cast<long long>(count));
+            install(table, count);
+            return;
+        }
+    }
+    thash = &lastResort;
+    setEntryCount(1);
+    clearHash();
+}
+
+void clearHash() {
+    for (int i = 0; i < allocatedEntries; ++i) {
+        HashEntry& e = thash[i];
+        e.keyFirst = e.keySecond = 0;
+        e.depth = e.score = e.flag = 0;
+    }
+}
+
+void freeHash() { releaseTable(); }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "board/position.h"
+
 constexpr std::int16_t HASH_LOWER = 1;
 constexpr std::int16_t HASH_UPPER = 2;
 constexpr std::int16_t HASH_EXACT = 3;
@@ -24,7 +26,68 @@ extern int numelem;
 extern HashEntry* thash;
 
 // Turns numelem MB into entries, allocates, reports the size, clears.
+// Sizes are computed in 64 bits. A size that cannot be had (no memory, more
+// than the machine's physical memory, fewer than one entry) writes
+// "\nerror assigning thash" and keeps the table in place when there is one
+// (call it without freeHash to keep the old table on failure); with none it
+// falls back to the largest size, halving, that can be had. thash is never
+// left null.
 void initHash();
+// Empties every slot (key, depth, score, flag; move and null permission stay).
 void clearHash();
 // Releases thash and clears the pointer.
 void freeHash();
+
+// 2^128 / numelem rounded up, set by initHash with numelem: turns the
+// remainder below into multiplications (exact for every 64-bit key).
+extern unsigned __int128 slotMultiplier;
+
+// key mod numelem.
+inline std::uint64_t slotIndex(std::uint64_t key) {
+    const unsigned __int128 fraction = slotMultiplier * key;
+    const auto count = static_cast<std::uint64_t>(numelem);
+    const unsigned __int128 low = (fraction & ~std::uint64_t{0}) * count;
+    const unsigned __int128 high = (fraction >> 64) * count;
+    return static_cast<std::uint64_t>(((low >> 64) + high) >> 64);
+}
+
+// The slot of the current position.
+inline HashEntry& hashSlot() { return thash[slotIndex(keyValue(pos.hashkey))]; }
+
+// Depth-preferred, ageless: the slot of the current position takes the entry
+// when depth (whole plies) is at least the depth it holds, whatever position
+// that is.
+inline void hashStore(int depth, int score, int nullOK, Move move, int flag) {
+    HashEntry& e = hashSlot();
+    if (depth < e.depth) return;
+    e.keyFirst = pos.hashkey.first;
+    e.keySecond = pos.hashkey.second;
+    e.depth = static_cast<std::int16_t>(depth);
+    e.score = static_cast<std::int16_t>(score);
+    e.nullOK = static_cast<std::int16_t>(nullOK ? 1 : 0);
+    e.flag = static_cast<std::int16_t>(flag);
+    e.move = move;
+}
+
+// What a probe found for the current position at a node of depth (1/64 ply).
+struct HashProbe {
+    Move move;   // hash move on a key match, else 0
+    int usable;  // the entry is deep enough: flag, score and nullOK apply
+    int flag;
+    int score;
+    int nullOK;  // stored null permission
+};
+
+inline HashProbe hashProbe(int depth) {
+    const HashEntry& e = hashSlot();
+    HashProbe r{0, 0, 0, 0, 0};
+    if (e.keyFirst != pos.hashkey.first || e.keySecond != pos.hashkey.second) return r;
+    r.move = e.move;
+    if (e.depth >= depth / 64) {
+        r.usable = 1;
+        r.flag = e.flag;
+        r.score = e.score;
+        r.nullOK = e.nullOK;
+    }
+    return r;
+}

@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Time benchmark: many UCI searches of the tarn binary under every kind of
+limit. Prints per kind the largest overrun of the allotted time and how many
+searches overstepped the clock (their own remaining time, or the fixed move
+time); that count must be 0."""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+
+POSITIONS = [
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "rnbqk1nr/p1p3bp/4p1p1/3pPp2/p1PP4/6P1/RP3PKP/N1BQ1BNR b kq - 0 9",
+    "r1nq1n1r/1b1pbpp1/1P3k2/1p2p2p/P2PP1P1/1p3P1P/4B2N/RNB1K2R b KQ - 1 15",
+    "rB2b2r/1p4n1/5k1b/3pR3/pP1P2Pp/8/1N5R/3QK1N1 w - - 3 28",
+    "r1b3R1/n7/p2p3r/1ppP1p1k/7q/1PP5/N2K2B1/Q7 w - - 0 28",
+    "8/1R1k4/8/4P2p/7P/N7/3r4/2n3K1 b - - 4 54",
+    "4k3/8/8/8/8/8/p6p/1N2K1N1 b - - 0 1",
+    "1q1qkq1q/q1q1q1q1/8/8/8/8/1Q1Q1Q1Q/Q1Q1KQ1Q w - - 0 1",
+]
+
+
+def margin_cap(limit):
+    return limit - min(50.0, limit / 2)
+
+
+def allotment(limits, white):
+    """The engine's allotment in ms: the formula, the 200 ms floor, the cap."""
+    own = limits.get("wtime" if white else "btime", -1)
+    inc = limits.get("winc" if white else "binc", -1)
+    mtg = limits.get("movestogo", -1)
+    movetime = limits.get("movetime", -1)
+    if movetime > -1:
+        budget = movetime - 200
+    elif limits.get("wtime", -1) < 0 or limits.get("btime", -1) < 0:
+        budget = 128000000
+    elif mtg > 0:
+        budget = (own + mtg * inc) / mtg - 999
+    else:
+        budget = own / 30 + inc
+    if budget < 0:
+        budget = 200
+    cap = 128000000
+    if movetime > -1:
+        cap = min(cap, margin_cap(movetime))
+    if own >= 0:
+        cap = min(cap, margin_cap(own))
+    return min(budget, max(cap, 0))
+
+
+class Engine:
+    def __init__(self, binary):
+        # In a scratch directory: the engine appends to log.txt where it runs.
+        self.dir = tempfile.TemporaryDirectory()
+        self.p = subprocess.Popen([os.path.abspath(binary)], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, bufsize=0, cwd=self.dir.name)
+        self.buf = b""
+        self.send("uci")
+        self.read_until(b"uciok\n")
+
+    def send(self, line):
+        self.p.stdin.write((line + "\n").encode())
+
+    def read_until(self, marker):
+        while marker not in self.buf:
+            chunk = os.read(self.p.stdout.fileno(), 65536)
+            if not chunk:
+                raise RuntimeError("engine ended")
+            self.buf += chunk
+        i = self.buf.index(marker) + len(marker)
+        out, self.buf = self.buf[:i], self.buf[i:]
+        return out
+
+    def search(self, fen, go):
+        self.send("position fen " + fen)
+        start = time.monotonic()
+        self.send(go)
+        out = self.read_until(b"\nbestmove ")
+        elapsed = (time.monotonic() - start) * 1000
+        self.read_until(b"\n")
+        return elapsed, out
+
+    def quit(self):
+        self.send("quit")
+        self.p.wait(timeout=10)
+        self.dir.cleanup()
+
+
+def kinds(rng):
+    """(kind, limits) for every search of the run."""
+    runs = []
+    for mt in [50, 75, 100, 150, 200, 300, 500, 1000] * 7:
+        runs.append(("movetime", {"movetime": mt}))
+    for _ in range(50):
+        t = rng.choice([100, 120, 150, 200, 300, 500, 1000, 3000, 10000, 60000])
+        runs.append(("clock", {"wtime": t, "btime": rng.choice([100, 1000, 60000])}))
+    for _ in range(50):
+        t = rng.choice([100, 150, 200, 400, 1000, 5000, 30000])
+        inc = rng.choice([10, 100, 500, 1000, 2000])
+        runs.append(("clock+inc", {"wtime": t, "btime": t, "winc": inc, "binc": inc}))
+    for _ in range(50):
+        t = rng.choice([100, 150, 300, 1000, 2000, 5000, 20000])
+        mtg = rng.choice([1, 2, 5, 10, 40])
+        lim = {"wtime": t, "btime": t, "movestogo": mtg}
+        if rng.random() < 0.5:
+            lim.update({"winc": 100, "binc": 100})
+        runs.append(("clock+movestogo", lim))
+    return runs
+
+
+def main():
+    binary = sys.argv[1]
+    rng = random.Random(1)
+    runs = kinds(rng)
+    stats = {}
+    engine = Engine(binary)
+    for n, (kind, lim) in enumerate(runs):
+        fen = POSITIONS[n % len(POSITIONS)]
+        white = fen.split()[1] == "w"
+        go = "go " + " ".join(f"{k} {int(v)}" for k, v in lim.items())
+        elapsed, out = engine.search(fen, go)
+        allotted = allotment(lim, white)
+        own = lim.get("wtime" if white else "btime", -1)
+        hard = lim["movetime"] if "movetime" in lim else own
+        s = stats.setdefault(kind, {"n": 0, "over": -1e9, "overstep": 0, "worst": "", "spare": 1e9})
+        s["n"] += 1
+        if elapsed - allotted > s["over"]:
+            s["over"] = elapsed - allotted
+            s["worst"] = go
+        s["spare"] = min(s["spare"], hard - elapsed)
+        if elapsed > hard:
+            s["overstep"] += 1
+            print(f"OVERSTEP {kind}: {go} took {elapsed:.1f} ms on {fen}")
+    engine.quit()
+    total = sum(s["n"] for s in stats.values())
+    print(f"bench-time: {total} searches")
+    print(f"{'kind':18} {'searches':>8} {'max overrun ms':>15} {'least spare ms':>15} {'overstepped':>11}  worst")
+    for kind, s in stats.items():
+        print(f"{kind:18} {s['n']:8d} {s['over']:15.1f} {s['spare']:15.1f} {s['overstep']:11d}  {s['worst']}")
+    oversteps = sum(s["overstep"] for s in stats.values())
+    print(f"overstepped the clock: {oversteps}")
+    return 1 if oversteps else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
