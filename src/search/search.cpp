@@ -25,32 +25,6 @@ constexpr int onePly = 64;
 
 static_assert(plyLimit + 1 < maxPly);
 
-// Evaluations of this search by position key. The evaluation depends on the
-// board and the side to move alone (and on the weights, which change only
-// between searches), so a position met again, in a later iteration or by
-// transposition, takes its score from here. Cleared by think.
-struct CachedEval {
-    std::uint64_t key;
-    std::int32_t score;
-    std::int32_t valid;
-};
-constexpr int evalCacheSize = 1 << 14;  // 256 kB: stays in the level-2 cache
-CachedEval evalCache[evalCacheSize];
-
-// Starts loading the cache slot of the current position.
-inline void prefetchEval() {
-    __builtin_prefetch(&evalCache[keyValue(pos.hashkey) & (evalCacheSize - 1)]);
-}
-
-inline int cachedEvaluate() {
-    const std::uint64_t key = keyValue(pos.hashkey);
-    CachedEval& slot = evalCache[key & (evalCacheSize - 1)];
-    if (slot.valid && slot.key == key) return slot.score;
-    const int score = evaluate();
-    slot = {key, score, 1};
-    return score;
-}
-
 // Node counters wrap instead of overflowing in very long analyses.
 inline void countNode(int& counter) {
     counter = static_cast<int>(static_cast<unsigned>(counter) + 1u);
@@ -166,8 +140,6 @@ inline void unmakeNullMove(int savedEnPas) {
 
 }  // namespace
 
-void clearEvalCache() { std::memset(evalCache, 0, sizeof evalCache); }
-
 int alphaBeta(int alpha, int beta, int depth, int nullOK) {
     // 1. Count the node; the line of this ply is empty so far.
     const int entryAlpha = alpha;
@@ -183,7 +155,7 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
     if (ply > 0) {
         if (pos.fifty > 101) return 0;
         if (repeated()) return 0;
-        if (ply > plyLimit) return cachedEvaluate();
+        if (ply > plyLimit) return evaluate();
     }
 
     // 5. Transposition table: the move always, the bound when deep enough.
@@ -249,7 +221,6 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
         // The child probes the table first thing, and may stand pat: start
         // loading both slots.
         __builtin_prefetch(&hashSlot());
-        prefetchEval();
         int moveExt = 0;
         if (i == last - 1 && legal == 1) {
             nodeExtension = onePly;  // single reply
@@ -298,11 +269,11 @@ int quiesce(int alpha, int beta) {
 
     // 3. The ply limit: the evaluation as it is.
     const int ply = pos.ply;
-    if (ply > plyLimit) return cachedEvaluate();
+    if (ply > plyLimit) return evaluate();
 
     // 4-5. Empty line; stand pat.
     pvLength[ply] = ply;
-    const int standPat = cachedEvaluate();
+    const int standPat = evaluate();
     if (standPat >= beta) return beta;
     if (standPat > alpha) alpha = standPat;
 
@@ -323,7 +294,6 @@ int quiesce(int alpha, int beta) {
             unmakeMove();
             continue;
         }
-        prefetchEval();
         const int score = -quiesce(-beta, -alpha);
         unmakeMove();
         if (stopped) return 0;

@@ -11,7 +11,6 @@ int quiesce(int alpha, int beta);
 
 // Forgets the evaluations remembered by the search (think calls it: the
 // evaluation weights may have changed since the last search).
-void clearEvalCache();
 
 // Every search global back to its start-up value (best move, killers, mate
 // killers, history, principal variation, counters) and the table cleared, as

@@ -66,7 +66,6 @@ void think() {
     stopped = 0;
     const int depthLimit = limits.depth == -1 ? defaultDepthLimit : limits.depth;
     clearSearchTables();
-    clearEvalCache();
     iterDepth = 1;
     nodes = 0;
     qnodes = 0;
