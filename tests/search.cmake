@@ -1,6 +1,6 @@
 # Tests of the search: in-process, and through the engine binary under UCI.
 add_executable(search_tests tests/search_test.cpp)
-target_link_libraries(search_tests PRIVATE engine GTest::gtest_main)
+target_link_libraries(search_tests PRIVATE engine test_support GTest::gtest_main)
 target_compile_definitions(search_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
 gtest_discover_tests(search_tests DISCOVERY_TIMEOUT 60)
 

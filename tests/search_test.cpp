@@ -23,26 +23,10 @@
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/tt.h"
+#include "search_lines.h"
 #include "shell/engine.h"
 
 namespace {
-
-// The info and bestmove lines of UCI output, each info line less " time N".
-std::vector<std::string> searchLines(const std::string& output) {
-    std::vector<std::string> lines;
-    std::stringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("info depth ", 0) == 0) {
-            const auto at = line.find(" time ");
-            if (at != std::string::npos) line.erase(at, line.find(" nodes ", at) - at);
-            lines.push_back(line);
-        } else if (line.rfind("bestmove ", 0) == 0) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
 
 class Search : public testing::Test {
 protected:

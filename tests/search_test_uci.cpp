@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "search_lines.h"
 
 namespace {
 
@@ -33,23 +34,6 @@ std::vector<ReferenceSearch> loadReferenceSearches() {
         }
     }
     return cases;
-}
-
-// Info lines less " time N", and the bestmove line.
-std::vector<std::string> searchLines(const std::string& output) {
-    std::vector<std::string> lines;
-    std::stringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("info depth ", 0) == 0) {
-            const auto at = line.find(" time ");
-            if (at != std::string::npos) line.erase(at, line.find(" nodes ", at) - at);
-            lines.push_back(line);
-        } else if (line.rfind("bestmove ", 0) == 0) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
 }
 
 // The output of one search in a fresh engine, up to the bestmove line.

@@ -36,16 +36,24 @@ Move promotionOfLetter(char c) {
     }
 }
 
+// Checks the text's squares and generates the moves of the position; false,
+// with the parse message, for text that is no coordinate move.
+bool generateFor(const char* text, Move& squares) {
+    if (!isCoordinateMove(text)) {
+        std::printf("\nILLEGAL PARSE : %s", text);
+        return false;
+    }
+    squares = squaresOf(text);
+    generateMoves();
+    return true;
+}
+
 }  // namespace
 
 int parseUserMove(const char* text, int& promoted) {
     promoted = 0;
-    if (!isCoordinateMove(text)) {
-        std::printf("\nILLEGAL PARSE : %s", text);
-        return -1;
-    }
-    const Move squares = squaresOf(text);
-    generateMoves();
+    Move squares;
+    if (!generateFor(text, squares)) return -1;
     const int p = listPly();
     int found = -1;
     for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i) {
@@ -85,12 +93,8 @@ void applyUserMove(const char* text) {
 }
 
 int findMove(const char* text) {
-    if (!isCoordinateMove(text)) {
-        std::printf("\nILLEGAL PARSE : %s", text);
-        return -1;
-    }
-    const Move squares = squaresOf(text);
-    generateMoves();
+    Move squares;
+    if (!generateFor(text, squares)) return -1;
     const int p = listPly();
     for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i)
         if (sameSquares(moveStack[i].move, squares)) return i;
