@@ -3,10 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -46,28 +43,6 @@ inline std::string session(const std::string& input, const std::string& workDir 
     std::string out = runScript(input, &status, workDir);
     EXPECT_EQ(status, 0) << "input: " << input.substr(0, 200);
     return afterBanner(out);
-}
-
-// Writes text while reading what the engine writes meanwhile, so that
-// neither side blocks on a full pipe (long lines).
-inline void sendDraining(EngineProcess& e, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size() && e.toEngine >= 0) {
-        pollfd p[2] = {{e.toEngine, POLLOUT, 0}, {e.fromEngine, POLLIN, 0}};
-        if (poll(p, e.fromEngine >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR) return;
-        if (p[0].revents & POLLOUT) {
-            ssize_t n = write(e.toEngine, text.data() + done, text.size() - done);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        } else if (p[0].revents & (POLLERR | POLLHUP)) {
-            return;
-        }
-        if (e.fromEngine >= 0 && (p[1].revents & (POLLIN | POLLHUP))) {
-            char buf[65536];
-            ssize_t n = read(e.fromEngine, buf, sizeof buf);
-            if (n > 0) e.output.append(buf, static_cast<std::size_t>(n));
-        }
-    }
 }
 
 // A session driven step by step.

@@ -182,7 +182,7 @@ TEST(BadInput, LinesLongerThanTheBufferComeInPieces) {
     const std::string longLine = std::string(70000, 'x') + "\n";
     {
         Session s;
-        sendDraining(s.e, "xboard\n" + longLine + "ping 2\n");
+        sendRaw(s.e, "xboard\n" + longLine + "ping 2\n");
         std::string out = s.until("pong 2\n");
         EXPECT_EQ(out, "\n\nerror " + std::string(65535, 'x') + "\nerror " +
                            std::string(70000 - 65535, 'x') + "\nreceived ping\npong 2\n");
@@ -190,7 +190,7 @@ TEST(BadInput, LinesLongerThanTheBufferComeInPieces) {
     }
     {
         Session s;
-        sendDraining(s.e, "uci\n" + longLine + "isready\n");
+        sendRaw(s.e, "uci\n" + longLine + "isready\n");
         std::string out = s.until("readyok\n");
         EXPECT_EQ(out, uciAnswer + "\nunknown command " + std::string(65535, 'x') +
                            "\n\nunknown command " + std::string(70000 - 65535, 'x') +
@@ -208,7 +208,7 @@ TEST(BadInput, BinaryGarbageIsSurvived) {
     }
     for (const char* start : {"xboard\n", "uci\n"}) {
         Session s;
-        sendDraining(s.e, std::string(start) + garbage + "\nping 9\nisready\n");
+        sendRaw(s.e, std::string(start) + garbage + "\nping 9\nisready\n");
         std::string out = s.until(start[0] == 'x' ? "pong 9\n" : "readyok\n");
         s.send("quit\n");
         s.end();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -75,12 +76,21 @@ bool startEngine(EngineProcess& e, const std::string& workDir, const std::string
     return true;
 }
 
+// Writes while reading what the engine writes meanwhile, so that neither
+// side blocks on a full pipe.
 void sendRaw(EngineProcess& e, const std::string& text) {
     std::size_t done = 0;
-    while (e.toEngine >= 0 && done < text.size()) {
-        ssize_t n = write(e.toEngine, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+    while (done < text.size() && e.toEngine >= 0) {
+        pollfd p[2] = {{e.toEngine, POLLOUT, 0}, {e.fromEngine, POLLIN, 0}};
+        if (poll(p, e.fromEngine >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR) return;
+        if (p[0].revents & POLLOUT) {
+            ssize_t n = write(e.toEngine, text.data() + done, text.size() - done);
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        } else if (p[0].revents & (POLLERR | POLLHUP)) {
+            return;
+        }
+        if (e.fromEngine >= 0 && (p[1].revents & (POLLIN | POLLHUP))) readSome(e, 0);
     }
 }
 
