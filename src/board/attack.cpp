@@ -1,56 +1,58 @@
 // board/attack.cpp: does a side attack a square? Looks outward from the
-// square: pawns, royal-piece jumps, then the eight rays with the commoner
-// next door first.
+// square: pawns, royal-piece jumps and the commoner next door in one test,
+// then the eight rays for the sliding pieces.
 #include "board/attack.h"
-
-#include <initializer_list>
 
 #include "board/position.h"
 
+namespace {
+
+constexpr int bit(int code) { return 1 << code; }
+
+// Pieces of a side that attack along a ray from any distance, by side
+// (1 white, 0 black); bit n stands for code n. The border code 0 and the
+// empty code are in neither.
+constexpr int straightSliders[2] = {bit(blackRook) | bit(blackQueen),
+                                    bit(whiteRook) | bit(whiteQueen)};
+constexpr int diagonalSliders[2] = {bit(blackBishop) | bit(blackQueen),
+                                    bit(whiteBishop) | bit(whiteQueen)};
+
+// Code of the first piece from c along step (the border code when none).
+inline int firstPiece(const BoardCell* c, int step) {
+    c += step;
+    while (c->type == pieceEmpty) c += step;
+    return c->type;
+}
+
+}  // namespace
+
 int squareAttacked(Square square, int bySide) {
-    const BoardCell* b = pos.board;
+    // Every test reads cells at fixed offsets from the square; the playing
+    // area's two-cell border keeps them inside the board.
+    const BoardCell* b = pos.board + square;
     const bool white = bySide == sideWhite;
     const int pawn = white ? whitePawn : blackPawn;
     const int commoner = white ? whiteCommoner : blackCommoner;
-    const int bishop = white ? whiteBishop : blackBishop;
-    const int rook = white ? whiteRook : blackRook;
-    const int queen = white ? whiteQueen : blackQueen;
     const int royal = white ? whiteRoyal : blackRoyal;
+    const int pawnLeft = white ? -13 : 13, pawnRight = white ? -11 : 11;
 
-    // 1. Pawns.
-    if (white) {
-        if (b[square - 13].type == pawn || b[square - 11].type == pawn) return 1;
-    } else {
-        if (b[square + 13].type == pawn || b[square + 11].type == pawn) return 1;
-    }
+    // 1. Pawns, the royal piece (which attacks like a knight) and the
+    // commoner, which attacks the first cell of every ray.
+    int near = (b[pawnLeft].type == pawn) | (b[pawnRight].type == pawn);
+    near |= (b[14].type == royal) | (b[10].type == royal) | (b[25].type == royal) |
+            (b[23].type == royal) | (b[-14].type == royal) | (b[-10].type == royal) |
+            (b[-25].type == royal) | (b[-23].type == royal);
+    near |= (b[1].type == commoner) | (b[-1].type == commoner) | (b[12].type == commoner) |
+            (b[-12].type == commoner) | (b[13].type == commoner) | (b[-13].type == commoner) |
+            (b[11].type == commoner) | (b[-11].type == commoner);
+    if (near) return 1;
 
-    // 2. The royal piece, which attacks like a knight.
-    for (int d : {14, 10, 25, 23, -14, -10, -25, -23})
-        if (b[square + d].type == royal) return 1;
-
-    // 3. Rays: orthogonal ones for rook and queen, diagonal ones for bishop
-    // and queen; the commoner attacks the first cell of every ray.
-    for (int d : {1, -1, 12, -12}) {
-        Square s = square + d;
-        int t = b[s].type;
-        if (t == commoner) return 1;
-        while (t != pieceBorder) {
-            if (t == rook || t == queen) return 1;
-            if (t != pieceEmpty) break;
-            s += d;
-            t = b[s].type;
-        }
-    }
-    for (int d : {13, -13, 11, -11}) {
-        Square s = square + d;
-        int t = b[s].type;
-        if (t == commoner) return 1;
-        while (t != pieceBorder) {
-            if (t == bishop || t == queen) return 1;
-            if (t != pieceEmpty) break;
-            s += d;
-            t = b[s].type;
-        }
-    }
-    return 0;
+    // 2. Rays: the first piece on an orthogonal ray attacks when it is a rook
+    // or queen, on a diagonal ray when it is a bishop or queen.
+    const int straight = straightSliders[bySide], diagonal = diagonalSliders[bySide];
+    int far = (straight >> firstPiece(b, 1)) | (straight >> firstPiece(b, -1)) |
+              (straight >> firstPiece(b, 12)) | (straight >> firstPiece(b, -12));
+    far |= (diagonal >> firstPiece(b, 13)) | (diagonal >> firstPiece(b, -13)) |
+           (diagonal >> firstPiece(b, 11)) | (diagonal >> firstPiece(b, -11));
+    return far & 1;
 }

@@ -182,10 +182,23 @@ inline void addSlide(Square from, int step, int enemyColour) {
     if (pos.board[to].colour == enemyColour) scoreMove(makeMoveWord(from, to, flagCapture));
 }
 
-inline void addSlideCapture(Square from, int step, int enemyColour) {
-    Square to = from + step;
-    while (pos.board[to].colour == colourEmpty) to += step;
-    if (pos.board[to].colour == enemyColour) scoreMove(makeMoveWord(from, to, flagCapture));
+// A capture by the piece of code attacker on from of the piece in cell
+// victim, scored as scoreMove scores it, from the codes the caller has.
+inline void addCapture(Square from, const BoardCell* victim, int attacker) {
+    Square to = static_cast<Square>(victim - pos.board);
+    *out++ = MoveScore{makeMoveWord(from, to, flagCapture),
+                       10 * pieceValue[victim->type] - pieceValue[attacker] + 1000000};
+}
+
+inline void addSlideCapture(Square from, int step, int enemyColour, int attacker) {
+    const BoardCell* c = pos.board + from + step;
+    while (c->colour == colourEmpty) c += step;
+    if (c->colour == enemyColour) addCapture(from, c, attacker);
+}
+
+inline void addStepCapture(Square from, int step, int enemyColour, int attacker) {
+    const BoardCell* c = pos.board + from + step;
+    if (c->colour == enemyColour) addCapture(from, c, attacker);
 }
 
 inline void addPromotions(Square from, Square to) {
@@ -268,94 +281,119 @@ inline void endList(MoveScore* begin) {
     firstIndex[p + 1] = firstIndex[p] + static_cast<int>(out - begin);
 }
 
+// The generators, once per side to move. Their direction loops are unrolled,
+// so that every step is a constant. The piece code alone picks the
+// pieces of the side: the enemy's codes, and the border code of a captured
+// entry (square 0), fall through the switch.
+template <bool White>
+void addMoves() {
+    constexpr int enemyColour = White ? colourBlack : colourWhite;
+    for (int i = 1; i <= pos.pieceCount; ++i) {
+        Square s = pos.pieceList[i];
+        switch (pos.board[s].type) {
+            case White ? whitePawn:
+            blackPawn:
+                if (White) {
+                    addPawnCaptures(s, 13, 11, enemyColour);
+                    addPawnSteps(s, 12, s < 50);
+                } else {
+                    addPawnCaptures(s, -13, -11, enemyColour);
+                    addPawnSteps(s, -12, s > 93);
+                }
+                break;
+            case White ? whiteCommoner:
+            blackCommoner:
+#pragma GCC unroll 8
+                for (int d : commonerSteps) addStep(s, s + d, enemyColour);
+                break;
+            case White ? whiteBishop:
+            blackBishop:
+#pragma GCC unroll 8
+                for (int d : bishopRays) addSlide(s, d, enemyColour);
+                break;
+            case White ? whiteRook:
+            blackRook:
+#pragma GCC unroll 8
+                for (int d : rookRays) addSlide(s, d, enemyColour);
+                break;
+            case White ? whiteQueen:
+            blackQueen:
+#pragma GCC unroll 8
+                for (int d : queenRays) addSlide(s, d, enemyColour);
+                break;
+            case White ? whiteRoyal:
+            blackRoyal:
+#pragma GCC unroll 8
+                for (int d : royalJumps) addStep(s, s + d, enemyColour);
+                if (White && s == 30) addCastling(0, sideBlack);
+                if (!White && s == 114) addCastling(2, sideWhite);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+template <bool White>
+void addCaptures() {
+    constexpr int enemyColour = White ? colourBlack : colourWhite;
+    constexpr int commoner = White ? whiteCommoner : blackCommoner;
+    constexpr int bishop = White ? whiteBishop : blackBishop;
+    constexpr int rook = White ? whiteRook : blackRook;
+    constexpr int queen = White ? whiteQueen : blackQueen;
+    constexpr int royal = White ? whiteRoyal : blackRoyal;
+    for (int i = 1; i <= pos.pieceCount; ++i) {
+        Square s = pos.pieceList[i];
+        switch (pos.board[s].type) {
+            case White ? whitePawn:
+            blackPawn:
+                if (White)
+                    addPawnCaptures(s, 13, 11, enemyColour);
+                else
+                    addPawnCaptures(s, -13, -11, enemyColour);
+                break;
+            case commoner:
+#pragma GCC unroll 8
+                for (int d : commonerSteps) addStepCapture(s, d, enemyColour, commoner);
+                break;
+            case bishop:
+#pragma GCC unroll 8
+                for (int d : bishopRays) addSlideCapture(s, d, enemyColour, bishop);
+                break;
+            case rook:
+#pragma GCC unroll 8
+                for (int d : rookRays) addSlideCapture(s, d, enemyColour, rook);
+                break;
+            case queen:
+#pragma GCC unroll 8
+                for (int d : queenRays) addSlideCapture(s, d, enemyColour, queen);
+                break;
+            case royal:
+#pragma GCC unroll 8
+                for (int d : royalJumps) addStepCapture(s, d, enemyColour, royal);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
 }  // namespace
 
 void generateMoves() {
     MoveScore* begin = out = startList();
-    const bool white = pos.side == sideWhite;
-    const int ownColour = white ? colourWhite : colourBlack;
-    const int enemyColour = white ? colourBlack : colourWhite;
-    for (int i = 1; i <= pos.pieceCount; ++i) {
-        Square s = pos.pieceList[i];
-        if (s == 0 || pos.board[s].colour != ownColour) continue;
-        switch (pos.board[s].type) {
-            case whitePawn:
-                addPawnCaptures(s, 13, 11, enemyColour);
-                addPawnSteps(s, 12, s < 50);
-                break;
-            case blackPawn:
-                addPawnCaptures(s, -13, -11, enemyColour);
-                addPawnSteps(s, -12, s > 93);
-                break;
-            case whiteCommoner:
-            case blackCommoner:
-                for (int d : commonerSteps) addStep(s, s + d, enemyColour);
-                break;
-            case whiteBishop:
-            case blackBishop:
-                for (int d : bishopRays) addSlide(s, d, enemyColour);
-                break;
-            case whiteRook:
-            case blackRook:
-                for (int d : rookRays) addSlide(s, d, enemyColour);
-                break;
-            case whiteQueen:
-            case blackQueen:
-                for (int d : queenRays) addSlide(s, d, enemyColour);
-                break;
-            case whiteRoyal:
-                for (int d : royalJumps) addStep(s, s + d, enemyColour);
-                if (s == 30) addCastling(0, sideBlack);
-                break;
-            case blackRoyal:
-                for (int d : royalJumps) addStep(s, s + d, enemyColour);
-                if (s == 114) addCastling(2, sideWhite);
-                break;
-        }
-    }
+    if (pos.side == sideWhite)
+        addMoves<true>();
+    else
+        addMoves<false>();
     endList(begin);
 }
 
 void generateCaptures() {
     MoveScore* begin = out = startList();
-    const bool white = pos.side == sideWhite;
-    const int ownColour = white ? colourWhite : colourBlack;
-    const int enemyColour = white ? colourBlack : colourWhite;
-    for (int i = 1; i <= pos.pieceCount; ++i) {
-        Square s = pos.pieceList[i];
-        if (s == 0 || pos.board[s].colour != ownColour) continue;
-        switch (pos.board[s].type) {
-            case whitePawn:
-                addPawnCaptures(s, 13, 11, enemyColour);
-                break;
-            case blackPawn:
-                addPawnCaptures(s, -13, -11, enemyColour);
-                break;
-            case whiteCommoner:
-            case blackCommoner:
-                for (int d : commonerSteps)
-                    if (pos.board[s + d].colour == enemyColour)
-                        scoreMove(makeMoveWord(s, s + d, flagCapture));
-                break;
-            case whiteBishop:
-            case blackBishop:
-                for (int d : bishopRays) addSlideCapture(s, d, enemyColour);
-                break;
-            case whiteRook:
-            case blackRook:
-                for (int d : rookRays) addSlideCapture(s, d, enemyColour);
-                break;
-            case whiteQueen:
-            case blackQueen:
-                for (int d : queenRays) addSlideCapture(s, d, enemyColour);
-                break;
-            case whiteRoyal:
-            case blackRoyal:
-                for (int d : royalJumps)
-                    if (pos.board[s + d].colour == enemyColour)
-                        scoreMove(makeMoveWord(s, s + d, flagCapture));
-                break;
-        }
-    }
+    if (pos.side == sideWhite)
+        addCaptures<true>();
+    else
+        addCaptures<false>();
     endList(begin);
 }

@@ -25,6 +25,8 @@ struct EvalState {
     int bPawnsOnFile[10];
     int wPawnsOnFile[10];
     int bPawnRanks, wPawnRanks;  // bit r set: a pawn of that colour on rank r
+    // Byte f (file f, 0 = a) has bit r set for a pawn of that colour on rank r.
+    std::uint64_t bPawnFiles, wPawnFiles;
     int mgBlack, egBlack;
     int mgWhite, egWhite;
 };

@@ -128,6 +128,28 @@ constexpr auto royalMg = toMailbox(royalMg64);
 constexpr auto royalEg = toMailbox(royalEg64);
 constexpr auto pawnMg = toMailbox(pawnMg64);
 
+// Square tables of both colours, [0] Black's and [1] White's: a piece reads
+// its own square, Black's tables hold White's entry of the flipped square.
+using SideTables = std::array<std::array<int, 144>, 2>;
+constexpr SideTables bySide(const std::array<int, 144>& white) {
+    SideTables t{};
+    for (int s = 0; s < 144; ++s) {
+        t[0][s] = white[flipSquare[s]];
+        t[1][s] = white[s];
+    }
+    return t;
+}
+constexpr auto commonerMgOf = bySide(commonerMg);
+constexpr auto commonerEgOf = bySide(commonerEg);
+constexpr auto commonerOutpostOf = bySide(commonerOutpost);
+constexpr auto bishopMgOf = bySide(bishopMg);
+constexpr auto bishopEgOf = bySide(bishopEg);
+constexpr auto rookMgOf = bySide(rookMg);
+constexpr auto royalMgOf = bySide(royalMg);
+constexpr auto royalEgOf = bySide(royalEg);
+constexpr auto pawnMgOf = bySide(pawnMg);
+static_assert(pawnMgOf[0][squareOf(4, 4)] == pawnMg[squareOf(4, 3)]);
+
 static_assert(commonerMg[squareOf(0, 7)] == -120 && commonerMg[squareOf(7, 0)] == -47);
 static_assert(commonerOutpost[squareOf(3, 5)] == 20 && commonerOutpost[squareOf(1, 4)] == 5);
 static_assert(bishopMg[squareOf(1, 1)] == 3 && royalMg[squareOf(1, 0)] == 28);

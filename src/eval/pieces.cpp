@@ -4,8 +4,11 @@
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "eval/evaltables.h"
+#include "eval/pawns.h"
 
 using namespace evaltables;
+
+using evalterms::EvalSums;
 
 namespace {
 
@@ -18,26 +21,41 @@ constexpr int blockedCentrePenalty = 40;
 constexpr int bishopPairBonus = 50;
 
 constexpr int knightJumps[8] = {10, 14, 23, 25, -10, -14, -23, -25};
-constexpr int diagonalSteps[4] = {11, 13, -11, -13};
-constexpr int straightSteps[4] = {1, -1, 12, -12};
+
+// Rooks shut in by their own royal piece on the home rank: bit 0 White's
+// king side (rook on g1 or h1, royal piece on f1 or g1), bit 1 White's queen
+// side (rook on a1 or b1, royal piece on b1 or c1), bits 2 and 3 Black's.
+constexpr std::array<int, 144> buildRookTrap(bool royal) {
+    std::array<int, 144> t{};
+    for (int side = 0; side < 2; ++side) {
+        int rank = side == 0 ? 0 : 7, bit = side == 0 ? 1 : 4;
+        t[squareOf(royal ? 5 : 6, rank)] |= bit;
+        t[squareOf(royal ? 6 : 7, rank)] |= bit;
+        t[squareOf(royal ? 1 : 0, rank)] |= 2 * bit;
+        t[squareOf(royal ? 2 : 1, rank)] |= 2 * bit;
+    }
+    return t;
+}
+constexpr auto trappedRookSquare = buildRookTrap(false);
+constexpr auto trappingRoyalSquare = buildRookTrap(true);
+static_assert(trappedRookSquare[squareOf(7, 0)] == 1 && trappingRoyalSquare[squareOf(6, 0)] == 1);
+static_assert(trappedRookSquare[squareOf(1, 7)] == 8 && trappingRoyalSquare[squareOf(1, 7)] == 8);
+static_assert(trappingRoyalSquare[squareOf(6, 7)] == 4 && trappingRoyalSquare[squareOf(2, 0)] == 2);
 
 // Empty cells from s along step up to the first piece or the border.
-inline int rayLength(Square s, int step) {
+[[gnu::always_inline]] inline int rayLength(Square s, int step) {
     int n = 0;
-    for (Square t = s + step; pos.board[t].type == pieceEmpty; t += step) ++n;
+    for (const BoardCell* c = pos.board + s + step; c->type == pieceEmpty; c += step) ++n;
     return n;
 }
 
+// The four rays of each kind, spelled out so that every step is a constant.
 inline int diagonalMobility(Square s) {
-    int n = 0;
-    for (int step : diagonalSteps) n += rayLength(s, step);
-    return n;
+    return rayLength(s, 11) + rayLength(s, 13) + rayLength(s, -11) + rayLength(s, -13);
 }
 
 inline int straightMobility(Square s) {
-    int n = 0;
-    for (int step : straightSteps) n += rayLength(s, step);
-    return n;
+    return rayLength(s, 1) + rayLength(s, -1) + rayLength(s, 12) + rayLength(s, -12);
 }
 
 // The terms below are written once for both colours: White = true scores a
@@ -53,12 +71,12 @@ template <bool White>
 constexpr int enemyHomeRank = White ? 7 : 0;
 
 template <bool White>
-int& mg() {
-    return White ? evalState.mgWhite : evalState.mgBlack;
+int& mg(EvalSums& sum) {
+    return White ? sum.mgWhite : sum.mgBlack;
 }
 template <bool White>
-int& eg() {
-    return White ? evalState.egWhite : evalState.egBlack;
+int& eg(EvalSums& sum) {
+    return White ? sum.egWhite : sum.egBlack;
 }
 template <bool White>
 const int* ownPawnsOnFile() {
@@ -76,10 +94,6 @@ template <bool White>
 Square enemyRoyal() {
     return pos.kingSquare[White ? sideBlack : sideWhite];
 }
-template <bool White>
-Square view(Square s) {
-    return White ? s : flipSquare[s];
-}
 
 // A rook or queen on the seventh rank: enemy pawns there, or the enemy
 // royal piece on its home rank.
@@ -91,102 +105,95 @@ bool onSeventh(Square s) {
 }
 
 template <bool White>
-void scoreCommoner(Square s) {
-    Square t = view<White>(s);
-    int outpost = commonerOutpost[t] != 0 ? outpostAdjust(s, commonerOutpost[t]) : 0;
+inline void scoreCommoner(Square s, EvalSums& sum) {
+    int bonus = commonerOutpostOf[White][s];
+    int outpost = bonus != 0 ? outpostAdjust(s, bonus) : 0;
     // Mobility is counted on the knight-jump squares.
+    const BoardCell* c = pos.board + s;
     int mobility = 0;
-    for (int jump : knightJumps) mobility += pos.board[s + jump].type == pieceEmpty;
-    mg<White>() += commonerValue + commonerMg[t] + outpost + mobility;
-    eg<White>() += commonerValue + commonerEg[t];
+    for (int jump : knightJumps) mobility += c[jump].type == pieceEmpty;
+    mg<White>(sum) += commonerValue + commonerMgOf[White][s] + outpost + mobility;
+    eg<White>(sum) += commonerValue + commonerEgOf[White][s];
 }
 
 template <bool White>
-void scoreBishop(Square s) {
-    Square t = view<White>(s);
+inline void scoreBishop(Square s, EvalSums& sum) {
     int count = diagonalMobility(s);
-    mg<White>() += bishopValue + bishopMg[t] + count;
-    eg<White>() += bishopValue + bishopEg[t] + 2 * count;
+    mg<White>(sum) += bishopValue + bishopMgOf[White][s] + count;
+    eg<White>(sum) += bishopValue + bishopEgOf[White][s] + 2 * count;
 }
 
 template <bool White>
-void scoreRook(Square s) {
-    Square t = view<White>(s);
-    mg<White>() += rookValue + rookMg[t];
-    eg<White>() += rookValue + 2 * straightMobility(s);
+inline void scoreRook(Square s, EvalSums& sum) {
+    mg<White>(sum) += rookValue + rookMgOf[White][s];
+    eg<White>(sum) += rookValue + 2 * straightMobility(s);
 
     // Shut in by its own royal piece on the home rank.
-    Square k = ownRoyal<White>();
-    auto home = [](int file) { return squareOf(file, homeRank<White>); };
-    if (((s == home(6) || s == home(7)) && (k == home(5) || k == home(6))) ||
-        ((s == home(0) || s == home(1)) && (k == home(1) || k == home(2))))
-        mg<White>() -= trappedRookPenalty;
+    if ((trappedRookSquare[s] & trappingRoyalSquare[ownRoyal<White>()] & (White ? 3 : 12)) != 0)
+        mg<White>(sum) -= trappedRookPenalty;
 
-    // Half-open and open files, and the enemy royal piece's file.
+    // Half-open and open files, and the enemy royal piece's file (every file
+    // up to one to the right of it).
     int f = fileOf[s];
-    if (ownPawnsOnFile<White>()[f + 1] == 0) {
-        mg<White>() += 8;
-        eg<White>() += 15;
-        if (enemyPawnsOnFile<White>()[f + 1] == 0) {
-            mg<White>() += 5;
-            eg<White>() += 10;
-        }
-        int d = f - fileOf[enemyRoyal<White>()];
-        if (d <= 1) mg<White>() += 8;
-        if (d == 0) mg<White>() += 8;
-    }
+    int halfOpen = ownPawnsOnFile<White>()[f + 1] == 0;
+    int open = halfOpen & (enemyPawnsOnFile<White>()[f + 1] == 0);
+    int d = f - fileOf[enemyRoyal<White>()];
+    mg<White>(sum) += halfOpen * (8 + 8 * (d <= 1) + 8 * (d == 0)) + open * 5;
+    eg<White>(sum) += halfOpen * 15 + open * 10;
 
     if (onSeventh<White>(s)) {
-        mg<White>() += 10;
-        eg<White>() += 20;
+        mg<White>(sum) += 10;
+        eg<White>(sum) += 20;
     }
 }
 
 template <bool White>
-void scoreQueen(Square s) {
-    mg<White>() += queenValue;
-    eg<White>() += queenValue + 2 * (diagonalMobility(s) + straightMobility(s));
+inline void scoreQueen(Square s, EvalSums& sum) {
+    mg<White>(sum) += queenValue;
+    eg<White>(sum) += queenValue + 2 * (diagonalMobility(s) + straightMobility(s));
     if (onSeventh<White>(s)) {
-        mg<White>() += 5;
-        eg<White>() += 10;
+        mg<White>(sum) += 5;
+        eg<White>(sum) += 10;
     }
 }
 
 template <bool White>
-void scoreRoyal(Square s) {
-    Square t = view<White>(s);
-    mg<White>() += royalMg[t];
-    eg<White>() += royalEg[t];
+inline void scoreRoyal(Square s, EvalSums& sum) {
+    mg<White>(sum) += royalMgOf[White][s];
+    eg<White>(sum) += royalEgOf[White][s];
 
     // Shelter counts only while the enemy keeps a queen and two more pieces.
     const EvalState& e = evalState;
     bool attack =
         White ? (e.bQc > 0 && e.bRc + e.bNc + e.bBc > 1) : (e.wQc > 0 && e.wRc + e.wNc + e.wBc > 1);
     if (!attack) return;
+    const int* own = ownPawnsOnFile<White>();
     int kf = fileOf[s], kr = rankOf[s];
-    int n = 0;
-    for (int f = kf - 1; f <= kf + 1; ++f) {
-        if (f < 0 || f > 7) continue;
-        // Distance from the royal piece forward to the least advanced
-        // own pawn of the file, or 0 when it has none in front.
-        int ahead = 0;
-        if (ownPawnsOnFile<White>()[f + 1] != 0)
-            ahead = White ? e.wPawnRank[f + 1] - kr : kr - e.bPawnRank[f + 1];
-        n -= ahead > 0 ? shelterPenalty[ahead] : 35;
-    }
-    // While castling is possible the piece is judged by its file alone.
+    int n;
     if ((pos.castleFlags & (White ? 12 : 3)) != 0) {
+        // While castling is possible the piece is judged by its file alone.
         n = -25;
-        if (ownPawnsOnFile<White>()[kf + 1] == 0) n -= 10;
+        if (own[kf + 1] == 0) n -= 10;
         if (enemyPawnsOnFile<White>()[kf + 1] == 0) n -= 10;
+    } else {
+        // Per file next to it and its own: distance from the royal piece
+        // forward to the least advanced own pawn, 35 when none is in front.
+        // A file beyond the board's edge is a sentinel entry without pawns,
+        // which counted 35 that do not belong.
+        n = kf == 0 || kf == 7 ? 35 : 0;
+        for (int i = kf; i <= kf + 2; ++i) {
+            int ahead = 0;
+            if (own[i] != 0) ahead = White ? e.wPawnRank[i] - kr : kr - e.bPawnRank[i];
+            n -= ahead > 0 ? shelterPenalty[ahead] : 35;
+        }
     }
-    mg<White>() += n * kingSafetyWeight / 128;
+    mg<White>(sum) += n * kingSafetyWeight / 128;
 }
 
 // Terms after the piece loop: development, blocked centre pawns,
 // bishop pair, pawn storm against the enemy royal piece.
 template <bool White>
-void scoreBoard() {
+inline void scoreBoard(EvalSums& sum) {
     const EvalState& e = evalState;
     const int commoner = White ? whiteCommoner : blackCommoner;
     const int bishop = White ? whiteBishop : blackBishop;
@@ -196,16 +203,16 @@ void scoreBoard() {
 
     int undeveloped = holds(2, homeRank<White>, bishop) + holds(1, homeRank<White>, commoner) +
                       holds(5, homeRank<White>, bishop) + holds(6, homeRank<White>, commoner);
-    mg<White>() -= undevelopedPenalty[undeveloped];
+    mg<White>(sum) -= undevelopedPenalty[undeveloped];
 
     int pawnRank = White ? 1 : 6, stopRank = White ? 2 : 5;
     for (int f = 3; f <= 4; ++f)
         if (holds(f, pawnRank, pawn<White>) && !holds(f, stopRank, pieceEmpty))
-            mg<White>() -= blockedCentrePenalty;
+            mg<White>(sum) -= blockedCentrePenalty;
 
     if ((White ? e.wBc : e.bBc) == 2) {
-        mg<White>() += bishopPairBonus;
-        eg<White>() += bishopPairBonus;
+        mg<White>(sum) += bishopPairBonus;
+        eg<White>(sum) += bishopPairBonus;
     }
 
     int ownKf = fileOf[ownRoyal<White>()], enemyKf = fileOf[enemyRoyal<White>()];
@@ -215,10 +222,11 @@ void scoreBoard() {
         const auto& storm = White ? stormWhite : stormBlack;
         const int* own = ownPawnsOnFile<White>();
         int i = enemyKf + 1;  // entry of the enemy royal piece's file
-        mg<White>() += storm[rankOnFile[i - 1]] + storm[rankOnFile[i]] + storm[rankOnFile[i + 1]];
-        if (own[i] == 0) mg<White>() += 15;
-        if (own[i - 1] == 0) mg<White>() += 12;
-        if (own[i + 1] == 0) mg<White>() += 12;
+        mg<White>(sum) +=
+            storm[rankOnFile[i - 1]] + storm[rankOnFile[i]] + storm[rankOnFile[i + 1]];
+        if (own[i] == 0) mg<White>(sum) += 15;
+        if (own[i - 1] == 0) mg<White>(sum) += 12;
+        if (own[i + 1] == 0) mg<White>(sum) += 12;
     }
 }
 
@@ -250,44 +258,47 @@ void evalPieces() {
         return;
     }
 
-    // 2. Every piece, in piece-list order.
+    // 2. Every piece, in piece-list order; a captured entry (square 0) reads
+    // the border code and adds nothing.
+    EvalSums sum{};
     for (int i = 1; i <= pos.pieceCount; ++i) {
         Square s = pos.pieceList[i];
-        if (s == 0) continue;
         switch (pos.board[s].type) {
             case whitePawn:
+                evalterms::scorePawn<true>(s, sum);
+                break;
             case blackPawn:
-                evalPawn(s);
+                evalterms::scorePawn<false>(s, sum);
                 break;
             case whiteCommoner:
-                scoreCommoner<true>(s);
+                scoreCommoner<true>(s, sum);
                 break;
             case blackCommoner:
-                scoreCommoner<false>(s);
+                scoreCommoner<false>(s, sum);
                 break;
             case whiteBishop:
-                scoreBishop<true>(s);
+                scoreBishop<true>(s, sum);
                 break;
             case blackBishop:
-                scoreBishop<false>(s);
+                scoreBishop<false>(s, sum);
                 break;
             case whiteRook:
-                scoreRook<true>(s);
+                scoreRook<true>(s, sum);
                 break;
             case blackRook:
-                scoreRook<false>(s);
+                scoreRook<false>(s, sum);
                 break;
             case whiteQueen:
-                scoreQueen<true>(s);
+                scoreQueen<true>(s, sum);
                 break;
             case blackQueen:
-                scoreQueen<false>(s);
+                scoreQueen<false>(s, sum);
                 break;
             case whiteRoyal:
-                scoreRoyal<true>(s);
+                scoreRoyal<true>(s, sum);
                 break;
             case blackRoyal:
-                scoreRoyal<false>(s);
+                scoreRoyal<false>(s, sum);
                 break;
             default:
                 break;
@@ -295,8 +306,12 @@ void evalPieces() {
     }
 
     // 3. Whole-board terms.
-    scoreBoard<true>();
-    scoreBoard<false>();
+    scoreBoard<true>(sum);
+    scoreBoard<false>(sum);
+    e.mgWhite += sum.mgWhite;
+    e.egWhite += sum.egWhite;
+    e.mgBlack += sum.mgBlack;
+    e.egBlack += sum.egBlack;
 }
 
 int materialCanWin() {
