@@ -27,7 +27,7 @@ while IFS= read -r line; do
             bad=$((bad + 1)); echo "MISMATCH depth $d: $got, expected $count: $fen"
         fi
     done
-done < <(cat tests/data/random.epd tests/data/special.epd)
+done < <(cat tests/data/random.epd tests/data/rules.epd)
 echo "deep checks: $checked positions and depths, $bad mismatches"
 
 start='rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1'

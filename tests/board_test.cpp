@@ -30,7 +30,7 @@ struct PerftCase {
 
 std::vector<PerftCase> loadPerftCases(std::uint64_t maxCount) {
     std::vector<PerftCase> cases;
-    for (const char* file : {"/random.epd", "/special.epd"}) {
+    for (const char* file : {"/random.epd", "/rules.epd"}) {
         std::ifstream in(std::string(TARN_TEST_DATA) + file);
         std::string line;
         while (std::getline(in, line)) {
