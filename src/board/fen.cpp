@@ -7,9 +7,6 @@
 
 namespace {
 
-// Material scale of the position record, by piece code.
-constexpr int fenMaterial[14] = {0, 90, 90, 325, 325, 325, 325, 500, 500, 900, 900, 0, 0, 0};
-
 const char* skipSpaces(const char* p) {
     while (*p == ' ') ++p;
     return p;
@@ -91,7 +88,7 @@ bool readFen(const char* text) {
         Square sq = fenSquare[n++];
         int colour = (code & 1) ? colourWhite : colourBlack;
         p.board[sq] = BoardCell{colour, code};
-        p.material[colour == colourWhite ? 1 : 0] += fenMaterial[code];
+        p.material[colour == colourWhite ? 1 : 0] += materialScale[code];
         if (code == whiteRoyal) ++whiteRoyals, p.kingSquare[1] = sq;
         if (code == blackRoyal) ++blackRoyals, p.kingSquare[0] = sq;
         if (code == whitePawn) ++whitePawns;

@@ -12,9 +12,6 @@ UndoRecord history[historySize];
 
 namespace {
 
-// Material scale of the position record, by piece code.
-constexpr int materialValue[14] = {0, 90, 90, 325, 325, 325, 325, 500, 500, 900, 900, 0, 0, 0};
-
 constexpr BoardCell emptyCell{colourEmpty, pieceEmpty};
 
 // Code of the piece a promotion makes, white's; black's is one more.
@@ -96,7 +93,7 @@ int makeMove(Move move) {
     const int captured = u.capturedCell.type;
     if (captured != pieceEmpty) {
         if (captured > blackPawn) --pos.majors;
-        pos.material[1 - s] -= materialValue[captured];
+        pos.material[1 - s] -= materialScale[captured];
         xorKey(key, pieceKeys[captured][to]);
         pos.fifty = 0;
     } else {
@@ -109,7 +106,7 @@ int makeMove(Move move) {
         ++pos.majors;
         const int newCode = promotedCode(move) + (s == sideBlack ? 1 : 0);
         pos.board[to].type = newCode;
-        pos.material[s] += materialValue[newCode] - 90;
+        pos.material[s] += materialScale[newCode] - 90;
         xorKey(key, pieceKeys[code][to]);
         xorKey(key, pieceKeys[newCode][to]);
     } else if (move & flagPawnStart) {
@@ -173,14 +170,14 @@ void unmakeMove() {
     // 6. Captured piece.
     const int captured = u.capturedCell.type;
     if (captured != pieceEmpty) {
-        pos.material[1 - s] += materialValue[captured];
+        pos.material[1 - s] += materialScale[captured];
         if (captured > blackPawn) ++pos.majors;
     }
 
     // 7. Special moves.
     if (move & flagPromotion) {
         --pos.majors;
-        pos.material[s] -= materialValue[promotedCode(move)] - 90;
+        pos.material[s] -= materialScale[promotedCode(move)] - 90;
         pos.board[from].type = s == sideWhite ? whitePawn : blackPawn;
     } else if (move & flagCastle) {
         Square home, castled;

@@ -47,6 +47,10 @@ constexpr std::array<int, 64> fenSquare = detail::buildFenSquare();
 constexpr std::array<int, 16> pieceValue = {0,   100, 100, 300,   300,   300, 300, 500,
                                             500, 900, 900, 10000, 10000, 0,   0,   0};
 constexpr char pieceLetters[] = ".PpNnBbRrQqKk.";
+// The position record's material scale by piece code: pawn 90, commoner and
+// bishop 325, rook 500, queen 900, royal piece 0.
+constexpr std::array<int, 14> materialScale = {0,   90,  90,  325, 325, 325, 325,
+                                               500, 500, 900, 900, 0,   0,   0};
 
 // Built at start-up by the routines below; nothing else writes them.
 // Castling rights kept by a move from or to a square (AND mask).
