@@ -264,7 +264,7 @@ TEST_F(Board, UserMovesMatchGeneratedLegalMoves) {
     EXPECT_EQ(parseUserMove("a7a8", promoted), -1);  // a promotion needs its letter
     EXPECT_EQ(promoted, 0);
     EXPECT_EQ(parseUserMove("E2E4", promoted), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nILLEGAL PARSE : E2E4");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nILLEGAL PARSE : E2E4\n");
     for (const char* text : {"a7a8m", "a7a8n"}) {
         ASSERT_TRUE(readFen("4k3/P7/8/8/8/8/8/4K3 w - - 0 1"));
         ASSERT_GE(parseUserMove(text, promoted), 0) << text;
@@ -279,7 +279,7 @@ TEST_F(Board, UserMovesMatchGeneratedLegalMoves) {
     applyUserMove("e1c2\n");
     applyUserMove("zz");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\nillegal move!\nillegal move!\nnot understoode1c2\n\nno pv move");
+              "\nillegal move!\n\nillegal move!\n\nnot understoode1c2\n\nno pv move\n");
     EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
 }
 

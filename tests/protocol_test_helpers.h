@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine_process.h"
 
@@ -30,6 +32,8 @@ inline const std::string uciAnswer =
     "uciok\n";
 
 inline const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+inline void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // out without the banner it must begin with.
 inline std::string afterBanner(const std::string& out) {

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "protocol_test_helpers.h"
+#include "search_lines.h"
 
 using namespace prototest;
 
 namespace {
 
 std::string unknownFirst(const std::string& word) {
-    return "\nunknown command " + word + " use 'uci' or 'quit'";
+    return "\nunknown command " + word + " use 'uci' or 'quit'\n";
 }
 
 bool exists(const std::string& path) {
@@ -153,7 +154,7 @@ TEST(Config, HashThatCannotBeHadKeepsAWorkingTable) {
     Session s;
     s.send("uci\nsetoption name Hash value 99999999999\nisready\n");
     std::string out = s.until("readyok\n");
-    EXPECT_NE(out.find("\nerror assigning thash"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("\nerror assigning thash\nreadyok\n")) << out;
     s.send("go depth 2\n");
     std::string search = s.lineWith("\nbestmove ");
     EXPECT_NE(search.find("info depth 2 "), std::string::npos) << search;
@@ -177,26 +178,65 @@ TEST(Config, WeightOptionsReachTheEvaluation) {
     EXPECT_NE(depthOneScore("setoption name PassedPawn value 0\n"), normal);
 }
 
+TEST(Config, ExtremeWeightsCountAsTheLargestApplied) {
+    // Stored and echoed as given; applied as at most 64 times a term.
+    auto scores = [](const std::string& weight) {
+        std::string out = session(
+            "uci\n"
+            "setoption name KingSafety value " +
+            weight +
+            "\n"
+            "setoption name PassedPawn value " +
+            weight +
+            "\n"
+            "setoption name PawnStructure value " +
+            weight +
+            "\n"
+            "position fen 4k3/1P2p1p1/8/2P5/8/P7/1PP5/3K4 w - - 0 1\n"
+            "go depth 2\n");
+        std::string lines;
+        for (const std::string& line : searchLines(out)) lines += line + "\n";
+        return lines;
+    };
+    EXPECT_EQ(scores("2147483647"), scores("8192"));
+    EXPECT_EQ(scores("-2147483648"), scores("-8192"));
+    EXPECT_NE(scores("8192"), scores("128"));
+}
+
 // Bad input, in both front ends: the engine answers and carries on.
-TEST(BadInput, LinesLongerThanTheBufferComeInPieces) {
+TEST(BadInput, LongLinesAreReadWholeAndOverlongOnesRefusedWhole) {
     const std::string longLine = std::string(70000, 'x') + "\n";
+    // Longer than the engine takes: refused whole, never executed in pieces
+    // (its last part would read as a command of its own).
+    const std::string overlong = std::string(1 << 20, 'y') + "ping 7\n";
     {
         Session s;
-        sendRaw(s.e, "xboard\n" + longLine + "ping 2\n");
-        std::string out = s.until("pong 2\n");
-        EXPECT_EQ(out, "\n\nerror " + std::string(65535, 'x') + "\nerror " +
-                           std::string(70000 - 65535, 'x') + "\nreceived ping\npong 2\n");
+        sendRaw(s.e, "xboard\n" + longLine + overlong + "ping 2\n");
+        EXPECT_EQ(s.until("pong 2\n"), "\n\nerror " + longLine +
+                                           "Error (command too long): longer than 1048575 bytes\n"
+                                           "received ping\npong 2\n");
         s.end();
     }
     {
         Session s;
-        sendRaw(s.e, "uci\n" + longLine + "isready\n");
-        std::string out = s.until("readyok\n");
-        EXPECT_EQ(out, uciAnswer + "\nunknown command " + std::string(65535, 'x') +
-                           "\n\nunknown command " + std::string(70000 - 65535, 'x') +
-                           "\nreadyok\n");
+        sendRaw(s.e, "uci\n" + longLine + overlong + "isready\n");
+        EXPECT_EQ(s.until("readyok\n"),
+                  uciAnswer + "\nunknown command " + std::string(70000, 'x') +
+                      "\ninfo string refused a command line longer than 1048575 bytes\n"
+                      "readyok\n");
         s.end();
     }
+}
+
+TEST(BadInput, LongNumbersSaturate) {
+    EXPECT_EQ(session("xboard\nping 99999999999999999999\nsd -99999999999999999999\n"),
+              "\nreceived ping\npong 2147483647\ndepth set to -2147483648\nreceived sd\n");
+    std::string out = session(
+        "uci\nsetoption name KingSafety value 999999999999999999999\n"
+        "go depth 1 wtime 99999999999999999999 btime 9999999999999999999999\n");
+    EXPECT_NE(out.find("\nKing safety adjusted to 2147483647\n\nallocated 1.28e+08\ninfo "),
+              std::string::npos)
+        << out;
 }
 
 TEST(BadInput, BinaryGarbageIsSurvived) {

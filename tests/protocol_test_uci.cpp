@@ -27,8 +27,6 @@ std::string searchAfter(const std::string& lines, const std::string& go = "go de
     return maskTimes(out);
 }
 
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 }  // namespace
 
 TEST(Uci, CommandsWithoutSearch) {
@@ -142,7 +140,7 @@ TEST(Uci, BadFenAndBadMovesAreAnswered) {
     ASSERT_EQ(out.substr(0, uciAnswer.size() + 12), uciAnswer + "info string ");
     std::string rest = out.substr(out.find('\n', uciAnswer.size()) + 1);
     // e1e2 is no move of the royal piece; e1c2 leaves it attacked by the rook.
-    EXPECT_EQ(rest, "\nillegal move!readyok\n");
+    EXPECT_EQ(rest, "\nillegal move!\nreadyok\n");
     EXPECT_EQ(readFile(dir + "/log.txt"),
               "\nnot understoodposition startpos moves e2e5 e2e4\n"
               "\nnot understoodposition fen 4k3/8/8/8/8/8/4r3/4K3 w - - 0 1 moves e1e2 e1c2\n"
@@ -259,6 +257,79 @@ TEST(UciPolling, PonderhitTurnsThePonderSearchIntoATimedOne) {
     s.end();
 }
 
+TEST(UciPolling, EndlessSearchesAnswerOnlyWhenTheGuiEndsThem) {
+    // A ponder search with a time limit, and endless searches of positions
+    // without a legal move, wait for "stop" or "ponderhit" however soon they
+    // are done; "isready" is answered meanwhile.
+    struct Case {
+        std::string setup, go, end, answer;
+    } cases[] = {
+        {"", "go ponder movetime 100", "stop", " had an interrupt stop\n"},
+        {"position fen 7K/8/8/8/8/8/1N6/k7 b - - 0 1\n", "go infinite", "stop",
+         " had an interrupt stop\n\nbestmove 0000\n"},
+        {"position fen 7K/8/8/8/8/8/1N6/k7 b - - 0 1\n", "go ponder wtime 1000 btime 1000",
+         "ponderhit", " had a phit\n\nbestmove 0000\n"},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        s.send("uci\n" + c.setup + c.go + "\n");
+        pause(400);
+        s.send("isready\n");
+        std::string waiting = s.until("readyok\n");
+        EXPECT_EQ(waiting.find("bestmove"), std::string::npos) << c.go << waiting;
+        s.send(c.end + "\n");
+        std::string out = s.lineWith("\nbestmove ");
+        EXPECT_NE(out.find(c.answer), std::string::npos) << c.go << out;
+        s.send("stop\nquit\n");
+        EXPECT_EQ(s.end(), "\nunknown command stop\n") << c.go;
+    }
+}
+
+TEST(UciPolling, ReportedTimesCountFromTheStartOfTheSearch) {
+    // "ponderhit" moves the base of the iteration rule half a second ahead;
+    // the times reported still count from "go".
+    Session s;
+    s.send("uci\ngo ponder wtime 3000 btime 3000\n");
+    s.until("info depth 1 ");
+    s.send("ponderhit\n");
+    std::string out = s.lineWith("\nbestmove ");
+    EXPECT_NE(out.find(" had a phit\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" time -"), std::string::npos) << out;
+    s.send("quit\n");
+    s.end();
+}
+
+TEST(Uci, NegativeOwnClockMovesAtOnce) {
+    // A GUI reports a clock slightly below 0 after an overrun: as 0, also
+    // the opponent's (which does not make the clocks count as not given).
+    struct Case {
+        const char* go;
+        const char* allocated;
+    } cases[] = {
+        {"go wtime -100 btime 5000", "-1"},       // 0 / 30 - 1
+        {"go wtime 5000 btime -100", "165.667"},  // 5000 / 30 - 1
+    };
+    for (const Case& c : cases) {
+        Session s;
+        s.send("uci\n" + std::string(c.go) + "\n");
+        std::string out = s.lineWith("\nbestmove ");
+        EXPECT_NE(out.find(std::string("\nallocated ") + c.allocated + "\n"), std::string::npos)
+            << c.go << out;
+        s.send("quit\n");
+        s.end();
+    }
+}
+
+TEST(Uci, LongPositionLineIsReadWhole) {
+    // 20,000 plies of royal pieces jumping out and back, then e2e4: the same
+    // position, piece list and (after a pawn move) search as the short line.
+    std::string moves;
+    for (int i = 0; i < 5000; ++i) moves += " e1d3 e8d6 d3e1 d6e8";
+    ASSERT_GT(moves.size(), 65535u);
+    EXPECT_EQ(searchAfter("position startpos moves" + moves + " e2e4\n", "go depth 3"),
+              searchAfter("position startpos moves e1d3 e8d6 d3e1 d6e8 e2e4\n", "go depth 3"));
+}
+
 TEST(UciPolling, QuitAndEndOfInputDuringSearchEndTheEngine) {
     {
         Session s;
@@ -266,8 +337,8 @@ TEST(UciPolling, QuitAndEndOfInputDuringSearchEndTheEngine) {
         s.until("info depth 2 ");
         s.send("quit\n");
         std::string rest = s.end(5000);
-        ASSERT_GE(rest.size(), 23u);
-        EXPECT_EQ(rest.substr(rest.size() - 23), " had an interrupt  quit") << rest;
+        ASSERT_GE(rest.size(), 24u);
+        EXPECT_EQ(rest.substr(rest.size() - 24), " had an interrupt  quit\n") << rest;
         EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
     }
     {

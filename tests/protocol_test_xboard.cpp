@@ -66,7 +66,7 @@ TEST(Xboard, CommandsThatOnlyAnswer) {
                      "analyze\n"
                      "quitting\n"
                      "ping 1\n"),
-              "received xboard"
+              "received xboard\n"
               "received protover\n"
               "feature usermove=1\n"
               "feature ping=1\n"
@@ -178,12 +178,12 @@ TEST(Xboard, BadUserMovesChangeNothing) {
                              "usermove e1d3\n");
     EXPECT_EQ(out, "received force\n" + dump +
                        "\nnot understoode1e2\nreceived usermove\n"
-                       "\nillegal move!\nnot understoode1c2\nreceived usermove\n"
-                       "\nno pv movereceived usermove\n"
-                       "\nno pv movereceived usermove\n"
-                       "\nno pv movereceived usermove\n"
-                       "\nno pv movereceived usermove\n"
-                       "\nno pv movereceived usermove\n"
+                       "\nillegal move!\n\nnot understoode1c2\nreceived usermove\n"
+                       "\nno pv move\nreceived usermove\n"
+                       "\nno pv move\nreceived usermove\n"
+                       "\nno pv move\nreceived usermove\n"
+                       "\nno pv move\nreceived usermove\n"
+                       "\nno pv move\nreceived usermove\n"
                        "received pr\n" +
                        dump + "received usermove\n");
 }
@@ -368,6 +368,57 @@ TEST(XboardGame, MateByTheEngineEndsItsPlay) {
                   move + "\n\n" + results[1]);
     s.send("ping 1\n");
     EXPECT_EQ(s.until("pong 1\n" + results[1]), "received ping\npong 1\n" + results[1]);
+    s.send("quit\n");
+    s.end();
+}
+
+TEST(XboardGame, NegativeClockMovesAtOnce) {
+    // A GUI reports a clock slightly below 0 after an overrun: as 0.
+    Session s;
+    s.send("xboard\nnew\nnopost\ntime -5\notim 3000\nusermove e2e4\n");
+    std::string out = s.lineWith("\nmove ");
+    EXPECT_NE(out.find("received time\ntime -5\n\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nallocated -1\n"), std::string::npos) << out;
+    s.send("quit\n");
+    s.end();
+}
+
+TEST(XboardGame, LevelWithoutClockUsesTheLevelsBaseAndIncrement) {
+    // No "time" before the engine's move: the level is the clock.
+    struct Case {
+        const char* level;
+        const char* allocated;
+    } cases[] = {
+        {"level 0 0 1\n", "1000"},  // 0 / 30 + 1000 ms
+        {"level 0 1 0\n", "1999"},  // 60000 / 30 - 1 (no increment)
+        {"level 40 1 0\n", "500"},  // (60000 - 40) / 40 - 999
+    };
+    for (const Case& c : cases) {
+        Session s;
+        s.send(std::string("xboard\nnew\nnopost\n") + c.level + "go\n");
+        std::string out = s.lineWith("\nmove ");
+        EXPECT_NE(out.find(std::string("\nallocated ") + c.allocated + "\n"), std::string::npos)
+            << c.level << out;
+        s.send("quit\n");
+        s.end();
+    }
+}
+
+TEST(XboardGame, ARestartedSearchKeepsItsStartTime) {
+    // Input during the search interrupts it; the search that starts again
+    // on the same position and clock counts its time from the first start,
+    // as its thinking lines show, and moves within the first allotment.
+    static const std::regex thinking("\n[0-9]+ -?[0-9]+ ([0-9]+) [0-9]+");
+    Session s;
+    s.send("xboard\nnew\ntime 6000\notim 6000\ngo\n");  // 60000 / 30 - 1 = 1999 ms
+    s.until("\n2 ");
+    pause(400);
+    s.send("ping 1\n");
+    std::string out = s.until("pong 1\n");
+    out = s.lineWith("\nmove ");
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(out, first, thinking)) << out;
+    EXPECT_GE(std::stoi(first[1].str()), 40) << out;  // centiseconds since "go"
     s.send("quit\n");
     s.end();
 }

@@ -18,13 +18,15 @@
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/tables.h"
+#include "protocol/session.h"
+#include "protocol/uci.h"
+#include "protocol/xboard.h"
 #include "search/book.h"
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/tt.h"
 #include "search_lines.h"
-#include "shell/engine.h"
 
 namespace {
 
@@ -62,12 +64,14 @@ protected:
     }
     void TearDown() override { uciMode = 0; }
 
-    // calc() under UCI on fen with the limits set so far; its whole output.
+    // calc() under UCI on fen with the limits set so far, and the UCI
+    // announcement; their whole output.
     static std::string uciCalc(const char* fen) {
         EXPECT_TRUE(readFen(fen)) << fen;
         uciMode = 1;
         testing::internal::CaptureStdout();
         calc();
+        uciAnnounce();
         std::string out = testing::internal::GetCapturedStdout();
         uciMode = 0;
         return out;
@@ -177,6 +181,7 @@ TEST_F(Search, XboardThinkingAndMoveOutput) {
         ASSERT_TRUE(readFen("7K/8/8/8/8/2N5/8/k7 w - - 0 1"));
         testing::internal::CaptureStdout();
         calc();
+        xboardAnnounce();
         const std::string out = testing::internal::GetCapturedStdout();
         xboardMode = 0;
         // depth, score, centiseconds, nodes, line
@@ -210,7 +215,7 @@ TEST_F(Search, XboardThinkingAndMoveOutput) {
     limits.movestogo = 10;
     limits.interrupted = 1;
     testing::internal::CaptureStdout();
-    reportMove();
+    xboardAnnounce();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
     EXPECT_EQ(limits.movestogo, 10);
     EXPECT_EQ(limits.interrupted, 0);

@@ -13,7 +13,6 @@
 #include "search/limits.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "shell/engine.h"
 #include "tool.h"
 
 namespace {
@@ -69,8 +68,6 @@ int toolBench(int argc, char** argv) {
         if (saved >= 0) close(saved);
         if (devNull >= 0) close(devNull);
     }
-    uciMode = 0;
-    xboardMode = 0;
     ownBook = 0;
 
     long long total = 0;
@@ -92,8 +89,7 @@ int toolBench(int argc, char** argv) {
         limits.stopTime = limits.startTime + 128000000;
         think();
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        const long long count = static_cast<long long>(static_cast<unsigned>(nodes)) +
-                                static_cast<long long>(static_cast<unsigned>(qnodes));
+        const long long count = searchedNodes();
         total += count;
         seconds += spent.count();
         std::printf("%2d %-8s %10lld nodes  %s\n", n,

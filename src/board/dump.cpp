@@ -16,9 +16,9 @@ void printBoard() {
             std::printf("%3c", code == pieceEmpty ? '.' : pieceLetters[code]);
         }
     }
-    std::printf("\n Castle Flags %s%s%s%s", (pos.castleFlags & 8) ? "K" : "",
-                (pos.castleFlags & 4) ? "Q" : "", (pos.castleFlags & 2) ? "k" : "",
-                (pos.castleFlags & 1) ? "q" : "");
+    std::printf("\n Castle Flags ");
+    for (const Castling& c : castlings)
+        if (pos.castleFlags & c.right) std::printf("%c", c.letter);
     std::printf("\n en_pas %s", squareName(pos.en_pas));
     std::printf("\n hashkey %" PRId64, static_cast<std::int64_t>(keyValue(pos.hashkey)));
     std::printf("\n side = %c", pos.side == sideWhite ? 'w' : 'b');

@@ -108,10 +108,8 @@ bool readFen(const char* text) {
     c = skipSpaces(c);
     p.castleFlags = 0;
     while (*c && *c != ' ' && *c != '-') {
-        if (*c == 'K') p.castleFlags |= 8;
-        if (*c == 'Q') p.castleFlags |= 4;
-        if (*c == 'k') p.castleFlags |= 2;
-        if (*c == 'q') p.castleFlags |= 1;
+        for (const Castling& castling : castlings)
+            if (*c == castling.letter) p.castleFlags |= castling.right;
         ++c;
     }
     if (*c) ++c;

@@ -22,26 +22,6 @@ inline int promotedCode(Move move) {
                                       : whiteCommoner;
 }
 
-// Rook squares of a castling move, by the royal piece's destination.
-inline bool castleRook(Square to, Square& home, Square& castled) {
-    switch (to) {
-        case 32:
-            home = 33, castled = 31;
-            return true;  // g1: h1-f1
-        case 28:
-            home = 26, castled = 29;
-            return true;  // c1: a1-d1
-        case 116:
-            home = 117, castled = 115;
-            return true;  // g8: h8-f8
-        case 112:
-            home = 110, castled = 113;
-            return true;  // c8: a8-d8
-        default:
-            return false;
-    }
-}
-
 inline void movePiece(Square from, Square to) {
     pos.board[to] = pos.board[from];
     pos.board[from] = emptyCell;
@@ -106,24 +86,23 @@ int makeMove(Move move) {
         ++pos.majors;
         const int newCode = promotedCode(move) + (s == sideBlack ? 1 : 0);
         pos.board[to].type = newCode;
-        pos.material[s] += materialScale[newCode] - 90;
+        pos.material[s] += materialScale[newCode] - materialScale[whitePawn];
         xorKey(key, pieceKeys[code][to]);
         xorKey(key, pieceKeys[newCode][to]);
     } else if (move & flagPawnStart) {
         pos.en_pas = s == sideWhite ? to - 12 : to + 12;
     } else if (move & flagCastle) {
-        Square home, castled;
-        if (castleRook(to, home, castled)) {
+        if (const Castling* c = castlingTo(to)) {
             const int rook = s == sideWhite ? whiteRook : blackRook;
-            movePiece(home, castled);
-            xorKey(key, pieceKeys[rook][home]);
-            xorKey(key, pieceKeys[rook][castled]);
+            movePiece(c->rookFrom, c->rookTo);
+            xorKey(key, pieceKeys[rook][c->rookFrom]);
+            xorKey(key, pieceKeys[rook][c->rookTo]);
         }
     } else if (move & flagEnPassant) {
         const Square victim = s == sideWhite ? to - 12 : to + 12;
         pos.board[victim] = emptyCell;
         xorKey(key, pieceKeys[s == sideWhite ? blackPawn : whitePawn][victim]);
-        pos.material[1 - s] -= 90;
+        pos.material[1 - s] -= materialScale[whitePawn];
         u.capturedIndex = pos.pieceIndex[victim];
         pos.pieceList[u.capturedIndex] = 0;
         pos.pieceIndex[victim] = 0;
@@ -177,11 +156,10 @@ void unmakeMove() {
     // 7. Special moves.
     if (move & flagPromotion) {
         --pos.majors;
-        pos.material[s] -= materialScale[promotedCode(move)] - 90;
+        pos.material[s] -= materialScale[promotedCode(move)] - materialScale[whitePawn];
         pos.board[from].type = s == sideWhite ? whitePawn : blackPawn;
     } else if (move & flagCastle) {
-        Square home, castled;
-        if (castleRook(to, home, castled)) movePiece(castled, home);
+        if (const Castling* c = castlingTo(to)) movePiece(c->rookTo, c->rookFrom);
     } else if (move & flagEnPassant) {
         const Square victim = s == sideWhite ? to - 12 : to + 12;
         pos.board[victim] =
@@ -189,7 +167,7 @@ void unmakeMove() {
         pos.pieceIndex[victim] = u.capturedIndex;
         pos.pieceList[u.capturedIndex] = victim;
         pos.pieceIndex[to] = 0;
-        pos.material[1 - s] += 90;
+        pos.material[1 - s] += materialScale[whitePawn];
     }
     pos.pieceList[0] = 0;  // the scratch entry, so the record is restored bit for bit
     assert(positionIsValid());

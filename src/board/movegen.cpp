@@ -13,12 +13,6 @@ int historyScore[144][144];
 
 namespace {
 
-constexpr std::array<int, 144> toMailbox(const std::array<int, 64>& rank8First) {
-    std::array<int, 144> t{};
-    for (int i = 0; i < 64; ++i) t[squareOf(i % 8, 7 - i / 8)] = rank8First[i];
-    return t;
-}
-
 // Quiet-move ordering tables, White's view, rank 8 first.
 // clang-format off
 constexpr std::array<int, 64> ordPawnEnd64 = {
@@ -237,35 +231,20 @@ inline void addPawnSteps(Square s, int forward, bool onStartRank) {
         scoreMove(makeMoveWord(s, to + forward, flagPawnStart));
 }
 
-struct CastleRule {
-    int right;
-    Square home, rook;
-    int rookCode;
-    Square empty[3];
-    Square safe[3];
-    Move move;
-};
-// clang-format off
-constexpr CastleRule castleRules[4] = {
-    {8, 30, 33, whiteRook, {31, 32, 0},  {31, 30, 32},    0x21E20},
-    {4, 30, 26, whiteRook, {29, 28, 27}, {29, 30, 28},    0x21E1C},
-    {2, 114, 117, blackRook, {115, 116, 0}, {115, 114, 116}, 0x27274},
-    {1, 114, 110, blackRook, {113, 112, 111}, {113, 114, 112}, 0x27270},
-};
-// clang-format on
-
+// The two castlings of a side (first = 0 white, 2 black), king side first.
 inline void addCastling(int first, int enemySide) {
+    const int rook = enemySide == sideBlack ? whiteRook : blackRook;
     for (int i = first; i < first + 2; ++i) {
-        const CastleRule& r = castleRules[i];
-        if (!(pos.castleFlags & r.right) || pos.board[r.rook].type != r.rookCode) continue;
+        const Castling& c = castlings[i];
+        if (!(pos.castleFlags & c.right) || pos.board[c.rookFrom].type != rook) continue;
         bool clear = true;
-        for (Square e : r.empty)
+        for (Square e : c.empty)
             if (e && pos.board[e].type != pieceEmpty) clear = false;
         if (!clear) continue;
-        if (squareAttacked(r.safe[0], enemySide) || squareAttacked(r.safe[1], enemySide) ||
-            squareAttacked(r.safe[2], enemySide))
+        if (squareAttacked(c.safe[0], enemySide) || squareAttacked(c.safe[1], enemySide) ||
+            squareAttacked(c.safe[2], enemySide))
             continue;
-        scoreMove(r.move);
+        scoreMove(makeMoveWord(c.royalFrom, c.royalTo, flagCastle));
     }
 }
 
@@ -325,8 +304,8 @@ void addMoves() {
             blackRoyal:
 #pragma GCC unroll 8
                 for (int d : royalJumps) addStep(s, s + d, enemyColour);
-                if (White && s == 30) addCastling(0, sideBlack);
-                if (!White && s == 114) addCastling(2, sideWhite);
+                if (White && s == castlings[0].royalFrom) addCastling(0, sideBlack);
+                if (!White && s == castlings[2].royalFrom) addCastling(2, sideWhite);
                 break;
             default:
                 break;

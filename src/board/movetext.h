@@ -3,8 +3,8 @@
 
 #include "board/types.h"
 
-// "e2e4", or "a7a8q" with q, r, b or m (commoner). Static buffer, overwritten
-// by the next call.
+// "e2e4", or "a7a8q" with q, r, b or m (commoner); "0000" for the empty move.
+// Static buffer, overwritten by the next call.
 const char* moveToText(Move move);
 // "e3"; empty text for square 0. Static buffer of its own.
 const char* squareName(Square square);

@@ -7,13 +7,13 @@ int castleMask[144];
 int distance[144][144];
 
 void buildCastleMasks() {
+    // A move from or to the royal piece's or a rook's home square ends the
+    // castlings that need it there.
     for (int& m : castleMask) m = 15;
-    castleMask[squareOf(0, 0)] = 11;  // a1: white queen side
-    castleMask[squareOf(4, 0)] = 3;   // e1: both white rights
-    castleMask[squareOf(7, 0)] = 7;   // h1: white king side
-    castleMask[squareOf(0, 7)] = 14;  // a8: black queen side
-    castleMask[squareOf(4, 7)] = 12;  // e8: both black rights
-    castleMask[squareOf(7, 7)] = 13;  // h8: black king side
+    for (const Castling& c : castlings) {
+        castleMask[c.royalFrom] &= ~c.right;
+        castleMask[c.rookFrom] &= ~c.right;
+    }
 }
 
 void buildDistanceTable() {

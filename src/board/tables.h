@@ -47,10 +47,60 @@ constexpr std::array<int, 64> fenSquare = detail::buildFenSquare();
 constexpr std::array<int, 16> pieceValue = {0,   100, 100, 300,   300,   300, 300, 500,
                                             500, 900, 900, 10000, 10000, 0,   0,   0};
 constexpr char pieceLetters[] = ".PpNnBbRrQqKk.";
-// The position record's material scale by piece code: pawn 90, commoner and
-// bishop 325, rook 500, queen 900, royal piece 0.
+// The material scale by piece code, read by the position record and the
+// evaluation: pawn 90, commoner and bishop 325, rook 500, queen 900, royal
+// piece 0.
 constexpr std::array<int, 14> materialScale = {0,   90,  90,  325, 325, 325, 325,
                                                500, 500, 900, 900, 0,   0,   0};
+
+// A 64-entry table written rank 8 first (as a board is drawn) as a
+// 144-cell mailbox table.
+constexpr std::array<int, 144> toMailbox(const std::array<int, 64>& rank8First) {
+    std::array<int, 144> t{};
+    for (int i = 0; i < 64; ++i) t[squareOf(i % 8, 7 - i / 8)] = rank8First[i];
+    return t;
+}
+
+// Castling rights (Position.castleFlags bits).
+constexpr int castleWhiteKingSide = 8;
+constexpr int castleWhiteQueenSide = 4;
+constexpr int castleBlackKingSide = 2;
+constexpr int castleBlackQueenSide = 1;
+constexpr int castleWhite = castleWhiteKingSide | castleWhiteQueenSide;
+constexpr int castleBlack = castleBlackKingSide | castleBlackQueenSide;
+
+// The four castlings: the royal piece moves two files along its home rank
+// and the rook jumps over it. The cells between must be empty, and the
+// royal piece may not stand on, cross or land on an attacked square.
+struct Castling {
+    int right;         // castleFlags bit
+    char letter;       // its letter in a FEN and in the board dump
+    Square royalFrom;  // e1 / e8
+    Square royalTo;    // g or c file
+    Square rookFrom;   // h or a file
+    Square rookTo;     // f or d file
+    Square empty[3];   // cells that must be empty, 0 = none
+    Square safe[3];    // squares that may not be attacked
+};
+// clang-format off
+constexpr Castling castlings[4] = {
+    {castleWhiteKingSide, 'K', squareOf(4, 0), squareOf(6, 0), squareOf(7, 0), squareOf(5, 0),
+     {squareOf(5, 0), squareOf(6, 0), 0}, {squareOf(5, 0), squareOf(4, 0), squareOf(6, 0)}},
+    {castleWhiteQueenSide, 'Q', squareOf(4, 0), squareOf(2, 0), squareOf(0, 0), squareOf(3, 0),
+     {squareOf(3, 0), squareOf(2, 0), squareOf(1, 0)}, {squareOf(3, 0), squareOf(4, 0), squareOf(2, 0)}},
+    {castleBlackKingSide, 'k', squareOf(4, 7), squareOf(6, 7), squareOf(7, 7), squareOf(5, 7),
+     {squareOf(5, 7), squareOf(6, 7), 0}, {squareOf(5, 7), squareOf(4, 7), squareOf(6, 7)}},
+    {castleBlackQueenSide, 'q', squareOf(4, 7), squareOf(2, 7), squareOf(0, 7), squareOf(3, 7),
+     {squareOf(3, 7), squareOf(2, 7), squareOf(1, 7)}, {squareOf(3, 7), squareOf(4, 7), squareOf(2, 7)}},
+};
+// clang-format on
+
+// The castling whose royal piece lands on square, or null.
+constexpr const Castling* castlingTo(Square square) {
+    for (const Castling& c : castlings)
+        if (c.royalTo == square) return &c;
+    return nullptr;
+}
 
 // Built at start-up by the routines below; nothing else writes them.
 // Castling rights kept by a move from or to a square (AND mask).

@@ -2,12 +2,19 @@
 #include "board/usermove.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/tables.h"
 
 namespace {
+
+// A message that ends with text, then a line end unless text brings one.
+void say(const char* message, const char* text) {
+    const std::size_t n = std::strlen(text);
+    std::printf("%s%s%s", message, text, n > 0 && text[n - 1] == '\n' ? "" : "\n");
+}
 
 bool isCoordinateMove(const char* t) {
     return t[0] >= 'a' && t[0] <= 'h' && t[1] >= '1' && t[1] <= '8' && t[2] >= 'a' && t[2] <= 'h' &&
@@ -40,7 +47,7 @@ Move promotionOfLetter(char c) {
 // with the parse message, for text that is no coordinate move.
 bool generateFor(const char* text, Move& squares) {
     if (!isCoordinateMove(text)) {
-        std::printf("\nILLEGAL PARSE : %s", text);
+        say("\nILLEGAL PARSE : ", text);
         return false;
     }
     squares = squaresOf(text);
@@ -74,7 +81,7 @@ int parseUserMove(const char* text, int& promoted) {
     trimHistory();
     if (makeMove(moveStack[found].move)) {
         unmakeMove();
-        std::printf("\nillegal move!");
+        std::printf("\nillegal move!\n");
         promoted = 0;
         return -1;
     }
@@ -83,13 +90,13 @@ int parseUserMove(const char* text, int& promoted) {
 
 void applyUserMove(const char* text) {
     if (!isCoordinateMove(text)) {
-        std::printf("\nno pv move");
+        std::printf("\nno pv move\n");
         return;
     }
     char move[6] = {text[0], text[1], text[2], text[3], 0, 0};
     if (text[4] != ' ' && text[4] != 0) move[4] = text[4];
     int promoted;
-    if (parseUserMove(move, promoted) < 0) std::printf("\nnot understood%s", move);
+    if (parseUserMove(move, promoted) < 0) say("\nnot understood", move);
 }
 
 int findMove(const char* text) {

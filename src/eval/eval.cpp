@@ -8,9 +8,9 @@
 #include "board/position.h"
 #include "board/tables.h"
 
-int kingSafetyWeight = 128;
-int passedPawnWeight = 176;
-int pawnStructureWeight = 96;
+int kingSafetyWeight = defaultKingSafetyWeight;
+int passedPawnWeight = defaultPassedPawnWeight;
+int pawnStructureWeight = defaultPawnStructureWeight;
 
 EvalState evalState;
 

@@ -4,10 +4,22 @@
 #include "board/types.h"
 
 // Weights of the option-scaled terms, in 128ths (128 leaves a term as it is).
-// Engine-wide settings: written at start-up and by the UCI options.
-extern int kingSafetyWeight;     // default 128
-extern int passedPawnWeight;     // default 176
-extern int pawnStructureWeight;  // default 96
+// Engine-wide settings: written at start-up and by the options, which store
+// any integer.
+extern int kingSafetyWeight;
+extern int passedPawnWeight;
+extern int pawnStructureWeight;
+constexpr int defaultKingSafetyWeight = 128;
+constexpr int defaultPassedPawnWeight = 176;
+constexpr int defaultPawnStructureWeight = 96;
+
+// A weight as the evaluation applies it: within +-8192 (64 times a term's
+// own size), so that no product or sum of the evaluation can overflow.
+constexpr int maxAppliedWeight = 8192;
+constexpr int appliedWeight(int weight) {
+    return weight > maxAppliedWeight ? maxAppliedWeight
+                                     : (weight < -maxAppliedWeight ? -maxAppliedWeight : weight);
+}
 
 // Piece counts, per-file pawn facts and the four sums of the last
 // evaluation. Rebuilt from nothing by every evaluate(); files are indexed

@@ -9,12 +9,6 @@
 
 namespace evaltables {
 
-constexpr std::array<int, 144> toMailbox(const std::array<int, 64>& rank8First) {
-    std::array<int, 144> t{};
-    for (int i = 0; i < 64; ++i) t[squareOf(i % 8, 7 - i / 8)] = rank8First[i];
-    return t;
-}
-
 // clang-format off
 constexpr std::array<int, 64> commonerMg64 = {
     -120, -20, -16,  -4,  -4, -16, -20, -120,  // rank 8

@@ -17,7 +17,7 @@ struct EvalSums {
     int mgWhite, egWhite, mgBlack, egBlack;
 };
 
-constexpr int pawnValue = 90;
+constexpr int pawnValue = materialScale[whitePawn];
 constexpr int unstoppableBonus = 800;
 
 // Structure values (sm, se) before scaling, indexed by five facts of the
@@ -109,14 +109,6 @@ constexpr std::array<int, 8> quarter(const std::array<int, 8>& t) {
 constexpr auto kingDistMgQuarter = quarter(evaltables::kingDistMg);
 constexpr auto kingDistEgQuarter = quarter(evaltables::kingDistEg);
 
-// King-step distance between two playing squares.
-inline int stepsBetween(Square a, Square b) {
-    int dr = rankOf[a] - rankOf[b], df = fileOf[a] - fileOf[b];
-    dr = dr < 0 ? -dr : dr;
-    df = df < 0 ? -df : df;
-    return dr > df ? dr : df;
-}
-
 // Terms of a pawn of one colour on s; White's pawns move up (+12).
 template <bool White>
 [[gnu::always_inline]] inline void scorePawn(Square s, EvalSums& sum) {
@@ -159,23 +151,23 @@ template <bool White>
 
         Square ownK = pos.kingSquare[White ? sideWhite : sideBlack];
         Square enemyK = pos.kingSquare[White ? sideBlack : sideWhite];
-        int dOwn = stepsBetween(ownK, s), dEnemy = stepsBetween(enemyK, s);
+        int dOwn = distance[ownK][s], dEnemy = distance[enemyK][s];
         mv += kingDistMgQuarter[dOwn] - kingDistMgQuarter[dEnemy];
         ev += kingDistEgQuarter[dOwn] - kingDistEgQuarter[dEnemy];
 
         // Out of reach of the enemy royal piece when the enemy has only pawns.
         Square queening = squareOf(f - 1, White ? 7 : 0);
         if ((White ? e.bmajors : e.wmajors) == 0 &&
-            stepsBetween(s, queening) < stepsBetween(enemyK, queening))
+            distance[s][queening] < distance[enemyK][queening])
             ev += unstoppableBonus;
 
-        mg += mv * passedPawnWeight / 128;
-        eg += ev * passedPawnWeight / 128;
+        mg += mv * appliedWeight(passedPawnWeight) / 128;
+        eg += ev * appliedWeight(passedPawnWeight) / 128;
     }
 
     // 4. Structure, scaled.
-    mg += structure.mg * pawnStructureWeight / 128;
-    eg += structure.eg * pawnStructureWeight / 128;
+    mg += structure.mg * appliedWeight(pawnStructureWeight) / 128;
+    eg += structure.eg * appliedWeight(pawnStructureWeight) / 128;
 }
 
 }  // namespace evalterms

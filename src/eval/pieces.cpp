@@ -12,10 +12,10 @@ using evalterms::EvalSums;
 
 namespace {
 
-constexpr int commonerValue = 325;
-constexpr int bishopValue = 325;
-constexpr int rookValue = 500;
-constexpr int queenValue = 900;
+constexpr int commonerValue = materialScale[whiteCommoner];
+constexpr int bishopValue = materialScale[whiteBishop];
+constexpr int rookValue = materialScale[whiteRook];
+constexpr int queenValue = materialScale[whiteQueen];
 constexpr int trappedRookPenalty = 70;
 constexpr int blockedCentrePenalty = 40;
 constexpr int bishopPairBonus = 50;
@@ -170,7 +170,7 @@ inline void scoreRoyal(Square s, EvalSums& sum) {
     const int* own = ownPawnsOnFile<White>();
     int kf = fileOf[s], kr = rankOf[s];
     int n;
-    if ((pos.castleFlags & (White ? 12 : 3)) != 0) {
+    if ((pos.castleFlags & (White ? castleWhite : castleBlack)) != 0) {
         // While castling is possible the piece is judged by its file alone.
         n = -25;
         if (own[kf + 1] == 0) n -= 10;
@@ -187,7 +187,7 @@ inline void scoreRoyal(Square s, EvalSums& sum) {
             n -= ahead > 0 ? shelterPenalty[ahead] : 35;
         }
     }
-    mg<White>(sum) += n * kingSafetyWeight / 128;
+    mg<White>(sum) += n * appliedWeight(kingSafetyWeight) / 128;
 }
 
 // Terms after the piece loop: development, blocked centre pawns,

@@ -1,5 +1,9 @@
 set(PROTOCOL_SOURCES
+  src/protocol/text.cpp
+  src/protocol/session.cpp
+  src/protocol/options.cpp
   src/protocol/xboard.cpp
   src/protocol/uci.cpp
+  src/protocol/poll.cpp
   src/protocol/report.cpp
 )

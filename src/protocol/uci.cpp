@@ -1,29 +1,30 @@
-// protocol/uci.cpp: the UCI front end. It keeps no game of its own: every
-// search runs on the position last sent.
+// protocol/uci.cpp: the UCI front end, and what it does with input that
+// arrives while the engine searches.
 #include "protocol/uci.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "board/fen.h"
+#include "board/movetext.h"
 #include "board/usermove.h"
+#include "protocol/host.h"
+#include "protocol/options.h"
+#include "protocol/session.h"
+#include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "shell/config.h"
-#include "shell/engine.h"
-#include "shell/input.h"
-#include "shell/poll.h"
 
 namespace {
 
 char line[maxLineLength + 1];  // the command line, line end included
 char word[maxLineLength + 1];  // its first word
 
-bool isWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+// 1 while a line that stopped the search (" had a ufo ") still waits in the
+// input buffer for the loop; the poll then does not report it again.
+int ufoWaiting = 0;
 
 // Plays the moves of a "position" line from moves to end, one after the
 // other; a move that cannot be played is logged and skipped.
@@ -60,6 +61,57 @@ void firstAnswer() {
     std::printf("option name OwnBook type check default true\n");
     std::printf("option name UCI_Variant type combo default knightmate var knightmate\n");
     std::printf("uciok\n");
+}
+
+// The command handlers; each gets the whole command line.
+void isready(const char*) {
+    std::printf("readyok\n");
+    std::fflush(stdout);
+}
+void newGame(const char*) {
+    readFen(startFen);
+    clearHash();
+}
+void ignore(const char*) {}
+void quit(const char*) { quitEngine(); }
+void uciAgain(const char*) {
+    std::printf("id name Tarn_v62\n");
+    std::printf("id author Orvek\n");
+    std::printf("uciok\n");
+}
+
+struct Command {
+    const char* keyword;
+    int length;  // characters compared by commandMatches
+    void (*run)(const char* line);
+};
+// Tested in this order; the first match runs.
+constexpr Command commands[] = {
+    {"isready", 7, isready},
+    {"position", 8, uciPosition},
+    {"setoption", 9, setOption},
+    {"ucinewgame", 10, newGame},
+    {"go", 2, uciGo},
+    {"setboard", 8, ignore},
+    {"quit", 4, quit},
+    {"uci", 3, uciAgain},
+};
+
+// "ponderhit": the pondering search becomes a timed one and goes on.
+void ponderHit() {
+    limits.infinite = 0;
+    std::printf(" had a phit\n");
+    setSearchTimes(SearchStart::ponderhit);
+}
+
+// The first word of the length characters at text, NUL-terminated; enough of
+// it for every keyword compared here.
+void wordOf(const char* text, int length, char (&first)[16]) {
+    int i = 0;
+    while (i < length && isWhite(text[i])) ++i;
+    int n = 0;
+    for (; i < length && !isWhite(text[i]) && n < 15; ++i) first[n++] = text[i];
+    first[n] = 0;
 }
 
 }  // namespace
@@ -104,6 +156,13 @@ void uciGo(const char* text) {
     auto intValue = [&save](int& field) {
         if (char* v = strtok_r(nullptr, " ", &save)) field = readInt(v);
     };
+    // A clock below 0 (a GUI's report after an overrun) counts as empty.
+    auto clock = [&save](double& field) {
+        if (char* v = strtok_r(nullptr, " ", &save)) {
+            const long long ms = readLong(v);
+            field = static_cast<double>(ms < 0 ? 0 : ms);
+        }
+    };
     while (token && (token = strtok_r(nullptr, " ", &save))) {
         auto is = [token](const char* keyword, int n) { return commandMatches(token, keyword, n); };
         if (is("infinite", 8)) {
@@ -111,7 +170,7 @@ void uciGo(const char* text) {
         } else if (is("binc", 4)) {
             value(limits.binc);
         } else if (is("btime", 5)) {
-            value(limits.btime);
+            clock(limits.btime);
         } else if (is("depth", 5)) {
             intValue(limits.depth);
         } else if (is("mate", 4)) {
@@ -130,7 +189,7 @@ void uciGo(const char* text) {
         } else if (is("winc", 4)) {
             value(limits.winc);
         } else if (is("wtime", 5)) {
-            value(limits.wtime);
+            clock(limits.wtime);
         }
     }
     // A mate in N needs at most 2N - 1 plies.
@@ -139,7 +198,79 @@ void uciGo(const char* text) {
         if (limits.depth == -1 || limits.depth > plies) limits.depth = plies;
     }
     calc();
+    uciAnnounce();
     ufoWaiting = 0;  // a line that stopped the search is the loop's again
+}
+
+void uciAnnounce() {
+    std::printf("\nbestmove %s\n", moveToText(bestMove.move));
+    limits.interrupted = 0;
+    std::fflush(stdout);
+}
+
+int uciPoll() {
+    if (ufoWaiting) {
+        stopped = 1;
+        return 1;
+    }
+    int reacted = 0;
+    for (;;) {
+        int length = 0;
+        const char* text = peekLine(length);
+        if (!text) {
+            const int got = fillWaiting();
+            text = peekLine(length);
+            if (!text) {
+                // The GUI has gone and left nothing to do: end as on "quit".
+                if (got < 0) quitEngine();
+                return reacted;
+            }
+        }
+        if (length == lineTooLong) {
+            // Too long to be a command of a search; the loop refuses it.
+            stopped = 1;
+            ufoWaiting = 1;
+            limits.infinite = 0;
+            return 1;
+        }
+        char first[16];
+        wordOf(text, length, first);
+        if (first[0] == 0) {  // empty or blank line: nothing to do
+            skipLine();
+            continue;
+        }
+        if (commandMatches(first, "isready", 7)) {
+            skipLine();
+            std::printf("readyok\n");
+            reacted = 1;
+            continue;
+        }
+        if (commandMatches(first, "quit", 4)) {
+            std::printf(" had an interrupt  quit\n");
+            quitEngine();
+        }
+        if (commandMatches(first, "stop", 4)) {
+            skipLine();
+            stopped = 1;
+            std::printf(" had an interrupt stop\n");
+            limits.interrupted = 1;
+            return 1;
+        }
+        if (commandMatches(first, "ponderhit", 9)) {
+            skipLine();
+            ponderHit();
+            return 1;
+        }
+        // Anything else ends the search (an endless one too) and waits for
+        // the loop.
+        std::printf(" had a ufo ");
+        std::fwrite(text, 1, static_cast<std::size_t>(length), stdout);
+        std::printf("\n");
+        stopped = 1;
+        ufoWaiting = 1;
+        limits.infinite = 0;
+        return 1;
+    }
 }
 
 void uciLoop() {
@@ -150,31 +281,23 @@ void uciLoop() {
 
     for (;;) {
         std::fflush(stdout);
-        if (readLine(line, sizeof line) < 0) quitEngine();  // the GUI has gone
-        if (firstWord(line, word, sizeof word) == 0) continue;
-        auto is = [](const char* keyword, int n) { return commandMatches(word, keyword, n); };
-        if (is("isready", 7)) {
-            std::printf("readyok\n");
-            std::fflush(stdout);
-        } else if (is("position", 8)) {
-            uciPosition(line);
-        } else if (is("setoption", 9)) {
-            setOption(line);
-        } else if (is("ucinewgame", 10)) {
-            readFen(startFen);
-            clearHash();
-        } else if (is("go", 2)) {
-            uciGo(line);
-        } else if (is("setboard", 8)) {
-            // ignored
-        } else if (is("quit", 4)) {
-            quitEngine();
-        } else if (is("uci", 3)) {
-            std::printf("id name Tarn_v62\n");
-            std::printf("id author Orvek\n");
-            std::printf("uciok\n");
-        } else {
-            std::printf("\nunknown command %s\n", word);
+        const int length = readLine(line, sizeof line);
+        if (length == -1) quitEngine();  // the GUI has gone
+        if (length == lineTooLong) {
+            std::printf("info string refused a command line longer than %d bytes\n", maxLineLength);
+            continue;
         }
+        if (firstWord(line, word, sizeof word) == 0) continue;
+        const Command* command = nullptr;
+        for (const Command& c : commands) {
+            if (commandMatches(word, c.keyword, c.length)) {
+                command = &c;
+                break;
+            }
+        }
+        if (command)
+            command->run(line);
+        else
+            std::printf("\nunknown command %s\n", word);
     }
 }

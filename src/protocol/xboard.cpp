@@ -4,40 +4,53 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "board/dump.h"
 #include "board/fen.h"
 #include "board/makemove.h"
+#include "board/movetext.h"
 #include "board/position.h"
 #include "board/usermove.h"
 #include "eval/eval.h"
 #include "eval/gameend.h"
+#include "protocol/host.h"
+#include "protocol/options.h"
+#include "protocol/session.h"
+#include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "shell/config.h"
-#include "shell/engine.h"
-#include "shell/input.h"
 
 namespace {
 
 constexpr int sideNone = 2;
 int computerSide = sideNone;  // colour the engine plays: 1 white, 0 black, 2 none (force)
 
-// The last "level": moves per control (refills movestogo), base time in
-// seconds (unused) and increment in ms; 0 before the first "level".
+// The last "level": moves per control (refills movestogo), base time and
+// increment in ms; all 0 before the first "level".
 int levelMoves = 0;
 double levelBase = 0;
 double levelIncrement = 0;
+bool levelGiven = false;  // a "level" with at least its base has been read
+
+// The search that input interrupted last, with the position and the limits
+// it ran on: searching the same position on the same clock again keeps its
+// start and stop times (the time already spent counts).
+struct InterruptedSearch {
+    bool pending;
+    HashKey key;
+    int histTop;
+    SearchLimits limits;
+};
+InterruptedSearch interrupted = {false, {0, 0}, 0, unsetLimits};
 
 char line[maxLineLength + 1];  // the command line, line end included
 char word[maxLineLength + 1];  // its first word
 
-void echo() { std::printf("received %s\n", word); }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Reads a number from p on (white space and a sign first, then digits, and
 // with fraction also a decimal fraction); false, with p unchanged, when
@@ -77,15 +90,43 @@ void readLevel(const char* p) {
         takeNumber(p, seconds);
         base += seconds;
     }
-    levelBase = base;
+    levelBase = std::fmax(0.0, std::fmin(base * 1000, 1e15));
+    levelGiven = true;
     if (!takeNumber(p, increment, true)) return;
     levelIncrement = std::round(increment * 1000);
 }
 
-void level() {
+// A clock in centiseconds as the GUI sends it, in ms; a negative clock (an
+// overrun) counts as empty.
+double clockOf(const char* text) {
+    const int cs = readInt(text);
+    return cs < 0 ? 0 : cs * 10.0;
+}
+
+// The command handlers; each gets the whole command line and its first word.
+using Handler = void (*)(const char* line, const char* word);
+
+void echo(const char*, const char* w) { std::printf("received %s\n", w); }
+
+void xboardCommand(const char*, const char* w) { std::printf("received %s\n", w); }
+
+void protover(const char* l, const char* w) {
+    echo(l, w);
+    std::printf("feature usermove=1\n");
+    std::printf("feature ping=1\n");
+    std::printf("feature setboard=1\n");
+    std::printf("feature reuse=1\n");
+    std::printf("feature colors=0\n");
+    std::printf("feature name=0\n");
+    std::printf("feature variants=\"knightmate\"\n");
+    std::printf("feature myname=\"Tarn v62 by Orvek\"\n");
+    std::printf("feature done=1\n");
+}
+
+void level(const char* l, const char* w) {
     resetLimits();
-    echo();
-    readLevel(line);
+    echo(l, w);
+    readLevel(l);
     if (levelMoves != 0) {
         limits.movestogo = levelMoves;
         std::printf("movestogo = %g\n", limits.movestogo);
@@ -94,134 +135,228 @@ void level() {
     limits.depth = -1;
 }
 
-void takeBack(int moves) {
-    echo();
+void newGame(const char* l, const char* w) {
+    echo(l, w);
+    readFen(startFen);
+    clearHash();
+    computerSide = sideBlack;
+}
+
+void quit(const char* l, const char* w) {
+    echo(l, w);
+    quitEngine();
+}
+
+void force(const char* l, const char* w) {
+    echo(l, w);
+    computerSide = sideNone;
+}
+
+void go(const char* l, const char* w) {
+    echo(l, w);
+    computerSide = pos.side;
+}
+
+void print(const char* l, const char* w) {
+    echo(l, w);
+    printBoard();
+}
+
+void searchDepth(const char* l, const char* w) {
+    limits.depth = readInt(restOf(l, 3));
+    std::printf("depth set to %d\n", limits.depth);
+    echo(l, w);
+}
+
+void moveTime(const char* l, const char* w) {
+    limits.movetime = readInt(restOf(l, 3)) * 1000.0;
+    std::printf("movetime %g\n", limits.movetime);
+    echo(l, w);
+    limits.depth = -1;
+    std::printf("\n");
+}
+
+void ownClock(const char* l, const char* w) {
+    limits.depth = -1;
+    limits.xbTime = clockOf(restOf(l, 5));
+    echo(l, w);
+    std::printf("time %s\n", restOf(l, 5));
+}
+
+void otherClock(const char* l, const char* w) {
+    limits.depth = -1;
+    limits.xbOtim = clockOf(restOf(l, 5));
+    echo(l, w);
+    std::printf("otim %s\n", restOf(l, 5));
+}
+
+void userMove(const char* l, const char* w) {
+    applyUserMove(restOf(l, 9));
+    echo(l, w);
+}
+
+void ping(const char* l, const char* w) {
+    echo(l, w);
+    std::printf("pong %d\n", readInt(restOf(l, 5)));
+}
+
+void draw(const char*, const char*) {
+    evaluate();  // for the piece counts materialCanWin reads
+    if (materialCanWin() == 0) std::printf("offer draw\n");
+}
+
+void setboard(const char* l, const char*) {
+    // A position that fails the count check leaves the game as it was.
+    if (readFen(restOf(l, 9)))
+        printBoard();
+    else
+        std::printf("tellusererror Illegal position\n");
+}
+
+void playWhite(const char* l, const char* w) {
+    computerSide = sideWhite;
+    echo(l, w);
+}
+
+void playBlack(const char* l, const char* w) {
+    computerSide = sideBlack;
+    echo(l, w);
+}
+
+void takeBack(const char* l, const char* w, int moves) {
+    echo(l, w);
     printBoard();
     for (int i = 0; i < moves && pos.histTop > 0; ++i) {
         unmakeMove();
         printBoard();
     }
 }
+void removeTwo(const char* l, const char* w) { takeBack(l, w, 2); }
+void undo(const char* l, const char* w) { takeBack(l, w, 1); }
 
-// Runs the command of the line read; true when a keyword matched.
-bool execute() {
-    auto is = [](const char* keyword, int n) { return commandMatches(word, keyword, n); };
-    if (is("xboard", 6)) {
-        std::printf("received %s", word);
-    } else if (is("protover", 6)) {
-        echo();
-        std::printf("feature usermove=1\n");
-        std::printf("feature ping=1\n");
-        std::printf("feature setboard=1\n");
-        std::printf("feature reuse=1\n");
-        std::printf("feature colors=0\n");
-        std::printf("feature name=0\n");
-        std::printf("feature variants=\"knightmate\"\n");
-        std::printf("feature myname=\"Tarn v62 by Orvek\"\n");
-        std::printf("feature done=1\n");
-    } else if (is("accepted", 6)) {
-        echo();
-    } else if (is("level", 6)) {
-        level();
-    } else if (is("new", 3)) {
-        echo();
-        readFen(startFen);
-        clearHash();
-        computerSide = sideBlack;
-    } else if (is("quit", 4)) {
-        echo();
-        quitEngine();
-    } else if (is("force", 5)) {
-        echo();
-        computerSide = sideNone;
-    } else if (is("go", 2)) {
-        echo();
-        computerSide = pos.side;
-    } else if (is("pr", 2)) {
-        echo();
-        printBoard();
-    } else if (is("sd", 2)) {
-        limits.depth = readInt(restOf(line, 3));
-        std::printf("depth set to %d\n", limits.depth);
-        echo();
-    } else if (is("st", 2)) {
-        limits.movetime = readInt(restOf(line, 3)) * 1000.0;
-        std::printf("movetime %g\n", limits.movetime);
-        echo();
-        limits.depth = -1;
-        std::printf("\n");
-    } else if (is("time", 4)) {
-        limits.depth = -1;
-        limits.xbTime = readInt(restOf(line, 5)) * 10.0;
-        echo();
-        std::printf("time %s\n", restOf(line, 5));
-    } else if (is("otim", 4)) {
-        limits.depth = -1;
-        limits.xbOtim = readInt(restOf(line, 5)) * 10.0;
-        echo();
-        std::printf("otim %s\n", restOf(line, 5));
-    } else if (is("usermove", 8)) {
-        applyUserMove(restOf(line, 9));
-        echo();
-    } else if (is("ping", 4)) {
-        echo();
-        std::printf("pong %d\n", readInt(restOf(line, 5)));
-    } else if (is("draw", 4)) {
-        evaluate();  // for the piece counts materialCanWin reads
-        if (materialCanWin() == 0) std::printf("offer draw\n");
-    } else if (is("setboard", 8)) {
-        // A position that fails the count check leaves the game as it was.
-        if (readFen(restOf(line, 9)))
-            printBoard();
-        else
-            std::printf("tellusererror Illegal position\n");
-    } else if (is("hint", 4) || is("result", 6) || is("bk", 2)) {
-        echo();
-    } else if (is("white", 5)) {
-        computerSide = sideWhite;
-        echo();
-    } else if (is("black", 5)) {
-        computerSide = sideBlack;
-        echo();
-    } else if (is("remove", 6)) {
-        takeBack(2);
-    } else if (is("undo", 4)) {
-        takeBack(1);
-    } else if (is("hard", 4) || is("easy", 4)) {
-        echo();
-    } else if (is("post", 4)) {
-        limits.post = 1;
-        echo();
-    } else if (is("nopost", 4)) {
-        limits.post = 0;
-        echo();
-    } else if (is("name", 4) || is("computer", 4) || is("random", 4)) {
-        echo();
-    } else {
-        return false;
+void post(const char* l, const char* w) {
+    limits.post = 1;
+    echo(l, w);
+}
+
+void noPost(const char* l, const char* w) {
+    limits.post = 0;
+    echo(l, w);
+}
+
+struct Command {
+    const char* keyword;
+    int length;  // characters compared by commandMatches
+    Handler run;
+};
+// Tested in this order (prefixes matter: "protover" before "pr"); the first
+// match runs.
+constexpr Command commands[] = {
+    {"xboard", 6, xboardCommand},
+    {"protover", 6, protover},
+    {"accepted", 6, echo},
+    {"level", 6, level},
+    {"new", 3, newGame},
+    {"quit", 4, quit},
+    {"force", 5, force},
+    {"go", 2, go},
+    {"pr", 2, print},
+    {"sd", 2, searchDepth},
+    {"st", 2, moveTime},
+    {"time", 4, ownClock},
+    {"otim", 4, otherClock},
+    {"usermove", 8, userMove},
+    {"ping", 4, ping},
+    {"draw", 4, draw},
+    {"setboard", 8, setboard},
+    {"hint", 4, echo},
+    {"result", 6, echo},
+    {"bk", 2, echo},
+    {"white", 5, playWhite},
+    {"black", 5, playBlack},
+    {"remove", 6, removeTwo},
+    {"undo", 4, undo},
+    {"hard", 4, echo},
+    {"easy", 4, echo},
+    {"post", 4, post},
+    {"nopost", 4, noPost},
+    {"name", 4, echo},
+    {"computer", 4, echo},
+    {"random", 4, echo},
+};
+
+// Runs the command of the line; false when no keyword matched.
+bool execute(const char* l, const char* w) {
+    for (const Command& c : commands) {
+        if (commandMatches(w, c.keyword, c.length)) {
+            c.run(l, w);
+            return true;
+        }
     }
-    return true;
+    return false;
+}
+
+// The clocks of the coming search, by colour: the GUI's "time" and "otim",
+// or without them the last "level"'s base. An opponent's clock that was
+// never sent is taken as equal to the engine's own.
+void setClocks() {
+    double own = limits.xbTime;
+    if (own == -1 && levelGiven) own = levelBase;
+    if (own == -1) return;
+    double other = limits.xbOtim;
+    if (other == -1) other = limits.xbTime == -1 ? levelBase : own;
+    limits.wtime = computerSide == sideWhite ? own : other;
+    limits.btime = computerSide == sideWhite ? other : own;
+}
+
+// The limits that decide a search's times.
+bool sameClock(const SearchLimits& a, const SearchLimits& b) {
+    return a.depth == b.depth && a.wtime == b.wtime && a.btime == b.btime && a.winc == b.winc &&
+           a.binc == b.binc && a.movestogo == b.movestogo && a.movetime == b.movetime;
 }
 
 // The engine's turn: its clock goes to its colour, then it searches and
 // plays (unless input cut the search short).
 void engineMove() {
-    if (limits.xbTime != -1) {
-        if (computerSide == sideWhite) {
-            limits.wtime = limits.xbTime;
-            limits.btime = limits.xbOtim;
-        } else {
-            limits.btime = limits.xbTime;
-            limits.wtime = limits.xbOtim;
-        }
-    }
-    calc();
+    setClocks();
+    const bool restart = interrupted.pending && interrupted.key == pos.hashkey &&
+                         interrupted.histTop == pos.histTop &&
+                         sameClock(interrupted.limits, limits);
+    const InterruptedSearch before = {true, pos.hashkey, pos.histTop, limits};
+    calc(restart ? SearchStart::restart : SearchStart::go);
+    if (limits.interrupted)
+        interrupted = before;
+    else
+        interrupted.pending = false;
+    xboardAnnounce();
     std::fflush(stdout);
     if (checkGameEnd()) computerSide = sideNone;
     if (limits.movestogo == 0) limits.movestogo = levelMoves;
 }
 
 }  // namespace
+
+void xboardAnnounce() {
+    if (!limits.interrupted && bestMove.move != 0) {
+        std::printf("\nmove %s\n", moveToText(bestMove.move));
+        if (limits.movestogo != -1) {
+            limits.movestogo -= 1;
+            std::printf(" movestogo %g\n", limits.movestogo);
+        }
+    }
+    limits.interrupted = 0;
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+int xboardPoll() {
+    // Any waiting input, its end included, cuts the search short; the loop
+    // reads it afterwards.
+    if (inputWaiting() == 0) return 0;
+    stopped = 1;
+    limits.interrupted = 1;
+    return 1;
+}
 
 void xboardLoop() {
     readConfig();
@@ -242,9 +377,15 @@ void xboardLoop() {
         // 4. The engine on move thinks before it reads on.
         if (computerSide == pos.side) engineMove();
         // 5. The next command; the end of input ends the engine.
-        if (readLine(line, sizeof line) < 0) quitEngine();
+        const int length = readLine(line, sizeof line);
+        if (length == -1) quitEngine();
+        if (length == lineTooLong) {
+            std::printf("Error (command too long): longer than %d bytes\n", maxLineLength);
+            continue;
+        }
         if (firstWord(line, word, sizeof word) == 0) continue;
         // 6. Its keyword, or the error answer with the line as read.
-        if (!execute()) std::printf("\nerror %s", line);
+        if (!execute(line, word))
+            std::printf("\nerror %s%s", line, line[length - 1] == '\n' ? "" : "\n");
     }
 }

@@ -30,6 +30,6 @@ int bookProbe() {
     }
     // 4-5.
     if (result == -1) return -1;
-    std::printf("\n book hit, freq %d", bestFrequency);
+    std::printf("\n book hit, freq %d\n", bestFrequency);
     return result;
 }

@@ -1,10 +1,10 @@
-// limits.cpp: search limits, the allotment formula and the shared search state.
+// limits.cpp: search limits, the allotment formula, the start and stop
+// times, and the shared search state.
 #include "search/limits.h"
 
 #include <chrono>
 
-// Start-up value: as after resetLimits().
-SearchLimits limits = {-1, -1, -1, -1, -1, -1, -1, 0, -1, -1, -1, -1, 1, 0, -1};
+SearchLimits limits = unsetLimits;
 
 MoveScore bestMove = noMove;
 int iterDepth = 1;
@@ -15,24 +15,6 @@ int followPv = 0;
 int inCheck[maxPly];
 MoveScore pv[maxPly][maxPly];
 int pvLength[maxPly];
-
-void resetLimits() {
-    limits.depth = -1;
-    limits.wtime = -1;
-    limits.btime = -1;
-    limits.winc = -1;
-    limits.binc = -1;
-    limits.xbTime = -1;
-    limits.xbOtim = -1;
-    limits.infinite = 0;
-    limits.movestogo = -1;
-    limits.movetime = -1;
-    limits.startTime = -1;
-    limits.stopTime = -1;
-    limits.post = 1;
-    limits.interrupted = 0;
-    limits.nodes = -1;
-}
 
 double timeBudget() {
     if (limits.depth != -1) return 128000000;
@@ -51,6 +33,10 @@ double nowMs() {
 }
 
 namespace {
+
+// No time limit: the stop time of an endless search.
+constexpr double unlimited = 128000000;
+
 // Time the engine keeps back from a hard limit L (ms) for what happens
 // after the stop time: up to 2048 nodes before the check sees it, unwinding,
 // the final move and its text through the pipe, and the GUI's own reading of
@@ -62,18 +48,48 @@ double withMargin(double limit) {
     double margin = limit / 2 < 50 ? limit / 2 : 50;
     return limit - margin;
 }
+
+// The formula's allotment, at least 200 ms, never past the cap.
+double allotment(double budget) {
+    double t = budget < 0 ? 200 : budget;
+    const double cap = allotmentCap();
+    return t > cap ? cap : t;
+}
+
 }  // namespace
 
 double allotmentCap() {
-    double cap = 128000000;
+    double cap = unlimited;
     if (limits.movetime > -1) {
         double c = withMargin(limits.movetime);
         if (c < cap) cap = c;
     }
     double own = pos.side == sideWhite ? limits.wtime : limits.btime;
-    if (own >= 0 && limits.infinite == 0) {
+    if (own >= 0) {
         double c = withMargin(own);
         if (c < cap) cap = c;
     }
     return cap < 0 ? 0 : cap;
+}
+
+double setSearchTimes(SearchStart start) {
+    const double budget = timeBudget();
+    const double now = nowMs();
+    switch (start) {
+        case SearchStart::go:
+            limits.startTime = limits.beganAt = now;
+            // An endless search stops only when the GUI says so.
+            limits.stopTime = now + (limits.infinite ? unlimited : allotment(budget));
+            break;
+        case SearchStart::ponderhit:
+            // The search has been running on the opponent's time; the
+            // iteration rule counts from half a second ahead.
+            limits.startTime = now + 500;
+            limits.stopTime = limits.startTime + (budget < 0 ? 200 : budget);
+            if (limits.stopTime > now + allotmentCap()) limits.stopTime = now + allotmentCap();
+            break;
+        case SearchStart::restart:
+            break;
+    }
+    return budget;
 }

@@ -4,34 +4,53 @@
 
 #include "board/movegen.h"
 
+// Times are clock milliseconds as doubles; -1 means not given.
 struct SearchLimits {
-    int depth;         // plies, -1 = not given
-    double wtime;      // ms on white's clock, -1 = not given
-    double btime;      // ms on black's clock, -1 = not given
-    double winc;       // ms, -1 = not given
-    double binc;       // ms, -1 = not given
-    double xbTime;     // ms, xboard "time": the engine's own clock, -1 = not given
-    double xbOtim;     // ms, xboard "otim", -1 = not given
-    int infinite;      // 1 = until "stop" (also "go ponder")
-    double movestogo;  // moves to the next control, -1 = not given
-    double movetime;   // ms per move, -1 = not given
-    double startTime;  // clock ms when the search started, -1 = not set
-    double stopTime;   // clock ms when the search must stop, -1 = not set
-    int post;          // xboard thinking output, 1 = on
-    int interrupted;   // the GUI cut the search short: play and announce nothing
-    double nodes;      // UCI "go nodes": stop at or past this many nodes, -1 = not given
+    int depth;         // plies, -1 = not given. UCI "go depth"/"mate"; xboard "sd" (and "level",
+                       // "st", "time", "otim" set it back to -1)
+    double wtime;      // ms on white's clock. UCI "go"; the xboard loop before each engine move
+    double btime;      // ms on black's clock. As wtime
+    double winc;       // ms per move. UCI "go"; xboard "level"
+    double binc;       // ms per move. As winc
+    double xbTime;     // ms, the engine's own clock. xboard "time"
+    double xbOtim;     // ms, the opponent's clock. xboard "otim"
+    int infinite;      // 1 = until "stop" or "ponderhit". UCI "go infinite"/"go ponder";
+                       // cleared by the poll ("ponderhit") and by calc after the search
+    double movestogo;  // moves to the next control. UCI "go"; xboard "level", counted down and
+                       // refilled by the xboard front end
+    double movetime;   // ms per move. UCI "go movetime"; xboard "st"
+    double startTime;  // clock ms, base of the iteration rule. setSearchTimes only
+    double stopTime;   // clock ms at which the search stops. setSearchTimes only
+    double beganAt;    // clock ms at which the search began (reported times). setSearchTimes only
+    int post;          // xboard thinking output, 1 = on. xboard "post"/"nopost"
+    int interrupted;   // the GUI cut the search short: play nothing (and under xboard announce
+                       // nothing). Set by the poll, cleared by the front end after the search
+    double nodes;      // stop at or past this many nodes, -1 = not given. UCI "go nodes"
 };
 extern SearchLimits limits;
 
-void resetLimits();
+// Every field not given; post 1, the flags 0.
+constexpr SearchLimits unsetLimits = {-1, -1, -1, -1, -1, -1, -1, 0, -1, -1, -1, -1, -1, 1, 0, -1};
+inline void resetLimits() { limits = unsetLimits; }
+
 // Milliseconds for the side to move by the allotment formula (may be negative).
 double timeBudget();
 // Most ms a move may take by the own clock and a fixed move time, with a
-// safety margin kept back; 128000000 when neither limits it. Not applied to
-// a search with infinite set (pondering); a "ponderhit" applies it then.
+// safety margin kept back; 128000000 when neither limits it.
 double allotmentCap();
 // Millisecond clock of the whole search; only differences matter.
 double nowMs();
+
+// How a search comes to its start and stop times.
+enum class SearchStart {
+    go,         // a new search: the allotment from now (none while infinite is set)
+    ponderhit,  // the pondering search goes on with the allotment of its clock
+    restart,    // a search interrupted by input starts again on the same position and
+                // clock: the times of its first start stay
+};
+// The one owner of startTime, stopTime and beganAt: turns the limits into
+// them. Returns the allotment formula's value (timeBudget) for calc's report.
+double setSearchTimes(SearchStart start);
 
 extern MoveScore bestMove;  // move to play: last completed iteration or the book
 extern int iterDepth;       // current iteration, whole plies
@@ -42,3 +61,10 @@ extern int followPv;        // this node lies on the previous iteration's line
 extern int inCheck[maxPly];
 extern MoveScore pv[maxPly][maxPly];  // triangular principal-variation table
 extern int pvLength[maxPly];
+
+// Nodes of this search, full-width and quiescence together (the counters
+// wrap in very long analyses, so they are added as unsigned).
+inline long long searchedNodes() {
+    return static_cast<long long>(static_cast<unsigned>(nodes)) +
+           static_cast<long long>(static_cast<unsigned>(qnodes));
+}

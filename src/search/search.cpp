@@ -29,29 +29,19 @@ static_assert(plyLimit + 1 < maxPly);
 inline void countNode(int& counter) {
     counter = static_cast<int>(static_cast<unsigned>(counter) + 1u);
 }
-inline unsigned countedNodes() {
-    return static_cast<unsigned>(nodes) + static_cast<unsigned>(qnodes);
-}
 
 // Every 2048 nodes: the console, then the clock and the node limit.
 [[gnu::noinline]] void checkLimits() {
-    const int wasInfinite = limits.infinite;
     pollInput();
-    const double t = nowMs();
-    if (wasInfinite && !limits.infinite) {
-        // "ponderhit": the search now runs on the clock that came with it.
-        double latest = t + allotmentCap();
-        if (limits.stopTime > latest) limits.stopTime = latest;
-    }
-    if (t >= limits.stopTime) {
+    if (nowMs() >= limits.stopTime) {
         stopped = 1;
         std::fputs("\ntimeup\n", stdout);
     }
-    if (limits.nodes >= 0 && static_cast<double>(countedNodes()) >= limits.nodes) stopped = 1;
+    if (limits.nodes >= 0 && static_cast<double>(searchedNodes()) >= limits.nodes) stopped = 1;
 }
 
 inline void pollIfDue() {
-    if ((countedNodes() & 2047u) == 0) checkLimits();
+    if ((searchedNodes() & 2047) == 0) checkLimits();
 }
 
 // Moves the best-scored entry of [i, last) into slot i (front entry on ties).

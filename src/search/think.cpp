@@ -98,26 +98,21 @@ void think() {
     if (!completed) bestMove = pv[0][0].move ? pv[0][0] : firstLegalMove();
 }
 
-void calc() {
+void calc(SearchStart start) {
     trimHistory();
-    // 1-3. The allotment as the formula has it (printed), at least 200 ms.
-    double alloctime = timeBudget();
-    std::printf("\nallocated %g\n", alloctime);
-    if (alloctime < 0) alloctime = 200;
-    // Never past the own clock or a fixed move time.
-    const double cap = allotmentCap();
-    if (alloctime > cap) alloctime = cap;
+    // 1-4. The allotment as the formula has it (printed), then the start and
+    // stop times.
+    const double budget = setSearchTimes(start);
+    std::printf("\nallocated %g\n", budget);
 
-    // 4-5.
-    const double t = nowMs();
-    limits.startTime = t;
-    limits.stopTime = t + alloctime;
+    // 5. Search. An endless search that ended by itself still waits for the
+    // GUI to end it.
     think();
+    if (limits.infinite && !limits.interrupted) awaitSearchEnd();
 
-    // 6-8. Play the move unless the GUI interrupted, and announce it.
+    // 6-7. Play the move unless the GUI interrupted; the front end announces it.
     limits.infinite = 0;
     if (!limits.interrupted && bestMove.move != 0) makeMove(bestMove.move);
-    reportMove();
 }
 
 void resetSearchState() {

@@ -68,7 +68,7 @@ void initHash() {
         install(table, count);
         return;
     }
-    std::printf("\nerror assigning thash");
+    std::printf("\nerror assigning thash\n");
     if (thash) {
         numelem = allocatedEntries;  // the multiplier still fits it
         return;

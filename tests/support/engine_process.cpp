@@ -2,11 +2,13 @@
 #include "engine_process.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -84,7 +86,11 @@ void sendRaw(EngineProcess& e, const std::string& text) {
         pollfd p[2] = {{e.toEngine, POLLOUT, 0}, {e.fromEngine, POLLIN, 0}};
         if (poll(p, e.fromEngine >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR) return;
         if (p[0].revents & POLLOUT) {
-            ssize_t n = write(e.toEngine, text.data() + done, text.size() - done);
+            // POLLOUT promises room for PIPE_BUF bytes: a larger write could
+            // block until the engine has read it all, while the engine waits
+            // for its own output to be read.
+            const std::size_t chunk = std::min<std::size_t>(text.size() - done, PIPE_BUF);
+            ssize_t n = write(e.toEngine, text.data() + done, chunk);
             if (n <= 0) return;
             done += static_cast<std::size_t>(n);
         } else if (p[0].revents & (POLLERR | POLLHUP)) {

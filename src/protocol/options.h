@@ -1,5 +1,5 @@
-// shell/config.h: the configuration file and the UCI options. They change
-// the table size (numelem, then initHash), ownBook and the evaluation
+// protocol/options.h: the configuration file and the engine's options. They
+// change the table size (numelem, then initHash), ownBook and the evaluation
 // weights of eval/eval.h.
 #pragma once
 

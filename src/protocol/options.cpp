@@ -1,12 +1,14 @@
-// shell/config.cpp: "Tarn.ini" and the UCI options.
-#include "shell/config.h"
+// protocol/options.cpp: "Tarn.ini" and the UCI options.
+#include "protocol/options.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "eval/eval.h"
+#include "protocol/session.h"
+#include "protocol/text.h"
 #include "search/book.h"
 #include "search/tt.h"
-#include "shell/engine.h"
 
 namespace {
 
