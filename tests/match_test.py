@@ -8,6 +8,7 @@ line; the match runner plays short matches between tarn processes and
 tests/fake_engine.py, whose faults the summary must count.
 """
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -20,6 +21,20 @@ RUNNER = os.path.join(os.path.dirname(HERE), "scripts", "match.py")
 FAKE = os.path.join(HERE, "fake_engine.py")
 TARN = os.environ.get("TARN", "build/tarn")
 TOOL = os.environ.get("TARN_TOOL", "build/tarn-tool")
+SCRATCH = None  # a folder for the matches' output, removed at the end
+
+
+def setUpModule():
+    global SCRATCH
+    SCRATCH = tempfile.mkdtemp(prefix="tarn-match-test-")
+
+
+def tearDownModule():
+    shutil.rmtree(SCRATCH, ignore_errors=True)
+
+
+def scratch_dir():
+    return tempfile.mkdtemp(dir=SCRATCH)
 
 
 def referee(lines):
@@ -87,7 +102,7 @@ class RefereeTest(unittest.TestCase):
 
 def run_match(*args, out=None, timeout=60):
     """(exit status, output lines, summary fields) of a match with args."""
-    out = out or tempfile.mkdtemp(prefix="tarn-match-")
+    out = out or scratch_dir()
     done = subprocess.run([sys.executable, RUNNER, "--referee", TOOL, "--out", out] + list(args),
                           capture_output=True, text=True, timeout=timeout)
     lines = done.stdout.splitlines()
@@ -106,7 +121,7 @@ def fake(*flags):
 
 class MatchTest(unittest.TestCase):
     def test_tarn_against_tarn(self):
-        out = tempfile.mkdtemp(prefix="tarn-match-")
+        out = scratch_dir()
         rc, lines, f = run_match("--engine1", TARN, "--engine2", TARN, "--games", "2", "-j", "2",
                                  "--tc", "1+0.05", "--max-plies", "30", out=out)
         self.assertEqual(rc, 0)
@@ -146,7 +161,7 @@ class MatchTest(unittest.TestCase):
         self.assertLess(int(f["games"]), 20)
 
     def test_interrupt_ends_with_the_summary(self):
-        out = tempfile.mkdtemp(prefix="tarn-match-")
+        out = scratch_dir()
         proc = subprocess.Popen([sys.executable, RUNNER, "--referee", TOOL, "--out", out,
                                  "--engine1", TARN, "--engine2", TARN, "--games", "4", "-j", "2",
                                  "--tc", "10+0.1"], stdout=subprocess.PIPE, text=True)
