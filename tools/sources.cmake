@@ -2,4 +2,5 @@ set(TOOL_SOURCES
   tools/perft_tool.cpp
   tools/eval_tool.cpp
   tools/bench_tool.cpp
+  tools/referee_tool.cpp
 )

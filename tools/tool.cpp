@@ -14,10 +14,12 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], "perft") == 0) return toolPerft(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "eval") == 0) return toolEval(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "bench") == 0) return toolBench(argc - 1, argv + 1);
+        if (std::strcmp(argv[1], "referee") == 0) return toolReferee(argc - 1, argv + 1);
     }
     std::fprintf(stderr,
                  "usage: tarn-tool perft DEPTH \"FEN\" [\"MOVES\"]\n"
                  "       tarn-tool eval \"FEN\"\n"
-                 "       tarn-tool bench [DEPTH]\n");
+                 "       tarn-tool bench [DEPTH]\n"
+                 "       tarn-tool referee   (rules commands on standard input)\n");
     return 2;
 }

@@ -5,3 +5,4 @@
 int toolPerft(int argc, char** argv);
 int toolEval(int argc, char** argv);
 int toolBench(int argc, char** argv);
+int toolReferee(int argc, char** argv);
