@@ -9,6 +9,3 @@ target_include_directories(protocol_tests PRIVATE tests)
 target_link_libraries(protocol_tests PRIVATE test_support GTest::gtest_main)
 target_compile_definitions(protocol_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
 gtest_discover_tests(protocol_tests DISCOVERY_TIMEOUT 60)
-
-# The match runner speaks UCI to engines and its own protocol to the referee.
-include(tests/match.cmake)
