@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Time benchmark: many UCI searches of the tarn binary under every kind of
-limit. Prints per kind the largest overrun of the allotted time and how many
-searches overstepped the clock (their own remaining time, or the fixed move
-time); that count must be 0."""
+"""Time benchmark: many searches of the tarn binary under every kind of
+limit, in UCI and in xboard (there with input arriving while the engine
+thinks, which interrupts and restarts its search). Prints per kind the
+largest overrun of the allotted time and how many searches overstepped the
+clock (their own remaining time, or the fixed move time; a clock below 0
+counts as 0 plus the engine's 50 ms margin); that count must be 0."""
 import os
 import random
+import select
 import subprocess
 import sys
 import tempfile
@@ -22,6 +25,11 @@ POSITIONS = [
 ]
 
 
+# A clock below 0 is played as 0: the engine must move at once, within the
+# margin it keeps back for answering.
+AT_ONCE_MS = 50
+
+
 def margin_cap(limit):
     return limit - min(50.0, limit / 2)
 
@@ -30,11 +38,13 @@ def allotment(limits, white):
     """The engine's allotment in ms: the formula, the 200 ms floor, the cap."""
     own = limits.get("wtime" if white else "btime", -1)
     inc = limits.get("winc" if white else "binc", -1)
+    if "wtime" in limits:
+        own = max(own, 0)
     mtg = limits.get("movestogo", -1)
     movetime = limits.get("movetime", -1)
     if movetime > -1:
         budget = movetime - 200
-    elif limits.get("wtime", -1) < 0 or limits.get("btime", -1) < 0:
+    elif "wtime" not in limits or "btime" not in limits:
         budget = 128000000
     elif mtg > 0:
         budget = (own + mtg * inc) / mtg - 999
@@ -51,14 +61,16 @@ def allotment(limits, white):
 
 
 class Engine:
-    def __init__(self, binary):
+    """The engine under UCI (or, with other hello lines, under xboard)."""
+
+    def __init__(self, binary, hello="uci", ready=b"uciok\n"):
         # In a scratch directory: the engine appends to log.txt where it runs.
         self.dir = tempfile.TemporaryDirectory()
         self.p = subprocess.Popen([os.path.abspath(binary)], stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, bufsize=0, cwd=self.dir.name)
         self.buf = b""
-        self.send("uci")
-        self.read_until(b"uciok\n")
+        self.send(hello)
+        self.read_until(ready)
 
     def send(self, line):
         self.p.stdin.write((line + "\n").encode())
@@ -88,6 +100,42 @@ class Engine:
         self.dir.cleanup()
 
 
+class XboardEngine(Engine):
+    def __init__(self, binary):
+        super().__init__(binary, "xboard\nprotover 2\nnopost", b"received nopost\n")
+
+    def search(self, fen, centiseconds, pings):
+        """The engine moves in fen on a clock of centiseconds; a ping at each
+        of the given ms after "go" interrupts its search. Returns the ms from
+        "go" to "move"."""
+        self.send(f"force\nsetboard {fen}\ntime {centiseconds}\notim {centiseconds}")
+        self.send("ping 0")
+        self.read_until(b"pong 0\n")
+        start = time.monotonic()
+        self.send("go")
+        pending = list(pings)
+        n = 0
+        while b"\nmove " not in self.buf:
+            # Read until the next ping is due; a ping after the move is not sent.
+            wait = None
+            if pending:
+                wait = max(0.0, pending[0] / 1000 - (time.monotonic() - start))
+            ready, _, _ = select.select([self.p.stdout], [], [], wait)
+            if ready:
+                chunk = os.read(self.p.stdout.fileno(), 65536)
+                if not chunk:
+                    raise RuntimeError("engine ended")
+                self.buf += chunk
+            elif pending:
+                pending.pop(0)
+                n += 1
+                self.send(f"ping {n}")
+        elapsed = (time.monotonic() - start) * 1000
+        self.read_until(b"\nmove ")
+        self.read_until(b"\n")  # late pings are answered before the next "pong 0"
+        return elapsed
+
+
 def kinds(rng):
     """(kind, limits) for every search of the run."""
     runs = []
@@ -100,6 +148,9 @@ def kinds(rng):
         t = rng.choice([100, 150, 200, 400, 1000, 5000, 30000])
         inc = rng.choice([10, 100, 500, 1000, 2000])
         runs.append(("clock+inc", {"wtime": t, "btime": t, "winc": inc, "binc": inc}))
+    for _ in range(20):
+        t = -rng.choice([1, 5, 50, 100, 1000])
+        runs.append(("negative clock", {"wtime": t, "btime": rng.choice([t, 1000, 60000])}))
     for _ in range(50):
         t = rng.choice([100, 150, 300, 1000, 2000, 5000, 20000])
         mtg = rng.choice([1, 2, 5, 10, 40])
@@ -123,7 +174,7 @@ def main():
         elapsed, out = engine.search(fen, go)
         allotted = allotment(lim, white)
         own = lim.get("wtime" if white else "btime", -1)
-        hard = lim["movetime"] if "movetime" in lim else own
+        hard = lim["movetime"] if "movetime" in lim else (own if own >= 0 else AT_ONCE_MS)
         s = stats.setdefault(kind, {"n": 0, "over": -1e9, "overstep": 0, "worst": "", "spare": 1e9})
         s["n"] += 1
         if elapsed - allotted > s["over"]:
@@ -133,6 +184,27 @@ def main():
         if elapsed > hard:
             s["overstep"] += 1
             print(f"OVERSTEP {kind}: {go} took {elapsed:.1f} ms on {fen}")
+    engine.quit()
+
+    # xboard: pings while the engine thinks, each interrupting its search.
+    engine = XboardEngine(binary)
+    for n in range(40):
+        fen = POSITIONS[n % len(POSITIONS)]
+        cs = rng.choice([30, 60, 100, 300, 1000, 3000, 6000])
+        own = cs * 10
+        allotted = allotment({"wtime": own, "btime": own}, True)
+        pings = sorted(rng.uniform(0, allotted * 1.2) for _ in range(rng.choice([1, 2, 3])))
+        elapsed = engine.search(fen, cs, pings)
+        s = stats.setdefault("xboard+input", {"n": 0, "over": -1e9, "overstep": 0, "worst": "",
+                                              "spare": 1e9})
+        s["n"] += 1
+        if elapsed - allotted > s["over"]:
+            s["over"] = elapsed - allotted
+            s["worst"] = f"time {cs}, pings at " + ", ".join(f"{p:.0f}" for p in pings) + " ms"
+        s["spare"] = min(s["spare"], own - elapsed)
+        if elapsed > own:
+            s["overstep"] += 1
+            print(f"OVERSTEP xboard: time {cs} took {elapsed:.1f} ms on {fen}")
     engine.quit()
     total = sum(s["n"] for s in stats.values())
     print(f"bench-time: {total} searches")

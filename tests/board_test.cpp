@@ -249,11 +249,6 @@ TEST_F(Board, MoveTextAndStaticTables) {
     EXPECT_STREQ(moveToText(0), "0000");
     EXPECT_STREQ(squareName(54), "e3");
     EXPECT_STREQ(squareName(0), "");
-    EXPECT_EQ(castleMask[30], 3);
-    EXPECT_EQ(castleMask[114], 12);
-    EXPECT_EQ(castleMask[squareOf(3, 3)], 15);
-    EXPECT_EQ(distance[squareOf(0, 0)][squareOf(7, 7)], 7);
-    EXPECT_EQ(distance[squareOf(0, 0)][squareOf(1, 2)], 2);
     for (int s = 0; s < 144; ++s) EXPECT_EQ(flipSquare[flipSquare[s]], s);
 }
 
@@ -294,6 +289,30 @@ TEST_F(Board, CastlingMovesTheRook) {
     ASSERT_GE(parseUserMove("e8c8", promoted), 0);
     EXPECT_EQ(pos.board[squareOf(3, 7)].type, blackRook);
     EXPECT_EQ(pos.castleFlags, 0);
+}
+
+TEST_F(Board, CastlingRightsEndWithAMoveFromOrToAHomeSquare) {
+    struct Case {
+        const char* moves;
+        const char* rights;  // as the board dump writes them
+    } cases[] = {
+        {"a1a2", "Kkq"},    {"h1h2", "Qkq"},     {"e1d3", "kq"},      {"e1c2 e8d6", ""},
+        {"h1h8", "Qq"},     {"a1a8", "Kk"},      {"a1a2 a8a7", "Kk"}, {"e1g1", "kq"},
+        {"a1b1 e8g8", "K"}, {"h1g1 h8g8", "Qq"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(readFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+        std::string moves = c.moves;
+        for (std::size_t at = 0; at < moves.size(); at += 5) {
+            int promoted;
+            ASSERT_GE(parseUserMove(moves.substr(at, 4).c_str(), promoted), 0) << c.moves;
+        }
+        const char letters[] = "KQkq";  // bits 8, 4, 2, 1
+        std::string rights;
+        for (int i = 0; i < 4; ++i)
+            if (pos.castleFlags & (8 >> i)) rights += letters[i];
+        EXPECT_EQ(rights, c.rights) << c.moves;
+    }
 }
 
 // A very long game entered move by move: every array stays in bounds and the

@@ -16,5 +16,7 @@ set_tests_properties(eval_tool.start_position PROPERTIES PASS_REGULAR_EXPRESSION
 add_test(NAME eval_tool.score_line
          COMMAND tarn-tool eval "r3k2r/8/8/8/8/8/6n1/R3K2R w KQkq - 0 1")
 set_tests_properties(eval_tool.score_line PROPERTIES PASS_REGULAR_EXPRESSION "\n-313\n$")
-add_test(NAME eval_tool.bad_fen COMMAND tarn-tool eval "8/8/8/8/8/8/8/8 w - - 0 1")
-set_tests_properties(eval_tool.bad_fen PROPERTIES WILL_FAIL TRUE)
+add_test(NAME eval_tool.bad_fen
+         COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:tarn-tool>;eval;8/8/8/8/8/8/8/8 w - - 0 1"
+                 -DSTATUS=2 "-DSTDERR=^bad FEN: 8/8/8/8/8/8/8/8 w - - 0 1\n$"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/expect_exit.cmake)

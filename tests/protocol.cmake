@@ -9,3 +9,10 @@ target_include_directories(protocol_tests PRIVATE tests)
 target_link_libraries(protocol_tests PRIVATE test_support GTest::gtest_main)
 target_compile_definitions(protocol_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
 gtest_discover_tests(protocol_tests DISCOVERY_TIMEOUT 60)
+
+# The protocol fuzzer's corpus, replayed in process.
+add_executable(protocol_fuzz_tests tests/protocol_fuzz_test.cpp tests/fuzz/protocol_input.cpp)
+target_include_directories(protocol_fuzz_tests PRIVATE tests)
+target_link_libraries(protocol_fuzz_tests PRIVATE engine GTest::gtest_main)
+target_compile_definitions(protocol_fuzz_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
+gtest_discover_tests(protocol_fuzz_tests DISCOVERY_TIMEOUT 60)

@@ -298,11 +298,41 @@ TEST_F(Search, AllotmentPrintsTheFormulaAndNeverOverstepsTheClock) {
     }
 }
 
-TEST_F(Search, BookIsEmptyAndSilent) {
+TEST_F(Search, BookMovesArePlayedWithoutSearching) {
     ASSERT_TRUE(readFen(startFen));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(bookProbe(), -1);
+    EXPECT_EQ(bookProbe(), -1);  // the book is empty unless filled
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    // The most frequent playable entry of the position's key; an entry that
+    // is no move here, or of another key, is passed over.
+    const HashKey key = pos.hashkey;
+    book = {{key.first, key.second, "e2e4", 5},
+            {key.first, key.second, "e2e5", 9},
+            {key.first, key.second, "d2d4", 7},
+            {key.first ^ 1, key.second, "b2b4", 8}};
+    limits.depth = 3;
+    testing::internal::CaptureStdout();
+    calc();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nallocated 1.28e+08\n\n book hit, freq 7\n");
+    EXPECT_EQ(searchedNodes(), 0);
+    EXPECT_STREQ(moveToText(history[0].move), "d2d4");
+
+    // An endless search, or one without the book, searches.
+    for (int noBook : {0, 1}) {
+        SetUp();
+        ASSERT_TRUE(readFen(startFen));
+        limits.depth = 2;
+        if (noBook)
+            ownBook = 0;
+        else
+            limits.infinite = 1;
+        startClock();
+        think();
+        EXPECT_GT(searchedNodes(), 0);
+    }
+    book.clear();
 }
 
 // Transposition table. Two keys that differ by numelem share a slot.

@@ -274,6 +274,7 @@ int uciPoll() {
 }
 
 void uciLoop() {
+    ufoWaiting = 0;
     uciMode = 1;
     ownBook = 1;
     firstAnswer();

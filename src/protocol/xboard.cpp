@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "board/dump.h"
 #include "board/fen.h"
@@ -359,6 +358,10 @@ int xboardPoll() {
 }
 
 void xboardLoop() {
+    levelMoves = 0;
+    levelBase = levelIncrement = 0;
+    levelGiven = false;
+    interrupted.pending = false;
     readConfig();
     readFen(startFen);
     clearHash();

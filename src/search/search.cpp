@@ -2,9 +2,7 @@
 #include "search/search.h"
 
 #include <cassert>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "board/attack.h"
 #include "board/keys.h"

@@ -11,6 +11,7 @@
 int numelem = 16;
 HashEntry* thash = nullptr;
 unsigned __int128 slotMultiplier = 0;
+std::int64_t tableByteLimit = 0;
 
 namespace {
 // Entries of the table thash points to (numelem may hold MB meanwhile).
@@ -32,7 +33,7 @@ std::int64_t physicalBytes() {
 HashEntry* allocateTable(std::int64_t count) {
     if (count < 1 || count > INT_MAX) return nullptr;
     std::int64_t bytes = count * static_cast<std::int64_t>(sizeof(HashEntry));
-    if (bytes > physicalBytes()) return nullptr;
+    if (bytes > physicalBytes() || (tableByteLimit > 0 && bytes > tableByteLimit)) return nullptr;
     // In 2 MB pages where the system offers them: a probe then rarely misses
     // the address-translation cache as well as the data cache.
     constexpr std::int64_t hugePage = 2 * 1024 * 1024;

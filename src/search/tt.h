@@ -33,6 +33,10 @@ extern HashEntry* thash;
 // falls back to the largest size, halving, that can be had. thash is never
 // left null.
 void initHash();
+// Most bytes a table may take; 0 = the machine's physical memory. (The
+// protocol fuzzer lowers it, so that its inputs stay fast.)
+extern std::int64_t tableByteLimit;
+
 // Empties every slot (key, depth, score, flag; move and null permission stay).
 void clearHash();
 // Releases thash and clears the pointer.

@@ -43,7 +43,7 @@ void quitEngine() {
     std::exit(0);
 }
 
-void runEngine() {
+void startUp() {
     // 1. Every text reaches the GUI at once. Input has its own buffer
     // (shell/input), so stdio never holds any of it.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -71,8 +71,10 @@ void runEngine() {
 
     // 7. Banner.
     printBanner();
+}
 
-    // 8. First-command loop: whole words, compared exactly.
+void firstCommandLoop() {
+    // 8. Whole words, compared exactly.
     char word[256];
     for (;;) {
         if (readWord(word, sizeof word) < 0) quitEngine();  // the GUI has gone
@@ -81,4 +83,9 @@ void runEngine() {
         if (std::strcmp(word, "quit") == 0) quitEngine();
         std::printf("\nunknown command %s use 'uci' or 'quit'\n", word);
     }
+}
+
+void runEngine() {
+    startUp();
+    firstCommandLoop();
 }

@@ -26,9 +26,10 @@ void compact() {
     head = 0;
 }
 
-// Blocks until more bytes have arrived. Returns their number, 0 when the
-// buffer is full, -1 once the input has ended (never reads after that).
-int readMore() {
+// Reads into the free end of the buffer (blocking when nothing waits).
+// Returns the bytes read, 0 when the buffer is full, -1 once the input has
+// ended (never reads after that).
+int readIntoBuffer() {
     if (ended) return -1;
     compact();
     if (tail == bufferSize) return 0;
@@ -63,7 +64,7 @@ void dropLine() {
             return;
         }
         head = tail;
-        if (readMore() < 0) return;
+        if (readIntoBuffer() < 0) return;
     }
 }
 
@@ -90,7 +91,7 @@ int readLine(char* buf, int size) {
             return n;
         }
         if (ended) return -1;
-        readMore();
+        readIntoBuffer();
     }
 }
 
@@ -98,7 +99,7 @@ int readWord(char* buf, int size) {
     for (;;) {
         while (head < tail && isWhite(buffer[head])) ++head;
         if (head < tail) break;
-        if (readMore() < 0) return -1;
+        if (readIntoBuffer() < 0) return -1;
     }
     int len = 0;
     for (;;) {
@@ -106,30 +107,23 @@ int readWord(char* buf, int size) {
             if (len < size - 1) buf[len++] = buffer[head];
             ++head;
         }
-        if (head < tail || readMore() < 0) break;
+        if (head < tail || readIntoBuffer() < 0) break;
     }
     if (size > 0) buf[len] = 0;
     return len;
 }
 
 void waitForLine() {
-    while (firstLineLength() == 0 && readMore() >= 0) {
+    while (firstLineLength() == 0 && readIntoBuffer() >= 0) {
     }
 }
 
 int fillWaiting() {
     if (ended) return -1;
     if (source.waiting() <= 0) return 0;
-    compact();
-    if (tail == bufferSize) return 0;  // full: the search loop consumes first
-    // Input waits, so this read returns at once.
-    const long n = source.read(buffer + tail, bufferSize - tail);
-    if (n > 0) {
-        tail += static_cast<int>(n);
-        return static_cast<int>(n);
-    }
-    ended = true;
-    return -1;
+    // Input waits, so the read returns at once; a full buffer waits for the
+    // search loop to consume first.
+    return readIntoBuffer();
 }
 
 const char* peekLine(int& length) {
