@@ -81,8 +81,7 @@ protected:
                   static_cast<ssize_t>(std::strlen(text)));
     }
     static void startClock() {
-        limits.startTime = nowMs();
-        limits.stopTime = limits.startTime + 128000000;
+        setSearchTimes(SearchStart::go);  // no clock given: no time limit
     }
 };
 

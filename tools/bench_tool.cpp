@@ -85,8 +85,7 @@ int toolBench(int argc, char** argv) {
         limits.post = 0;
         limits.depth = depth;
         const auto start = std::chrono::steady_clock::now();
-        limits.startTime = nowMs();
-        limits.stopTime = limits.startTime + 128000000;
+        setSearchTimes(SearchStart::go);  // a depth limit: no time limit
         think();
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         const long long count = searchedNodes();
