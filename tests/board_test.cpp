@@ -271,11 +271,33 @@ TEST_F(Board, UserMovesMatchGeneratedLegalMoves) {
     const Position before = pos;
     testing::internal::CaptureStdout();
     EXPECT_EQ(parseUserMove("e1c2", promoted), -1);
-    applyUserMove("e1c2\n");
-    applyUserMove("zz");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\nillegal move!\n\nillegal move!\n\nnot understoode1c2\n\nno pv move\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nillegal move!\n");
     EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
+
+    // The quiet check tells why, and plays nothing.
+    struct Case {
+        const char* fen;
+        const char* text;
+        UserMove answer;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", "e1c2", UserMove::intoCheck},
+        {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", "e1d3", UserMove::legal},
+        {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", "e1e2", UserMove::noSuchMove},
+        {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", "zz", UserMove::notAMove},
+        {"k7/8/8/8/4r3/8/P7/4K3 w - - 0 1", "a2a3", UserMove::staysInCheck},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8", UserMove::noSuchMove},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8n", UserMove::legal},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(readFen(c.fen));
+        const Position start = pos;
+        Move move = 1;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(checkUserMove(c.text, move), c.answer) << c.fen << " " << c.text;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(move != 0, c.answer == UserMove::legal) << c.text;
+        EXPECT_EQ(std::memcmp(&start, &pos, sizeof pos), 0) << c.text;
+    }
 }
 
 TEST_F(Board, CastlingMovesTheRook) {

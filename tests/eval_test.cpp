@@ -1,6 +1,4 @@
 // Tests of the static evaluation and the game-end claims.
-#include "eval/eval.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "board/usermove.h"
+#include "eval/eval.h"
 #include "eval/gameend.h"
 
 namespace {

@@ -29,6 +29,10 @@ inline const std::string uciAnswer =
     "option name Hash type spin default 16 min 4 max 512\n"
     "option name OwnBook type check default true\n"
     "option name UCI_Variant type combo default knightmate var knightmate\n"
+    "option name MultiPV type spin default 1 min 1 max 64\n"
+    "option name Ponder type check default false\n"
+    "option name Clear Hash type button\n"
+    "option name Skill Level type spin default 20 min 0 max 20\n"
     "uciok\n";
 
 inline const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -81,12 +85,12 @@ struct Session {
     }
 };
 
-// Timing figures replaced by T: the " time N" of UCI thinking lines and the
-// centiseconds of xboard thinking lines.
+// Timing figures replaced by T: the " time N" and " nps N" of UCI thinking
+// lines and the centiseconds of xboard thinking lines.
 inline std::string maskTimes(const std::string& text) {
-    static const std::regex uciTime(" time [0-9.e+]+ ");
+    static const std::regex uciTime(" (time|nps) [0-9.e+]+ ");
     static const std::regex xbLine("(^|\n)([0-9]+ -?[0-9]+) [0-9]+ ([0-9]+)");
-    return std::regex_replace(std::regex_replace(text, uciTime, " time T "), xbLine, "$1$2 T $3");
+    return std::regex_replace(std::regex_replace(text, uciTime, " $1 T "), xbLine, "$1$2 T $3");
 }
 
 // text without its xboard thinking lines (depth score centiseconds nodes pv).

@@ -212,7 +212,7 @@ TEST(BadInput, LongLinesAreReadWholeAndOverlongOnesRefusedWhole) {
     {
         Session s;
         sendRaw(s.e, "xboard\n" + longLine + overlong + "ping 2\n");
-        EXPECT_EQ(s.until("pong 2\n"), "\n\nerror " + longLine +
+        EXPECT_EQ(s.until("pong 2\n"), "\nError (unknown command): " + longLine +
                                            "Error (command too long): longer than 1048575 bytes\n"
                                            "received ping\npong 2\n");
         s.end();

@@ -104,7 +104,8 @@ TEST(Uci, MovesListsPlayLikeXboardUserMoves) {
         {"4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1", "b7b8m g2g1n"},
     };
     static const std::regex uciLine(
-        "info depth ([0-9]+) score cp (-?[0-9]+) time [^ ]+ nodes ([0-9]+) depth [0-9]+ pv");
+        "info depth ([0-9]+) seldepth [0-9]+ score cp (-?[0-9]+) time [^ ]+ nodes ([0-9]+) nps "
+        "[^ ]+ hashfull [0-9]+ depth [0-9]+ pv");
     static const std::regex xbLine("(^|\n)([0-9]+) (-?[0-9]+) [0-9]+ ([0-9]+)");
     for (const Case& c : cases) {
         std::string uci = searchAfter("position fen " + c.fen + " moves " + c.moves + "\n");
@@ -197,7 +198,7 @@ TEST(Uci, GoDepthLimits) {
     std::string mate = searchAfter("position fen k7/8/8/8/8/8/8/1Q5K w - - 0 1\n", "go depth 2");
     std::string move = moveAfter(mate, "\nbestmove ");
     EXPECT_TRUE(move == "b1b7" || move == "b1b8") << mate;
-    EXPECT_NE(mate.find("score cp 9999 "), std::string::npos) << mate;
+    EXPECT_NE(mate.find(" score mate 1 "), std::string::npos) << mate;
 }
 
 TEST(UciPolling, IsreadyDuringSearchIsAnsweredAndTheSearchGoesOn) {

@@ -60,10 +60,13 @@ TEST(Xboard, CommandsThatOnlyAnswer) {
                      "force\n"
                      "draw\n"
                      "variant knightmate\n"
+                     "variant chess\n"
                      "?\n"
+                     ".\n"
+                     "exit\n"
+                     "ics\n"
                      "   \t \n"
                      "\n"
-                     "analyze\n"
                      "quitting\n"
                      "ping 1\n"),
               "received xboard\n"
@@ -76,9 +79,18 @@ TEST(Xboard, CommandsThatOnlyAnswer) {
               "feature name=0\n"
               "feature variants=\"knightmate\"\n"
               "feature myname=\"Tarn v62 by Orvek\"\n"
+              "feature analyze=1\n"
+              "feature memory=1\n"
+              "feature option=\"MultiPV -spin 1 1 64\"\n"
+              "feature option=\"Clear Hash -button\"\n"
+              "feature option=\"Skill Level -spin 20 0 20\"\n"
+              "feature option=\"OwnBook -check 1\"\n"
+              "feature option=\"KingSafety -spin 128 -8192 8192\"\n"
+              "feature option=\"PassedPawn -spin 176 -8192 8192\"\n"
+              "feature option=\"PawnStructure -spin 96 -8192 8192\"\n"
               "feature done=1\n"
               "received accepted\n"
-              "\nerror rejected foo\n"
+              "Error (unknown command): rejected foo\n"
               "received ping\npong 17\n"
               "received PING\npong 0\n"
               "received hard\n"
@@ -93,9 +105,8 @@ TEST(Xboard, CommandsThatOnlyAnswer) {
               "received nopost\n"
               "received New\n"
               "received force\n"
-              "\nerror variant knightmate\n"
-              "\nerror ?\n"
-              "\nerror analyze\n"
+              "Error (unsupported variant): chess\n"
+              "Error (unknown command): ics\n"
               "received quitting\n");
 }
 
@@ -177,13 +188,13 @@ TEST(Xboard, BadUserMovesChangeNothing) {
                              "pr\n"
                              "usermove e1d3\n");
     EXPECT_EQ(out, "received force\n" + dump +
-                       "\nnot understoode1e2\nreceived usermove\n"
-                       "\nillegal move!\n\nnot understoode1c2\nreceived usermove\n"
-                       "\nno pv move\nreceived usermove\n"
-                       "\nno pv move\nreceived usermove\n"
-                       "\nno pv move\nreceived usermove\n"
-                       "\nno pv move\nreceived usermove\n"
-                       "\nno pv move\nreceived usermove\n"
+                       "Illegal move: e1e2\nreceived usermove\n"
+                       "Illegal move (in check): e1c2\nreceived usermove\n"
+                       "Illegal move: e1\nreceived usermove\n"
+                       "Illegal move: E1D3\nreceived usermove\n"
+                       "Illegal move:  e1d3\nreceived usermove\n"
+                       "Illegal move: \nreceived usermove\n"
+                       "Illegal move: e1d9\nreceived usermove\n"
                        "received pr\n" +
                        dump + "received usermove\n");
 }
@@ -331,8 +342,8 @@ TEST(XboardGame, InputCutsTheSearchShortAndTheEngineThinksAgain) {
     Session s;
     s.send("xboard\nnew\ngo\n");
     std::string out = s.until("\n3 ");
-    s.send("?\n");
-    out += s.until("\nerror ?\n");
+    s.send("ping 2\n");
+    out += s.until("pong 2\n");
     out += s.until("\n3 ");
     s.send("force\n");
     out += s.until("received force\n");
@@ -340,7 +351,7 @@ TEST(XboardGame, InputCutsTheSearchShortAndTheEngineThinksAgain) {
     out += s.until("pong 3\n");
     EXPECT_EQ(dropThinking(out),
               "\nreceived new\nreceived go\n\nallocated 1.28e+08\n"
-              "\n\nerror ?\n"
+              "\nreceived ping\npong 2\n"
               "\nallocated 1.28e+08\n"
               "\nreceived force\n"
               "received ping\npong 3\n");
@@ -419,6 +430,32 @@ TEST(XboardGame, ARestartedSearchKeepsItsStartTime) {
     std::smatch first;
     ASSERT_TRUE(std::regex_search(out, first, thinking)) << out;
     EXPECT_GE(std::stoi(first[1].str()), 40) << out;  // centiseconds since "go"
+    s.send("quit\n");
+    s.end();
+}
+
+TEST(XboardGame, MoveNowPlaysTheBestMoveSoFar) {
+    // "?" after a second of a one-minute think: the move comes at once, the
+    // one of the last completed iteration.
+    Session s;
+    s.send("xboard\nnew\nst 60\ngo\n");
+    s.until("received go\n");
+    pause(1000);
+    const auto sent = std::chrono::steady_clock::now();
+    s.send("?\n");
+    std::string out = s.lineWith("\nmove ");
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - sent)
+                        .count();
+    EXPECT_LT(ms, 100) << out;
+    static const std::regex thinking("\n[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ ([a-h][1-8][a-h][1-8])");
+    std::string last;
+    for (std::sregex_iterator i(out.begin(), out.end(), thinking), e; i != e; ++i)
+        last = (*i)[1].str();
+    EXPECT_EQ(moveAfter(out, "\nmove "), last) << out;
+    // Outside a search "?" does nothing.
+    s.send("?\nping 5\n");
+    EXPECT_EQ(s.until("pong 5\n"), "\nreceived ping\npong 5\n");
     s.send("quit\n");
     s.end();
 }

@@ -1,8 +1,6 @@
 // Search in process: the observable rules of the search, the transposition
 // table, killers and move ordering, and the clock. (Fixed-depth results
 // against an independent implementation: search_test_uci.cpp.)
-#include "search/search.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,6 +23,8 @@
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/ordering.h"
+#include "search/search.h"
+#include "search/think.h"
 #include "search/tt.h"
 #include "search_lines.h"
 
@@ -199,7 +199,7 @@ TEST_F(Search, XboardThinkingAndMoveOutput) {
                     std::sscanf(line.c_str(), "%d %d %d %d %7s", &d, &score, &cs, &count, move), 5)
                     << line;
                 EXPECT_EQ(d, depth);
-                EXPECT_EQ(score, 9999);
+                EXPECT_EQ(score, 100001);  // mate in one
                 EXPECT_GE(cs, 0);
                 EXPECT_STREQ(move, "c3b2");
             }

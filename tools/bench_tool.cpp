@@ -11,7 +11,7 @@
 #include "board/movetext.h"
 #include "search/book.h"
 #include "search/limits.h"
-#include "search/search.h"
+#include "search/think.h"
 #include "search/tt.h"
 #include "tool.h"
 

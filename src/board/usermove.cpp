@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/attack.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/tables.h"
@@ -57,26 +58,33 @@ bool generateFor(const char* text, Move& squares) {
 
 }  // namespace
 
+namespace {
+
+// The list index of the generated move text names (squares, and the
+// promotion letter for a promotion), or -1; promoted = 1 for a promotion.
+int matchGenerated(const char* text, Move squares, int& promoted) {
+    promoted = 0;
+    const int p = listPly();
+    for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i) {
+        const Move m = moveStack[i].move;
+        if (!sameSquares(m, squares)) continue;
+        if (!(m & flagPromotion)) return i;
+        const Move piece = promotionOfLetter(text[4]);
+        if (piece && (m & piece)) {
+            promoted = 1;
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 int parseUserMove(const char* text, int& promoted) {
     promoted = 0;
     Move squares;
     if (!generateFor(text, squares)) return -1;
-    const int p = listPly();
-    int found = -1;
-    for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i) {
-        const Move m = moveStack[i].move;
-        if (!sameSquares(m, squares)) continue;
-        if (!(m & flagPromotion)) {
-            found = i;
-            break;
-        }
-        const Move piece = promotionOfLetter(text[4]);
-        if (piece && (m & piece)) {
-            promoted = 1;
-            found = i;
-            break;
-        }
-    }
+    const int found = matchGenerated(text, squares, promoted);
     if (found < 0) return -1;
     trimHistory();
     if (makeMove(moveStack[found].move)) {
@@ -88,15 +96,21 @@ int parseUserMove(const char* text, int& promoted) {
     return found;
 }
 
-void applyUserMove(const char* text) {
-    if (!isCoordinateMove(text)) {
-        std::printf("\nno pv move\n");
-        return;
-    }
-    char move[6] = {text[0], text[1], text[2], text[3], 0, 0};
-    if (text[4] != ' ' && text[4] != 0) move[4] = text[4];
+UserMove checkUserMove(const char* text, Move& move) {
+    move = 0;
+    if (!isCoordinateMove(text)) return UserMove::notAMove;
+    generateMoves();
     int promoted;
-    if (parseUserMove(move, promoted) < 0) say("\nnot understood", move);
+    const int found = matchGenerated(text, squaresOf(text), promoted);
+    if (found < 0) return UserMove::noSuchMove;
+    const Move m = moveStack[found].move;
+    const int side = pos.side;
+    const bool wasInCheck = squareAttacked(pos.kingSquare[side], side ^ 1);
+    const int attacked = makeMove(m);
+    unmakeMove();
+    if (attacked) return wasInCheck ? UserMove::staysInCheck : UserMove::intoCheck;
+    move = m;
+    return UserMove::legal;
 }
 
 int findMove(const char* text) {

@@ -1,4 +1,5 @@
-// protocol/options.cpp: "Tarn.ini" and the UCI options.
+// protocol/options.cpp: "Tarn.ini" and the engine's options, as both front
+// ends offer and set them.
 #include "protocol/options.h"
 
 #include <cstdio>
@@ -8,7 +9,10 @@
 #include "protocol/session.h"
 #include "protocol/text.h"
 #include "search/book.h"
+#include "search/limits.h"
 #include "search/tt.h"
+
+int ponderOption = 0;
 
 namespace {
 
@@ -28,6 +32,106 @@ void logWeight(const char* label, int value) {
     std::printf("\n%s adjusted to %d\n", label, value);
 }
 
+void setOwnBook(int on) {
+    ownBook = on ? 1 : 0;
+    std::printf(on ? " using book\n" : " not using book\n");
+}
+void setKingSafety(int value) {
+    kingSafetyWeight = value;
+    logWeight("King safety", value);
+}
+void setPassedPawn(int value) {
+    passedPawnWeight = value;
+    logWeight("PassedPawn", value);
+}
+void setPawnStructure(int value) {
+    pawnStructureWeight = value;
+    logWeight("PawnStructure", value);
+}
+void setMultiPv(int value) { multiPv = value; }
+void setSkillLevel(int value) { skillLevel = value; }
+void setPonder(int on) { ponderOption = on ? 1 : 0; }
+void clearTable(int) { clearHash(); }
+
+int getOwnBook() { return ownBook; }
+int getKingSafety() { return kingSafetyWeight; }
+int getPassedPawn() { return passedPawnWeight; }
+int getPawnStructure() { return pawnStructureWeight; }
+int getMultiPv() { return multiPv; }
+int getSkillLevel() { return skillLevel; }
+int getPonder() { return ponderOption; }
+int getNothing() { return 0; }
+
+enum class Kind { spin, check, button };
+
+// Where an option is offered.
+constexpr int uci = 1;
+constexpr int xboard = 2;
+
+struct Option {
+    const char* name;
+    Kind kind;
+    int min, max;  // spin: the range a value is clamped to
+    int (*get)();  // the current value (a check: 0 or 1)
+    void (*set)(int value);
+    int offeredBy;  // uci, xboard or both
+};
+
+// The options beyond the ones UCI's first answer names from the start
+// (Hash, OwnBook, UCI_Variant), which "setoption" reads as it always has.
+// Under xboard the table size comes with "memory".
+constexpr Option options[] = {
+    {"MultiPV", Kind::spin, 1, maxMultiPv, getMultiPv, setMultiPv, uci | xboard},
+    {"Ponder", Kind::check, 0, 1, getPonder, setPonder, uci},
+    {"Clear Hash", Kind::button, 0, 0, getNothing, clearTable, uci | xboard},
+    {"Skill Level", Kind::spin, 0, fullSkill, getSkillLevel, setSkillLevel, uci | xboard},
+    {"OwnBook", Kind::check, 0, 1, getOwnBook, setOwnBook, xboard},
+    {"KingSafety", Kind::spin, -maxAppliedWeight, maxAppliedWeight, getKingSafety, setKingSafety,
+     xboard},
+    {"PassedPawn", Kind::spin, -maxAppliedWeight, maxAppliedWeight, getPassedPawn, setPassedPawn,
+     xboard},
+    {"PawnStructure", Kind::spin, -maxAppliedWeight, maxAppliedWeight, getPawnStructure,
+     setPawnStructure, xboard},
+};
+
+// The option of the name that text begins with (case-insensitive), and the
+// text after the name; null when none. The name must end the text or be
+// followed by white space or by end (a character such as '=').
+const Option* optionNamed(const char* text, int from, const char*& rest, char end) {
+    for (const Option& o : options) {
+        if (!(o.offeredBy & from)) continue;
+        const int n = static_cast<int>(std::strlen(o.name));
+        if (!commandMatches(text, o.name, n)) continue;
+        const char after = text[n];
+        if (after == 0 || isWhite(after) || after == end) {
+            rest = text + n;
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+// Sets o from the text of its value: a number for a spin (clamped to its
+// range), true/false (or 1/0) for a check; a button has none.
+void apply(const Option& o, const char* value) {
+    while (isWhite(*value)) ++value;
+    switch (o.kind) {
+        case Kind::spin: {
+            long long v = readLong(value);
+            v = v < o.min ? o.min : (v > o.max ? o.max : v);
+            o.set(static_cast<int>(v));
+            break;
+        }
+        case Kind::check:
+            if (commandMatches(value, "true", 4) || *value == '1') o.set(1);
+            if (commandMatches(value, "false", 5) || *value == '0') o.set(0);
+            break;
+        case Kind::button:
+            o.set(0);
+            break;
+    }
+}
+
 }  // namespace
 
 void readConfig() {
@@ -43,8 +147,21 @@ void readConfig() {
 }
 
 void setOption(const char* line) {
-    // The value stands at a fixed distance from the option's name, as in
-    // "setoption name Hash value 64".
+    // 1. "setoption name NAME [value VALUE]" for the options of the table.
+    const char* name = std::strstr(line, "name ");
+    if (name) {
+        name += 5;
+        while (*name == ' ') ++name;
+        const char* rest = nullptr;
+        if (const Option* o = optionNamed(name, uci, rest, 0)) {
+            const char* value = std::strstr(rest, "value ");
+            apply(*o, value ? value + 6 : "");
+            return;
+        }
+    }
+
+    // 2. The first options: the value stands at a fixed distance from the
+    // option's name, as in "setoption name Hash value 64".
     const char* hash = std::strstr(line, "Hash ");
     const char* ownBookAt = hash ? nullptr : std::strstr(line, "OwnBook ");
     const char* king = hash || ownBookAt ? nullptr : std::strstr(line, "KingSafety ");
@@ -56,24 +173,61 @@ void setOption(const char* line) {
         resizeHash(megabytes < 4 ? 4 : megabytes);
     } else if (ownBookAt) {
         const char* value = restOf(ownBookAt, 14);
-        if (commandMatches(value, "true", 4)) {
-            ownBook = 1;
-            std::printf(" using book\n");
-        }
-        if (commandMatches(value, "false", 5)) {
-            ownBook = 0;
-            std::printf(" not using book\n");
-        }
+        if (commandMatches(value, "true", 4)) setOwnBook(1);
+        if (commandMatches(value, "false", 5)) setOwnBook(0);
     } else if (king) {
-        kingSafetyWeight = readInt(restOf(king, 17));
-        logWeight("King safety", kingSafetyWeight);
+        setKingSafety(readInt(restOf(king, 17)));
     } else if (passed) {
-        passedPawnWeight = readInt(restOf(passed, 17));
-        logWeight("PassedPawn", passedPawnWeight);
+        setPassedPawn(readInt(restOf(passed, 17)));
     } else if (structure) {
-        pawnStructureWeight = readInt(restOf(structure, 20));
-        logWeight("PawnStructure", pawnStructureWeight);
+        setPawnStructure(readInt(restOf(structure, 20)));
     }
     // Anything else, UCI_Variant (only knightmate is played) included, is
     // accepted without a word.
+}
+
+void printUciOptions() {
+    for (const Option& o : options) {
+        if (!(o.offeredBy & uci)) continue;
+        switch (o.kind) {
+            case Kind::spin:
+                std::printf("option name %s type spin default %d min %d max %d\n", o.name, o.get(),
+                            o.min, o.max);
+                break;
+            case Kind::check:
+                std::printf("option name %s type check default %s\n", o.name,
+                            o.get() ? "true" : "false");
+                break;
+            case Kind::button:
+                std::printf("option name %s type button\n", o.name);
+                break;
+        }
+    }
+}
+
+void printXboardOptions() {
+    for (const Option& o : options) {
+        if (!(o.offeredBy & xboard)) continue;
+        switch (o.kind) {
+            case Kind::spin:
+                std::printf("feature option=\"%s -spin %d %d %d\"\n", o.name, o.get(), o.min,
+                            o.max);
+                break;
+            case Kind::check:
+                std::printf("feature option=\"%s -check %d\"\n", o.name, o.get());
+                break;
+            case Kind::button:
+                std::printf("feature option=\"%s -button\"\n", o.name);
+                break;
+        }
+    }
+}
+
+bool setXboardOption(const char* text) {
+    while (isWhite(*text)) ++text;
+    const char* rest = nullptr;
+    const Option* o = optionNamed(text, xboard, rest, '=');
+    if (!o) return false;
+    apply(*o, *rest == '=' ? rest + 1 : "");
+    return true;
 }

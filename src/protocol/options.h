@@ -1,12 +1,25 @@
 // protocol/options.h: the configuration file and the engine's options. They
-// change the table size (numelem, then initHash), ownBook and the evaluation
-// weights of eval/eval.h.
+// change the table size (numelem, then initHash), ownBook, the evaluation
+// weights of eval/eval.h and the search settings of search/limits.h.
 #pragma once
+
+// The UCI option Ponder: the GUI may send "go ponder" (the engine ponders
+// only when told to, so it only keeps the value).
+extern int ponderOption;
 
 // The table size from the first line of "Tarn.ini", when the file exists;
 // rebuilds the table. Called once by the xboard front end.
 void readConfig();
 // A whole "setoption" line: Hash, OwnBook, KingSafety, PassedPawn,
-// PawnStructure; UCI_Variant (knightmate only) and unknown names are
-// accepted silently.
+// PawnStructure, MultiPV, Ponder, Clear Hash, Skill Level; UCI_Variant
+// (knightmate only) and unknown names are accepted silently.
 void setOption(const char* line);
+// The "option name ..." lines of the options beyond Hash, OwnBook and
+// UCI_Variant.
+void printUciOptions();
+// The "feature option=..." lines of the options xboard GUIs show, with their
+// current values.
+void printXboardOptions();
+// xboard's "option NAME=VALUE" (or "option NAME" for a button), text being
+// what follows the command word; false for an unknown name.
+bool setXboardOption(const char* text);

@@ -14,7 +14,7 @@
 #include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
-#include "search/search.h"
+#include "search/think.h"
 #include "search/tt.h"
 
 namespace {
@@ -60,6 +60,7 @@ void firstAnswer() {
     std::printf("option name Hash type spin default 16 min 4 max 512\n");
     std::printf("option name OwnBook type check default true\n");
     std::printf("option name UCI_Variant type combo default knightmate var knightmate\n");
+    printUciOptions();
     std::printf("uciok\n");
 }
 
@@ -203,7 +204,11 @@ void uciGo(const char* text) {
 }
 
 void uciAnnounce() {
-    std::printf("\nbestmove %s\n", moveToText(bestMove.move));
+    // The reply the line expects, for a GUI that ponders.
+    if (bestMove.move && ponderMove)
+        std::printf("\nbestmove %s ponder %s\n", moveToText(bestMove.move), moveToText(ponderMove));
+    else
+        std::printf("\nbestmove %s\n", moveToText(bestMove.move));
     limits.interrupted = 0;
     std::fflush(stdout);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "board/dump.h"
 #include "board/fen.h"
@@ -15,17 +16,19 @@
 #include "eval/gameend.h"
 #include "protocol/host.h"
 #include "protocol/options.h"
+#include "protocol/report.h"
 #include "protocol/session.h"
 #include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
-#include "search/search.h"
+#include "search/think.h"
 #include "search/tt.h"
 
 namespace {
 
 constexpr int sideNone = 2;
 int computerSide = sideNone;  // colour the engine plays: 1 white, 0 black, 2 none (force)
+bool analyzing = false;       // "analyze" until "exit": the engine thinks but never plays
 
 // The last "level": moves per control (refills movestogo), base time and
 // increment in ms; all 0 before the first "level".
@@ -102,6 +105,13 @@ double clockOf(const char* text) {
     return cs < 0 ? 0 : cs * 10.0;
 }
 
+// "Error (KIND): TEXT" as xboard reads it, TEXT without its line end.
+void error(const char* kind, const char* text) {
+    int end = static_cast<int>(std::strlen(text));
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    std::printf("Error (%s): %.*s\n", kind, end, text);
+}
+
 // The command handlers; each gets the whole command line and its first word.
 using Handler = void (*)(const char* line, const char* word);
 
@@ -119,6 +129,9 @@ void protover(const char* l, const char* w) {
     std::printf("feature name=0\n");
     std::printf("feature variants=\"knightmate\"\n");
     std::printf("feature myname=\"Tarn v62 by Orvek\"\n");
+    std::printf("feature analyze=1\n");
+    std::printf("feature memory=1\n");
+    printXboardOptions();
     std::printf("feature done=1\n");
 }
 
@@ -189,8 +202,35 @@ void otherClock(const char* l, const char* w) {
     std::printf("otim %s\n", restOf(l, 5));
 }
 
+// The move is played, or refused in the words xboard reads, so that the GUI
+// knows it was not.
 void userMove(const char* l, const char* w) {
-    applyUserMove(restOf(l, 9));
+    // The move text right after the command word, without its line end.
+    char text[16];
+    const char* rest = restOf(l, 9);
+    int n = 0;
+    while (n < 15 && rest[n] && rest[n] != '\n' && rest[n] != '\r') {
+        text[n] = rest[n];
+        ++n;
+    }
+    text[n] = 0;
+    Move move;
+    switch (checkUserMove(text, move)) {
+        case UserMove::legal:
+            trimHistory();
+            makeMove(move);
+            break;
+        case UserMove::notAMove:
+        case UserMove::noSuchMove:
+            std::printf("Illegal move: %s\n", text);
+            break;
+        case UserMove::intoCheck:
+            std::printf("Illegal move (moving into check): %s\n", text);
+            break;
+        case UserMove::staysInCheck:
+            std::printf("Illegal move (in check): %s\n", text);
+            break;
+    }
     echo(l, w);
 }
 
@@ -233,6 +273,35 @@ void takeBack(const char* l, const char* w, int moves) {
 void removeTwo(const char* l, const char* w) { takeBack(l, w, 2); }
 void undo(const char* l, const char* w) { takeBack(l, w, 1); }
 
+void analyze(const char*, const char*) { analyzing = true; }
+void exitAnalysis(const char*, const char*) { analyzing = false; }
+// "." and "?" outside a search: nothing to report, nothing to play.
+void nothing(const char*, const char*) {}
+
+void hint(const char* l, const char* w) {
+    echo(l, w);
+    if (const Move move = predictedMove()) std::printf("Hint: %s\n", moveToText(move));
+}
+
+// "memory N": the table size in MB, as the Hash option sets it.
+void memory(const char* l, const char*) {
+    const long long megabytes = readLong(restOf(l, 7));
+    numelem =
+        static_cast<int>(megabytes < 4 ? 4 : (megabytes > 2147483647LL ? 2147483647LL : megabytes));
+    initHash();
+}
+
+void option(const char* l, const char*) {
+    if (!setXboardOption(restOf(l, 7))) error("unknown option", restOf(l, 7));
+}
+
+// xboard names the variant of every new game; Knightmate is the only one.
+void variant(const char* l, const char*) {
+    char name[64];
+    firstWord(restOf(l, 8), name, sizeof name);
+    if (!commandMatches(name, "knightmate", 11)) error("unsupported variant", name);
+}
+
 void post(const char* l, const char* w) {
     limits.post = 1;
     echo(l, w);
@@ -268,7 +337,7 @@ constexpr Command commands[] = {
     {"ping", 4, ping},
     {"draw", 4, draw},
     {"setboard", 8, setboard},
-    {"hint", 4, echo},
+    {"hint", 4, hint},
     {"result", 6, echo},
     {"bk", 2, echo},
     {"white", 5, playWhite},
@@ -282,6 +351,14 @@ constexpr Command commands[] = {
     {"name", 4, echo},
     {"computer", 4, echo},
     {"random", 4, echo},
+    // Exact words from here on.
+    {"analyze", 8, analyze},
+    {"exit", 5, exitAnalysis},
+    {".", 2, nothing},
+    {"?", 2, nothing},
+    {"memory", 7, memory},
+    {"option", 7, option},
+    {"variant", 8, variant},
 };
 
 // Runs the command of the line; false when no keyword matched.
@@ -333,6 +410,18 @@ void engineMove() {
     if (limits.movestogo == 0) limits.movestogo = levelMoves;
 }
 
+// The analysis of the position: an endless search with its thinking lines
+// that ends with the GUI's next command (which the loop then runs) and
+// never plays.
+void analyse() {
+    limits.post = 1;
+    limits.infinite = 1;
+    limits.analysis = 1;
+    calc();
+    limits.analysis = 0;
+    limits.interrupted = 0;
+}
+
 }  // namespace
 
 void xboardAnnounce() {
@@ -349,9 +438,35 @@ void xboardAnnounce() {
 }
 
 int xboardPoll() {
-    // Any waiting input, its end included, cuts the search short; the loop
-    // reads it afterwards.
+    // A whole line cuts the search short, and so does the end of the input;
+    // the loop reads the line afterwards. "." is answered at once and the
+    // search goes on; "?" (Move Now) ends it, and the best move found so far
+    // is played.
     if (inputWaiting() == 0) return 0;
+    const int got = fillWaiting();
+    int length = 0;
+    const char* text = peekLine(length);
+    if (!text && got >= 0) return 0;  // a line still coming
+    if (text && length != lineTooLong) {
+        char first[4];
+        int n = 0;
+        while (n < length && isWhite(text[n])) ++n;
+        int w = 0;
+        while (n < length && !isWhite(text[n]) && w < 3) first[w++] = text[n++];
+        first[w] = 0;
+        if (n == length || isWhite(text[n])) {
+            if (std::strcmp(first, ".") == 0) {
+                skipLine();
+                printStatus();
+                return 1;
+            }
+            if (std::strcmp(first, "?") == 0 && !limits.analysis) {
+                skipLine();
+                stopped = 1;
+                return 1;
+            }
+        }
+    }
     stopped = 1;
     limits.interrupted = 1;
     return 1;
@@ -362,6 +477,7 @@ void xboardLoop() {
     levelBase = levelIncrement = 0;
     levelGiven = false;
     interrupted.pending = false;
+    analyzing = false;
     readConfig();
     readFen(startFen);
     clearHash();
@@ -372,13 +488,18 @@ void xboardLoop() {
     ownBook = 1;
 
     for (;;) {
-        // 1-3. Result and draw lines come before every command; after mate
-        // or stalemate the engine only records moves.
         std::fflush(stdout);
-        if (insufficientMaterial()) std::printf("\n1/2-1/2 (insufficient material)\n");
-        if (checkGameEnd()) computerSide = sideNone;
-        // 4. The engine on move thinks before it reads on.
-        if (computerSide == pos.side) engineMove();
+        if (analyzing) {
+            // An analysis is no game: no result lines, no move.
+            analyse();
+        } else {
+            // 1-3. Result and draw lines come before every command; after
+            // mate or stalemate the engine only records moves.
+            if (insufficientMaterial()) std::printf("\n1/2-1/2 (insufficient material)\n");
+            if (checkGameEnd()) computerSide = sideNone;
+            // 4. The engine on move thinks before it reads on.
+            if (computerSide == pos.side) engineMove();
+        }
         // 5. The next command; the end of input ends the engine.
         const int length = readLine(line, sizeof line);
         if (length == -1) quitEngine();
@@ -387,8 +508,7 @@ void xboardLoop() {
             continue;
         }
         if (firstWord(line, word, sizeof word) == 0) continue;
-        // 6. Its keyword, or the error answer with the line as read.
-        if (!execute(line, word))
-            std::printf("\nerror %s%s", line, line[length - 1] == '\n' ? "" : "\n");
+        // 6. Its keyword, or the error answer xboard reads, with the line.
+        if (!execute(line, word)) error("unknown command", line);
     }
 }

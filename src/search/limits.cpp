@@ -6,11 +6,19 @@
 
 SearchLimits limits = unsetLimits;
 
+int multiPv = 1;
+int skillLevel = fullSkill;
+Move excludedRootMoves[maxMultiPv];
+int excludedRootCount = 0;
+SearchProgress progress = {0, 0, 0};
+
 MoveScore bestMove = noMove;
+Move ponderMove = 0;
 int iterDepth = 1;
 int stopped = 0;
 int nodes = 0;
 int qnodes = 0;
+int selDepth = 0;
 int followPv = 0;
 int inCheck[maxPly];
 MoveScore pv[maxPly][maxPly];

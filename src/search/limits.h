@@ -4,6 +4,9 @@
 
 #include "board/movegen.h"
 
+// Root moves a "go searchmoves" may list.
+constexpr int maxSearchMoves = 256;
+
 // Times are clock milliseconds as doubles; -1 means not given.
 struct SearchLimits {
     int depth;         // plies, -1 = not given. UCI "go depth"/"mate"; xboard "sd" (and "level",
@@ -26,11 +29,15 @@ struct SearchLimits {
     int interrupted;   // the GUI cut the search short: play nothing (and under xboard announce
                        // nothing). Set by the poll, cleared by the front end after the search
     double nodes;      // stop at or past this many nodes, -1 = not given. UCI "go nodes"
+    int analysis;      // 1 = an xboard analysis: endless, never plays. xboard "analyze"
+    int searchMoveCount;               // root moves to search, 0 = all. UCI "go searchmoves"
+    Move searchMoves[maxSearchMoves];  // those moves, as generated
 };
 extern SearchLimits limits;
 
 // Every field not given; post 1, the flags 0.
-constexpr SearchLimits unsetLimits = {-1, -1, -1, -1, -1, -1, -1, 0, -1, -1, -1, -1, -1, 1, 0, -1};
+constexpr SearchLimits unsetLimits = {-1, -1, -1, -1, -1, -1, -1, 0, -1, -1,
+                                      -1, -1, -1, 1,  0,  -1, 0,  0, {}};
 inline void resetLimits() { limits = unsetLimits; }
 
 // Milliseconds for the side to move by the allotment formula (may be negative).
@@ -52,11 +59,40 @@ enum class SearchStart {
 // them. Returns the allotment formula's value (timeBudget) for calc's report.
 double setSearchTimes(SearchStart start);
 
+// Engine-wide settings of the search, kept from one search to the next.
+constexpr int maxMultiPv = 64;
+constexpr int fullSkill = 20;
+extern int multiPv;     // root lines searched and reported, 1..maxMultiPv. Option MultiPV
+extern int skillLevel;  // 0..fullSkill; below it the engine plays weaker. Option Skill Level
+
+// Root moves the running search may play: those of "go searchmoves" (all
+// when none), less the ones whose MultiPV lines this iteration already has.
+extern Move excludedRootMoves[maxMultiPv];
+extern int excludedRootCount;
+inline bool rootMoveAllowed(Move move) {
+    for (int i = 0; i < excludedRootCount; ++i)
+        if (excludedRootMoves[i] == move) return false;
+    if (limits.searchMoveCount == 0) return true;
+    for (int i = 0; i < limits.searchMoveCount; ++i)
+        if (limits.searchMoves[i] == move) return true;
+    return false;
+}
+
+// What the running search is doing, for the front ends' status lines.
+struct SearchProgress {
+    Move rootMove;       // root move being searched, 0 before the first
+    int rootMoveNumber;  // its number, 1..rootMoveCount
+    int rootMoveCount;   // legal root moves the search may play
+};
+extern SearchProgress progress;
+
 extern MoveScore bestMove;  // move to play: last completed iteration or the book
+extern Move ponderMove;     // the reply bestMove's line expects, 0 = none
 extern int iterDepth;       // current iteration, whole plies
 extern int stopped;         // the search must unwind now
 extern int nodes;           // full-width nodes of this search
 extern int qnodes;          // quiescence nodes of this search
+extern int selDepth;        // deepest ply this search reached
 extern int followPv;        // this node lies on the previous iteration's line
 extern int inCheck[maxPly];
 extern MoveScore pv[maxPly][maxPly];  // triangular principal-variation table

@@ -134,6 +134,7 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
     const int ply = pos.ply;
     countNode(nodes);
     pvLength[ply] = ply;
+    if (ply > selDepth) selDepth = ply;
 
     // 2-3. Console, clock and node limit every 2048 nodes.
     pollIfDue();
@@ -201,11 +202,17 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
     for (int i = first; i < last; ++i) {
         selectMove(i, last);
         const MoveScore move = moveStack[i];
+        if (ply == 0 && !rootMoveAllowed(move.move)) continue;
         if (makeMove(move.move)) {
             unmakeMove();
             continue;
         }
         ++legal;
+        if (ply == 0) {
+            progress.rootMove = move.move;
+            progress.rootMoveNumber = legal;
+            reportRootMove();
+        }
         // The child probes the table first thing, and may stand pat: start
         // loading both slots.
         __builtin_prefetch(&hashSlot());
@@ -261,6 +268,7 @@ int quiesce(int alpha, int beta) {
 
     // 4-5. Empty line; stand pat.
     pvLength[ply] = ply;
+    if (ply > selDepth) selDepth = ply;
     const int standPat = evaluate();
     if (standPat >= beta) return beta;
     if (standPat > alpha) alpha = standPat;

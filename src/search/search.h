@@ -1,18 +1,8 @@
-// search/search.h: the think driver and the searches.
+// search/search.h: the alpha-beta and quiescence searches.
 #pragma once
 
-#include "search/limits.h"
-
-// Sets the start and stop times, searches, and plays bestMove unless the GUI
-// interrupted; the front end then announces it. Called by the front ends
-// once SearchLimits are filled.
-void calc(SearchStart start = SearchStart::go);
-// One complete search of pos for the side to move; result in bestMove.
-void think();
+// Score of pos for the side to move within [alpha, beta] (fail-hard), at
+// depth in 1/64 ply; nullOK allows the null move.
 int alphaBeta(int alpha, int beta, int depth, int nullOK);
+// Captures only, standing pat on the evaluation.
 int quiesce(int alpha, int beta);
-
-// Every search global back to its start-up value (best move, killers, mate
-// killers, history, principal variation, counters) and the table cleared, as
-// in a freshly started engine. For tools and tests.
-void resetSearchState();

@@ -1,4 +1,8 @@
 // think.cpp: iterative deepening and the think driver.
+#include "search/think.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -46,10 +50,102 @@ void clearSearchTables() {
     std::memset(historyScore, 0, sizeof historyScore);
 }
 
+// Mate scores are ply - 10000 for the side mated at ply, so every score
+// this close to 10000 is one.
+constexpr int mateBound = 10000 - maxPly;
+
+// A root line of the search: its score and the row of pv it came from.
+struct Line {
+    int score;
+    int length;
+    MoveScore moves[maxPly];
+};
+Line lines[maxMultiPv];
+
+void takeLine(Line& line, int score) {
+    line.score = score;
+    line.length = pvLength[0];
+    for (int i = 0; i < line.length; ++i) line.moves[i] = pv[0][i];
+}
+
+// The row of pv the next iteration follows: the best line's.
+void restorePv(const Line& line) {
+    pvLength[0] = line.length;
+    for (int i = 0; i < line.length; ++i) pv[0][i] = line.moves[i];
+}
+
+void reportLines(int count) {
+    static RootLine report[maxMultiPv];
+    for (int k = 0; k < count; ++k) {
+        const Line& l = lines[k];
+        RootLine& r = report[k];
+        r.score = l.score;
+        r.mate = l.score >= mateBound || l.score <= -mateBound;
+        // Plies to the mate: 10000 - score when the side to move mates
+        // (odd), score + 10000 when it is mated (even).
+        r.mateMoves = l.score > 0 ? (10000 - l.score + 1) / 2 : -((l.score + 10000) / 2);
+        r.length = l.length < maxReportedMoves ? l.length : maxReportedMoves;
+        for (int i = 0; i < r.length; ++i) r.pv[i] = l.moves[i].move;
+    }
+    reportIteration({iterDepth, selDepth, searchedNodes(), hashFullPermille(), count, report});
+}
+
+// The legal root moves the search may play (searchmoves and legality).
+int allowedRootMoves() {
+    generateMoves();
+    int count = 0;
+    for (int i = firstIndex[listPly()]; i < firstIndex[listPly() + 1]; ++i) {
+        const Move move = moveStack[i].move;
+        if (rootMoveAllowed(move) && isLegal(move)) ++count;
+    }
+    return count;
+}
+
+// Below full skill: how deep the engine looks, how many root lines it
+// weighs, and how far below the best a move may score and still be played.
+// From level 10 on the margin stays below a pawn, so no material is left
+// hanging; lower levels reach for pieces.
+struct Skill {
+    int depth, lines, margin;
+};
+Skill skillOf(int level) {
+    const int margin = level >= 10 ? 10 + (19 - level) * 8 : 100 + (9 - level) * 45;
+    return {1 + level / 3, level >= 10 ? 4 : 6, margin};
+}
+
+// A random number for the choice of a weaker level (xorshift, seeded once
+// from the clock: every game differs).
+unsigned skillRandom() {
+    static std::uint64_t state = 0;
+    if (state == 0) state = static_cast<std::uint64_t>(nowMs()) * 0x9E3779B97F4A7C15ull | 1;
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<unsigned>(state >> 32);
+}
+
+// Among the lines within the margin of the best, one at random, the better
+// ones likelier.
+int skillChoice(int count, int margin) {
+    int weights[maxMultiPv], total = 0;
+    for (int k = 0; k < count; ++k) {
+        const int below = lines[0].score - lines[k].score;
+        weights[k] = below <= margin ? margin - below + 1 : 0;
+        total += weights[k];
+    }
+    int pick = static_cast<int>(skillRandom() % static_cast<unsigned>(total));
+    for (int k = 0; k < count; ++k) {
+        if (pick < weights[k]) return k;
+        pick -= weights[k];
+    }
+    return 0;
+}
+
 }  // namespace
 
 void think() {
     // 1. The book, unless the search is infinite. Its move must be legal here.
+    ponderMove = 0;
     if (limits.infinite == 0 && ownBook) {
         const int index = bookProbe();
         if (index != -1) {
@@ -61,25 +157,58 @@ void think() {
         }
     }
 
-    // 2-4. A fresh search from the root.
+    // 2-4. A fresh search from the root. A weaker level looks less deep
+    // and weighs more root lines; the GUI sees the lines it asked for.
     pos.ply = 0;
     stopped = 0;
-    const int depthLimit = limits.depth == -1 ? defaultDepthLimit : limits.depth;
+    const bool weaker = skillLevel < fullSkill;
+    const Skill skill = skillOf(skillLevel);
+    int depthLimit = limits.depth == -1 ? defaultDepthLimit : limits.depth;
+    if (weaker && depthLimit > skill.depth) depthLimit = skill.depth;
+    const int allowed = allowedRootMoves();
+    int lineCount = weaker && skill.lines > multiPv ? skill.lines : multiPv;
+    if (lineCount > allowed) lineCount = allowed > 0 ? allowed : 1;
+    const int reported = multiPv < lineCount ? multiPv : lineCount;
+    progress = {0, 0, allowed};
     clearSearchTables();
     iterDepth = 1;
     nodes = 0;
     qnodes = 0;
+    selDepth = 0;
+    // A mate found ends a search on the clock once the depth proves it.
+    const bool onClock = limits.infinite == 0 && limits.depth == -1 && limits.nodes < 0;
 
-    // 5. One iteration per ply; a stopped iteration leaves no trace.
+    // 5. One iteration per ply, one root search per line; a stopped
+    // iteration leaves no trace.
     bool completed = false;
     while (iterDepth <= depthLimit) {
-        followPv = 1;
-        const int score = alphaBeta(-10000, 10000, iterDepth * 64, 1);
+        excludedRootCount = 0;
+        int k = 0;
+        for (; k < lineCount; ++k) {
+            followPv = k == 0;
+            const int score = alphaBeta(-10000, 10000, iterDepth * 64, 1);
+            if (stopped) break;
+            takeLine(lines[k], score);
+            if (lines[k].length == 0) break;  // no move left to search
+            excludedRootMoves[excludedRootCount++] = lines[k].moves[0].move;
+        }
+        excludedRootCount = 0;
         if (stopped) break;
+        // Best first; the next iteration follows the best line.
+        std::stable_sort(lines, lines + k,
+                         [](const Line& a, const Line& b) { return a.score > b.score; });
+        if (k > 1) restorePv(lines[0]);
         bestMove = pv[0][0];
+        ponderMove = pvLength[0] > 1 ? pv[0][1].move : 0;
         completed = true;
-        reportIteration(score);
+        reportLines(k > 0 ? (k < reported ? k : reported) : 1);
         resetKillerScores();
+        const int best = lines[0].score;
+        if (onClock && (best >= mateBound || best <= -mateBound) &&
+            iterDepth >= (best > 0 ? 10000 - best : best + 10000 - 1)) {
+            stopped = 1;
+            break;
+        }
         // Another iteration takes about twice as long as all before it.
         if (iterDepth >= 6) {
             const double t = nowMs();
@@ -89,6 +218,13 @@ void think() {
             }
         }
         ++iterDepth;
+    }
+
+    // A weaker level plays one of its near-best lines.
+    if (completed && weaker && lineCount > 1) {
+        const Line& chosen = lines[skillChoice(lineCount, skill.margin)];
+        bestMove = chosen.moves[0];
+        ponderMove = chosen.length > 1 ? chosen.moves[1].move : 0;
     }
 
     // No iteration completed (stopped in the first, or a depth limit below
@@ -110,9 +246,10 @@ void calc(SearchStart start) {
     think();
     if (limits.infinite && !limits.interrupted) awaitSearchEnd();
 
-    // 6-7. Play the move unless the GUI interrupted; the front end announces it.
+    // 6-7. Play the move unless the GUI interrupted (an analysis never plays);
+    // the front end announces it.
     limits.infinite = 0;
-    if (!limits.interrupted && bestMove.move != 0) makeMove(bestMove.move);
+    if (!limits.interrupted && !limits.analysis && bestMove.move != 0) makeMove(bestMove.move);
 }
 
 void resetSearchState() {

@@ -102,3 +102,10 @@ void clearHash() {
 }
 
 void freeHash() { releaseTable(); }
+
+int hashFullPermille() {
+    const int sample = allocatedEntries < 1000 ? allocatedEntries : 1000;
+    int used = 0;
+    for (int i = 0; i < sample; ++i) used += thash[i].flag != 0;
+    return sample > 0 ? used * 1000 / sample : 0;
+}

@@ -41,6 +41,8 @@ extern std::int64_t tableByteLimit;
 void clearHash();
 // Releases thash and clears the pointer.
 void freeHash();
+// Per mille of the first thousand slots that hold an entry.
+int hashFullPermille();
 
 // 2^128 / numelem rounded up, set by initHash with numelem: turns the
 // remainder below into multiplications (exact for every 64-bit key).

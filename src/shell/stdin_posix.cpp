@@ -1,12 +1,12 @@
 // shell/stdin_posix.cpp: standard input on POSIX systems: descriptor 0,
 // asked with poll(2) and FIONREAD.
+#include "shell/stdin.h"
+
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "shell/stdin.h"
 
 long stdinRead(char* buf, long size) {
     for (;;) {

@@ -36,7 +36,8 @@ bool runBoardInput(const std::uint8_t* data, std::size_t size) {
         at = stop;
         int promoted;
         parseUserMove(move.c_str(), promoted);
-        applyUserMove(move.c_str());
+        Move legal;
+        checkUserMove(move.c_str(), legal);
         findMove(move.c_str());
         if (!positionIsValid()) return false;
     }

@@ -9,7 +9,7 @@
 #include "protocol/session.h"
 #include "search/book.h"
 #include "search/limits.h"
-#include "search/search.h"
+#include "search/think.h"
 #include "search/tt.h"
 #include "shell/engine.h"
 #include "shell/input.h"

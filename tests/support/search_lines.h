@@ -1,5 +1,7 @@
 // tests/support/search_lines.h: the lines of a UCI search that must repeat
-// exactly: every info line less its " time N" field, and the bestmove line.
+// exactly: every info line less its time, seldepth, multipv, nps and hashfull
+// fields (a mate score as the centipawns it stands for), and the bestmove
+// line less its ponder move.
 #pragma once
 
 #include <string>
