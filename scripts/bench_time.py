@@ -35,7 +35,8 @@ def margin_cap(limit):
 
 
 def allotment(limits, white):
-    """The engine's allotment in ms: the formula, the 200 ms floor, the cap."""
+    """The engine's allotment in ms: the formula, the 200 ms floor, the cap;
+    a fixed move time is spent up to the cap."""
     own = limits.get("wtime" if white else "btime", -1)
     inc = limits.get("winc" if white else "binc", -1)
     if "wtime" in limits:
@@ -43,7 +44,7 @@ def allotment(limits, white):
     mtg = limits.get("movestogo", -1)
     movetime = limits.get("movetime", -1)
     if movetime > -1:
-        budget = movetime - 200
+        budget = 128000000
     elif "wtime" not in limits or "btime" not in limits:
         budget = 128000000
     elif mtg > 0:

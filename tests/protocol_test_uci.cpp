@@ -350,3 +350,129 @@ TEST(UciPolling, QuitAndEndOfInputDuringSearchEndTheEngine) {
         EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
     }
 }
+
+// Thinking lines of one search in a fresh engine, by depth: the root moves of
+// each depth's lines, in the order written.
+std::vector<std::vector<std::string>> rootMovesByDepth(const std::string& out) {
+    static const std::regex info("info depth ([0-9]+) .*? pv ([a-h][1-8][a-h][1-8][qrbm]?)");
+    std::vector<std::vector<std::string>> byDepth;
+    for (std::sregex_iterator i(out.begin(), out.end(), info), e; i != e; ++i) {
+        const std::size_t d = std::stoul((*i)[1].str());
+        if (byDepth.size() < d) byDepth.resize(d);
+        byDepth[d - 1].push_back((*i)[2].str());
+    }
+    return byDepth;
+}
+
+TEST(UciAnalysis, InfoFieldsAndMateScores) {
+    const std::string mate = searchAfter("position fen k7/8/8/8/8/8/4Q3/7K w - - 0 1\n", "go depth 4");
+    static const std::regex line(
+        "info depth ([0-9]+) seldepth [0-9]+ score mate 2 time T nodes [0-9]+ nps T "
+        "hashfull [0-9]+ depth [0-9]+ pv e2e8");
+    EXPECT_TRUE(std::regex_search(mate, line)) << mate;
+    const std::string mated =
+        searchAfter("position fen k3Q3/8/8/8/8/8/8/7K b - - 0 1\n", "go depth 3");
+    EXPECT_NE(mated.find(" score mate -1 "), std::string::npos) << mated;
+    // The root move being searched, once the search takes a second.
+    Session s;
+    s.send("uci\ngo infinite\n");
+    std::string out = s.until("info currmove ");
+    out += s.lineWith(" currmovenumber ");
+    static const std::regex currmove("info currmove [a-h][1-8][a-h][1-8] currmovenumber [0-9]+\n");
+    EXPECT_TRUE(std::regex_search(out, currmove)) << out;
+    s.send("stop\nquit\n");
+    s.end();
+}
+
+TEST(UciAnalysis, MultiPvGivesDistinctRootMovesInOrderOfScore) {
+    const std::string out = searchAfter("setoption name MultiPV value 3\n", "go depth 4");
+    const auto byDepth = rootMovesByDepth(out);
+    ASSERT_EQ(byDepth.size(), 4u) << out;
+    for (const auto& moves : byDepth) {
+        ASSERT_EQ(moves.size(), 3u) << out;
+        EXPECT_NE(moves[0], moves[1]);
+        EXPECT_NE(moves[0], moves[2]);
+        EXPECT_NE(moves[1], moves[2]);
+    }
+    static const std::regex scored("multipv ([123]) score cp (-?[0-9]+)");
+    std::vector<int> scores;
+    for (std::sregex_iterator i(out.begin(), out.end(), scored), e; i != e; ++i)
+        scores.push_back(std::stoi((*i)[2].str()));
+    ASSERT_EQ(scores.size(), 12u);
+    for (std::size_t k = 0; k < 12; k += 3)
+        EXPECT_TRUE(scores[k] >= scores[k + 1] && scores[k + 1] >= scores[k + 2]) << out;
+    // The best line's move is the one played.
+    EXPECT_EQ(moveAfter(out, "\nbestmove ").substr(0, 4), byDepth.back()[0]);
+}
+
+TEST(UciAnalysis, SearchmovesRestrictsTheRoot) {
+    const std::string out = searchAfter("", "go depth 3 searchmoves a2a3 h2h4");
+    for (const auto& moves : rootMovesByDepth(out))
+        for (const std::string& m : moves) EXPECT_TRUE(m == "a2a3" || m == "h2h4") << out;
+    const std::string best = moveAfter(out, "\nbestmove ").substr(0, 4);
+    EXPECT_TRUE(best == "a2a3" || best == "h2h4") << out;
+}
+
+TEST(UciAnalysis, BestmoveNamesThePonderMove) {
+    const std::string out = searchAfter("", "go depth 3");
+    static const std::regex last("info depth 3 .* pv ([a-h1-8]{4}) ([a-h1-8]{4})");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, last)) << out;
+    EXPECT_NE(out.find("\nbestmove " + m[1].str() + " ponder " + m[2].str() + "\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST(UciAnalysis, ClearHashEmptiesTheTable) {
+    // A search after Clear Hash counts the nodes of one in a fresh table.
+    auto nodesOf = [](const std::string& between) {
+        Session s;
+        s.send("uci\nposition startpos\ngo depth 5\n");
+        s.lineWith("\nbestmove ");
+        s.send(between + "position startpos\ngo depth 5\n");
+        std::string out = s.lineWith("\nbestmove ");
+        s.send("quit\n");
+        s.end();
+        static const std::regex depth5("info depth 5 .* nodes ([0-9]+) ");
+        std::smatch m;
+        return std::regex_search(out, m, depth5) ? m[1].str() : std::string("none");
+    };
+    const std::string fresh = nodesOf("ucinewgame\n");
+    EXPECT_EQ(nodesOf("setoption name Clear Hash\n"), fresh);
+    EXPECT_NE(nodesOf(""), fresh);
+}
+
+TEST(UciAnalysis, MovetimeIsSpentAndAFoundMateEndsATimedSearch) {
+    Session s;
+    s.send("uci\nposition startpos\nisready\n");
+    s.until("readyok\n");
+    const auto start = std::chrono::steady_clock::now();
+    s.send("go movetime 1000\n");
+    s.lineWith("\nbestmove ");
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    EXPECT_GE(ms, 900);
+    EXPECT_LE(ms, 1000);
+    // A mate in 2 is proved at depth 3: a search on a minute's clock plays.
+    s.send("position fen k7/8/8/8/8/8/4Q3/7K w - - 0 1\ngo wtime 60000 btime 60000\n");
+    std::string out = s.lineWith("\nbestmove ");
+    EXPECT_EQ(rootMovesByDepth(out).size(), 3u) << out;
+    EXPECT_NE(out.find("\nbestmove e2e8"), std::string::npos) << out;
+    s.send("quit\n");
+    s.end();
+}
+
+TEST(UciAnalysis, SkillLevelLooksLessDeepAndKeepsMaterial) {
+    // Level 0 looks one ply deep; level 10 four, and never leaves the queen
+    // en prise for a move that scores a pawn or more less.
+    std::string out = searchAfter("setoption name Skill Level value 0\n", "go wtime 60000 btime 60000");
+    EXPECT_EQ(rootMovesByDepth(out).size(), 1u) << out;
+    for (int run = 0; run < 5; ++run) {
+        out = searchAfter("setoption name Skill Level value 10\n"
+                          "position fen 4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1\n",
+                          "go wtime 60000 btime 60000");
+        EXPECT_LE(rootMovesByDepth(out).size(), 4u) << out;
+        EXPECT_NE(out.find("\nbestmove d1d5"), std::string::npos) << out;
+    }
+}

@@ -459,3 +459,77 @@ TEST(XboardGame, MoveNowPlaysTheBestMoveSoFar) {
     s.send("quit\n");
     s.end();
 }
+
+// A mate in two for white: the queen checks on e8, then mates.
+constexpr const char* mateInTwo = "k7/8/8/8/8/8/4Q3/7K w - - 0 1";
+
+TEST(XboardAnalysis, ShowsMatesAndReanalysesEveryNewPosition) {
+    Session s;
+    s.send("xboard\nprotover 2\nforce\nsetboard " + std::string(mateInTwo) + "\npost\nanalyze\n");
+    std::string first = s.until(" 100002 ");  // mate in 2 moves for the side to move
+    // "." is answered while the search goes on.
+    s.send(".\n");
+    std::string status = s.lineWith("stat01: ");
+    static const std::regex stat01("stat01: [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+( [a-h][1-8][a-h][1-8])?\n");
+    EXPECT_TRUE(std::regex_search(status, stat01)) << status;
+    EXPECT_EQ(status.find("allocated"), std::string::npos) << status;  // no restart
+    // A move: the new position is analysed (black to move, mated in 1).
+    s.send("usermove e2e8\n");
+    std::string second = s.until(" -100001 ");
+    EXPECT_NE(second.find("received usermove\n\nallocated 1.28e+08\n"), std::string::npos)
+        << second;
+    // Taken back: the first position again.
+    s.send("undo\n");
+    std::string third = s.until(" 100002 ");
+    EXPECT_NE(third.find("received undo\n"), std::string::npos) << third;
+    // "exit" ends the analysis; the engine waits and plays nothing.
+    s.send("exit\nping 3\n");
+    std::string after = s.until("pong 3\n");
+    EXPECT_EQ(after.find("\nmove "), std::string::npos) << after;
+    s.send("ping 4\n");
+    EXPECT_EQ(s.until("pong 4\n"), "received ping\npong 4\n");
+    s.send("quit\n");
+    EXPECT_EQ(s.end(), "received quit\n");
+}
+
+TEST(XboardAnalysis, QuitEndsTheEngineAndNewStaysInAnalysis) {
+    Session s;
+    s.send("xboard\nforce\nsetboard " + std::string(mateInTwo) + "\nanalyze\n");
+    s.until(" 100002 ");
+    s.send("new\n");
+    std::string out = s.until("received new\n");
+    out += s.until("\nallocated 1.28e+08\n");  // the start position, analysed
+    out += s.until(" d2d4");
+    s.send("quit\n");
+    std::string rest = s.end();
+    EXPECT_EQ(rest.find("\nmove "), std::string::npos) << rest;
+    EXPECT_NE(rest.find("received quit\n"), std::string::npos) << rest;
+}
+
+TEST(XboardSettings, MemoryOptionsHintAndVariant) {
+    // "memory N" sizes the table as Hash does; "option NAME=VALUE" sets an
+    // option of the dialog; "hint" names the reply the last line expects.
+    EXPECT_EQ(xboard("memory 32\n"
+                     "memory 1\n"
+                     "option KingSafety=200\n"
+                     "option OwnBook=0\n"
+                     "option Clear Hash\n"
+                     "option Unknown=1\n"
+                     "variant knightmate\n"
+                     "hint\n"),
+              "\nnumelem = 1333333\nHash size 32000 kB\n"
+              "\nnumelem = 166666\nHash size 3999.98 kB\n"
+              "\nKing safety adjusted to 200\n"
+              " not using book\n"
+              "Error (unknown option): Unknown=1\n"
+              "received hint\n");
+    Session s;
+    s.send("xboard\nnew\nnopost\nsd 3\nusermove e2e4\n");
+    std::string reply = moveAfter(s.lineWith("\nmove "), "\nmove ");
+    s.send("hint\n");
+    std::string hint = s.lineWith("Hint: ");
+    static const std::regex hintLine("received hint\nHint: [a-h][1-8][a-h][1-8]\n");
+    EXPECT_TRUE(std::regex_search(hint, hintLine)) << hint;
+    s.send("quit\n");
+    s.end();
+}

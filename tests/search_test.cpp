@@ -268,6 +268,8 @@ TEST_F(Search, TimeBudgetFormula) {
 }
 
 TEST_F(Search, AllotmentPrintsTheFormulaAndNeverOverstepsTheClock) {
+    // A fixed move time is spent up to the safety margin; the line shows the
+    // formula all the same.
     struct Case {
         const char* go;  // fields set below
         double wtime, winc, movestogo, movetime;
@@ -275,7 +277,7 @@ TEST_F(Search, AllotmentPrintsTheFormulaAndNeverOverstepsTheClock) {
         double used;
     } cases[] = {
         {"wtime 60000", 60000, -1, -1, -1, "\nallocated 1999\n", 1999},
-        {"movetime 1000", -1, -1, -1, 1000, "\nallocated 800\n", 800},
+        {"movetime 1000", -1, -1, -1, 1000, "\nallocated 800\n", 950},  // up to the margin
         {"movetime 100", -1, -1, -1, 100, "\nallocated -100\n", 50},
         {"movetime 50", -1, -1, -1, 50, "\nallocated -150\n", 25},
         {"wtime 150 movestogo 5", 150, -1, 5, -1, "\nallocated -970\n", 100},

@@ -164,7 +164,20 @@ void uciGo(const char* text) {
             field = static_cast<double>(ms < 0 ? 0 : ms);
         }
     };
+    bool inSearchMoves = false;
     while (token && (token = strtok_r(nullptr, " ", &save))) {
+        // The moves after "searchmoves", as long as they are legal moves.
+        if (inSearchMoves) {
+            char moveText[8];
+            firstWord(token, moveText, sizeof moveText);
+            Move move;
+            if (checkUserMove(moveText, move) == UserMove::legal) {
+                if (limits.searchMoveCount < maxSearchMoves)
+                    limits.searchMoves[limits.searchMoveCount++] = move;
+                continue;
+            }
+            inSearchMoves = false;
+        }
         auto is = [token](const char* keyword, int n) { return commandMatches(token, keyword, n); };
         if (is("infinite", 8)) {
             limits.infinite = 1;
@@ -186,7 +199,7 @@ void uciGo(const char* text) {
         } else if (is("ponder", 6)) {
             limits.infinite = 1;
         } else if (is("searchmoves", 11)) {
-            // The moves after it are met as tokens and ignored.
+            inSearchMoves = true;
         } else if (is("winc", 4)) {
             value(limits.winc);
         } else if (is("wtime", 5)) {
@@ -205,9 +218,11 @@ void uciGo(const char* text) {
 
 void uciAnnounce() {
     // The reply the line expects, for a GUI that ponders.
-    if (bestMove.move && ponderMove)
-        std::printf("\nbestmove %s ponder %s\n", moveToText(bestMove.move), moveToText(ponderMove));
-    else
+    if (bestMove.move && ponderMove) {
+        char best[8];
+        std::snprintf(best, sizeof best, "%s", moveToText(bestMove.move));
+        std::printf("\nbestmove %s ponder %s\n", best, moveToText(ponderMove));
+    } else
         std::printf("\nbestmove %s\n", moveToText(bestMove.move));
     limits.interrupted = 0;
     std::fflush(stdout);

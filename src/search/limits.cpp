@@ -86,8 +86,11 @@ double setSearchTimes(SearchStart start) {
     switch (start) {
         case SearchStart::go:
             limits.startTime = limits.beganAt = now;
-            // An endless search stops only when the GUI says so.
-            limits.stopTime = now + (limits.infinite ? unlimited : allotment(budget));
+            // An endless search stops only when the GUI says so; a fixed
+            // move time is spent up to the safety margin.
+            limits.stopTime = now + (limits.infinite            ? unlimited
+                                     : limits.movetime > -1 ? allotmentCap()
+                                                            : allotment(budget));
             break;
         case SearchStart::ponderhit:
             // The search has been running on the opponent's time; the

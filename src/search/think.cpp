@@ -209,8 +209,9 @@ void think() {
             stopped = 1;
             break;
         }
-        // Another iteration takes about twice as long as all before it.
-        if (iterDepth >= 6) {
+        // Another iteration takes about twice as long as all before it (a
+        // fixed move time is spent to its end).
+        if (iterDepth >= 6 && limits.movetime < 0) {
             const double t = nowMs();
             if (t + 2 * (t - limits.startTime) > limits.stopTime) {
                 stopped = 1;
