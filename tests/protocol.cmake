@@ -16,3 +16,9 @@ target_include_directories(protocol_fuzz_tests PRIVATE tests)
 target_link_libraries(protocol_fuzz_tests PRIVATE engine GTest::gtest_main)
 target_compile_definitions(protocol_fuzz_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
 gtest_discover_tests(protocol_fuzz_tests DISCOVERY_TIMEOUT 60)
+
+# When the engine answers, by the wall clock: each test alone.
+add_executable(protocol_timing_tests tests/protocol_test_timing.cpp)
+target_include_directories(protocol_timing_tests PRIVATE tests)
+target_link_libraries(protocol_timing_tests PRIVATE test_support GTest::gtest_main)
+gtest_discover_tests(protocol_timing_tests DISCOVERY_TIMEOUT 60 PROPERTIES RUN_SERIAL TRUE)

@@ -434,32 +434,6 @@ TEST(XboardGame, ARestartedSearchKeepsItsStartTime) {
     s.end();
 }
 
-TEST(XboardGame, MoveNowPlaysTheBestMoveSoFar) {
-    // "?" after a second of a one-minute think: the move comes at once, the
-    // one of the last completed iteration.
-    Session s;
-    s.send("xboard\nnew\nst 60\ngo\n");
-    s.until("received go\n");
-    pause(1000);
-    const auto sent = std::chrono::steady_clock::now();
-    s.send("?\n");
-    std::string out = s.lineWith("\nmove ");
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - sent)
-                        .count();
-    EXPECT_LT(ms, 100) << out;
-    static const std::regex thinking("\n[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ ([a-h][1-8][a-h][1-8])");
-    std::string last;
-    for (std::sregex_iterator i(out.begin(), out.end(), thinking), e; i != e; ++i)
-        last = (*i)[1].str();
-    EXPECT_EQ(moveAfter(out, "\nmove "), last) << out;
-    // Outside a search "?" does nothing.
-    s.send("?\nping 5\n");
-    EXPECT_EQ(s.until("pong 5\n"), "\nreceived ping\npong 5\n");
-    s.send("quit\n");
-    s.end();
-}
-
 // A mate in two for white: the queen checks on e8, then mates.
 constexpr const char* mateInTwo = "k7/8/8/8/8/8/4Q3/7K w - - 0 1";
 
@@ -470,7 +444,8 @@ TEST(XboardAnalysis, ShowsMatesAndReanalysesEveryNewPosition) {
     // "." is answered while the search goes on.
     s.send(".\n");
     std::string status = s.lineWith("stat01: ");
-    static const std::regex stat01("stat01: [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+( [a-h][1-8][a-h][1-8])?\n");
+    static const std::regex stat01(
+        "stat01: [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+( [a-h][1-8][a-h][1-8])?\n");
     EXPECT_TRUE(std::regex_search(status, stat01)) << status;
     EXPECT_EQ(status.find("allocated"), std::string::npos) << status;  // no restart
     // A move: the new position is analysed (black to move, mated in 1).

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 #ifndef TARN_BINARY
 #define TARN_BINARY "tarn"
@@ -41,13 +43,25 @@ bool readSome(EngineProcess& e, int waitMs) {
     return true;
 }
 
+// The scratch directories this test process made, removed when it ends.
+struct ScratchDirs {
+    std::vector<std::string> paths;
+    ~ScratchDirs() {
+        std::error_code ignored;
+        for (const std::string& p : paths) std::filesystem::remove_all(p, ignored);
+    }
+};
+ScratchDirs scratchDirs;
+
 }  // namespace
 
 std::string makeScratchDir() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarn-test-XXXXXX";
     char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string(".");
+    if (!made) return ".";
+    scratchDirs.paths.emplace_back(made);
+    return made;
 }
 
 bool startEngine(EngineProcess& e, const std::string& workDir, const std::string& binary) {

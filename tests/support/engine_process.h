@@ -12,7 +12,8 @@ struct EngineProcess {
     std::string output;   // everything read so far and not yet returned
 };
 
-// A fresh empty directory under the system's temporary directory.
+// A fresh empty directory under the system's temporary directory, removed
+// with everything in it when the test process ends.
 std::string makeScratchDir();
 
 // Starts the engine binary (TARN_BINARY unless binary is given) in workDir
