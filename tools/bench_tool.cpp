@@ -1,8 +1,5 @@
 // bench_tool.cpp: fixed-depth searches of a fixed set of positions; the total
 // node count is the search's signature, the speed is what it measures.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,19 +52,7 @@ int toolBench(int argc, char** argv) {
             return 2;
         }
     }
-    // The table of a freshly started engine (its size report is not wanted here).
-    if (!thash) {
-        std::fflush(stdout);
-        const int saved = dup(1);
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) dup2(devNull, 1);
-        numelem = 16;
-        initHash();
-        std::fflush(stdout);
-        if (saved >= 0) dup2(saved, 1);
-        if (saved >= 0) close(saved);
-        if (devNull >= 0) close(devNull);
-    }
+    initQuietTable();
     ownBook = 0;
 
     long long total = 0;

@@ -154,49 +154,27 @@ std::string legalCommand() {
     return answer;
 }
 
-// How the game stands. No legal move decides first (mate, else stalemate);
-// then the draws: fifty moves (100 plies), the third occurrence of the
-// position since the FEN, and bare royal pieces.
 std::string statusCommand() {
-    if (legalMoves().empty())
-        return squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1) ? "mate" : "stalemate";
-    if (pos.fifty >= 100) return "fifty";
-    int seen = 0;
-    for (int i = 0; i < pos.histTop; ++i)
-        if (history[i].hashkey == pos.hashkey) ++seen;
-    if (seen >= 2) return "repetition";
-    if (insufficientMaterial()) return "insufficient";
+    switch (gameState()) {
+        case GameState::mate:
+            return "mate";
+        case GameState::stalemate:
+            return "stalemate";
+        case GameState::fifty:
+            return "fifty";
+        case GameState::repetition:
+            return "repetition";
+        case GameState::insufficient:
+            return "insufficient";
+        case GameState::ongoing:
+            break;
+    }
     return "ongoing";
 }
 
-// The FEN of pos in Tarn's letters (N/n the commoner, K/k the royal piece).
 std::string fenCommand() {
-    std::string fen;
-    for (int row = 0; row < 8; ++row) {
-        int empty = 0;
-        for (int col = 0; col < 8; ++col) {
-            const int code = pos.board[fenSquare[row * 8 + col]].type;
-            if (code == pieceEmpty) {
-                ++empty;
-                continue;
-            }
-            if (empty) fen += static_cast<char>('0' + empty);
-            empty = 0;
-            fen += pieceLetters[code];
-        }
-        if (empty) fen += static_cast<char>('0' + empty);
-        if (row < 7) fen += '/';
-    }
-    fen += pos.side == sideWhite ? " w " : " b ";
-    // Castling flags: 8 K, 4 Q, 2 k, 1 q.
-    for (int bit = 3; bit >= 0; --bit)
-        if (pos.castleFlags & (1 << bit)) fen += "qkQK"[bit];
-    if (pos.castleFlags == 0) fen += '-';
-    fen += ' ';
-    fen += pos.en_pas ? squareName(pos.en_pas) : "-";
-    char counters[32];
-    std::snprintf(counters, sizeof counters, " %d %d", pos.fifty, game.fullMove);
-    fen += counters;
+    char fen[128];
+    writeFen(fen, sizeof fen, game.fullMove);
     return fen;
 }
 

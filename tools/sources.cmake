@@ -3,4 +3,5 @@ set(TOOL_SOURCES
   tools/eval_tool.cpp
   tools/bench_tool.cpp
   tools/referee_tool.cpp
+  tools/selfplay_tool.cpp
 )

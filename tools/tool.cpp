@@ -1,11 +1,28 @@
 // tarn-tool: developer commands over the engine library.
 #include "tool.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "board/tables.h"
 #include "search/tt.h"
+
+void initQuietTable() {
+    if (thash) return;
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) dup2(devNull, 1);
+    numelem = 16;
+    initHash();
+    std::fflush(stdout);
+    if (saved >= 0) dup2(saved, 1);
+    if (saved >= 0) close(saved);
+    if (devNull >= 0) close(devNull);
+}
 
 int main(int argc, char** argv) {
     buildCastleMasks();
@@ -15,11 +32,13 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], "eval") == 0) return toolEval(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "bench") == 0) return toolBench(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "referee") == 0) return toolReferee(argc - 1, argv + 1);
+        if (std::strcmp(argv[1], "selfplay") == 0) return toolSelfplay(argc - 1, argv + 1);
     }
     std::fprintf(stderr,
                  "usage: tarn-tool perft DEPTH \"FEN\" [\"MOVES\"]\n"
                  "       tarn-tool eval \"FEN\"\n"
                  "       tarn-tool bench [DEPTH]\n"
-                 "       tarn-tool referee   (rules commands on standard input)\n");
+                 "       tarn-tool referee   (rules commands on standard input)\n"
+                 "       tarn-tool selfplay [--games N] [--nodes K] [--openings FILE] ...\n");
     return 2;
 }

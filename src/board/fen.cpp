@@ -1,6 +1,9 @@
 // board/fen.cpp: FEN reading.
 #include "board/fen.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "board/tables.h"
@@ -156,4 +159,45 @@ bool readFen(const char* text) {
     pos.hashkey = computeKey();
     firstIndex[0] = 0;
     return true;
+}
+
+int writeFen(char* text, int size, int fullMove) {
+    char fen[128];
+    int n = 0;
+    for (int row = 0; row < 8; ++row) {
+        int empty = 0;
+        for (int col = 0; col < 8; ++col) {
+            const int code = pos.board[fenSquare[row * 8 + col]].type;
+            if (code == pieceEmpty) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen[n++] = static_cast<char>('0' + empty);
+            empty = 0;
+            fen[n++] = pieceLetters[code];
+        }
+        if (empty) fen[n++] = static_cast<char>('0' + empty);
+        if (row < 7) fen[n++] = '/';
+    }
+    fen[n++] = ' ';
+    fen[n++] = pos.side == sideWhite ? 'w' : 'b';
+    fen[n++] = ' ';
+    const int rightsAt = n;
+    for (const Castling& c : castlings)
+        if (pos.castleFlags & c.right) fen[n++] = c.letter;
+    if (n == rightsAt) fen[n++] = '-';
+    fen[n++] = ' ';
+    if (pos.en_pas) {
+        fen[n++] = fileLetter(fileOf[pos.en_pas]);
+        fen[n++] = rankDigit(rankOf[pos.en_pas]);
+    } else {
+        fen[n++] = '-';
+    }
+    n += std::snprintf(fen + n, sizeof fen - static_cast<std::size_t>(n), " %d %d", pos.fifty,
+                       fullMove);
+    if (size <= 0) return 0;
+    const int length = n < size - 1 ? n : size - 1;
+    std::memcpy(text, fen, static_cast<std::size_t>(length));
+    text[length] = 0;
+    return length;
 }

@@ -6,5 +6,9 @@
 // fails the count check (one royal piece per side, at most 8 pawns per side).
 // Also empties the history and resets ply. Letters M/m are read as N/n.
 bool readFen(const char* text);
+// The FEN of pos in Tarn's letters (N/n the commoner, K/k the royal piece)
+// with fullMove as its move number, NUL-terminated in text (at most size - 1
+// characters; 100 always suffice). Returns its length.
+int writeFen(char* text, int size, int fullMove);
 
 constexpr const char* startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

@@ -58,3 +58,22 @@ int checkGameEnd() {
     }
     return 1;
 }
+
+GameState gameState() {
+    generateMoves();
+    const int p = listPly();
+    bool anyLegal = false;
+    for (int i = firstIndex[p]; i < firstIndex[p + 1] && !anyLegal; ++i) {
+        anyLegal = makeMove(moveStack[i].move) == 0;
+        unmakeMove();
+    }
+    if (!anyLegal)
+        return squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1) ? GameState::mate
+                                                                      : GameState::stalemate;
+    if (pos.fifty >= 100) return GameState::fifty;
+    int seen = 0;
+    for (int i = 0; i < pos.histTop; ++i) seen += history[i].hashkey == pos.hashkey;
+    if (seen >= 2) return GameState::repetition;
+    if (insufficientMaterial()) return GameState::insufficient;
+    return GameState::ongoing;
+}

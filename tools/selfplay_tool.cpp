@@ -1,0 +1,173 @@
+// selfplay_tool.cpp: "tarn-tool selfplay", games of the engine against
+// itself at a fixed number of nodes per move, written as positions labelled
+// with the game's result: the data the evaluation is tuned on.
+//
+//   tarn-tool selfplay [--games N] [--nodes K] [--openings FILE]
+//                      [--random-plies R] [--max-plies P] [--seed S]
+//
+// Each game starts from an opening of FILE (one FEN a line; the start
+// position without one), chosen by the seed and the game's number, then R
+// random legal plies; both sides then search K nodes a move with the style
+// that is set (the classic one unless --style strong is given). A game ends
+// by the rules (mate, stalemate, fifty moves, threefold repetition, bare
+// royal pieces) or, as a draw, after P plies. Every position after the
+// random plies in which the side to move is not in check and the move played
+// is neither a capture nor a promotion is written as one line,
+//   FEN;RESULT
+// RESULT being 1, 0.5 or 0 from White's view.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/attack.h"
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "eval/gameend.h"
+#include "search/book.h"
+#include "search/limits.h"
+#include "search/think.h"
+#include "tool.h"
+
+namespace {
+
+struct Settings {
+    int games = 100;
+    double nodes = 20000;
+    int randomPlies = 4;
+    int maxPlies = 400;
+    unsigned long long seed = 1;
+    std::string openings;
+};
+
+// xorshift64*: the same games for the same seed on every machine.
+struct Random {
+    unsigned long long state;
+    unsigned next() {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return static_cast<unsigned>((state * 2685821657736338717ull) >> 32);
+    }
+};
+
+std::vector<Move> legalMoves() {
+    generateMoves();
+    const int p = listPly();
+    std::vector<Move> legal;
+    for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i) {
+        const Move m = moveStack[i].move;
+        if (makeMove(m) == 0) legal.push_back(m);
+        unmakeMove();
+    }
+    return legal;
+}
+
+bool parse(int argc, char** argv, Settings& s) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!v) return false;
+        if (a == "--games")
+            s.games = std::atoi(v);
+        else if (a == "--nodes")
+            s.nodes = std::atof(v);
+        else if (a == "--random-plies")
+            s.randomPlies = std::atoi(v);
+        else if (a == "--max-plies")
+            s.maxPlies = std::atoi(v);
+        else if (a == "--seed")
+            s.seed = std::strtoull(v, nullptr, 10);
+        else if (a == "--openings")
+            s.openings = v;
+        else
+            return false;
+        ++i;
+    }
+    return s.games > 0 && s.nodes > 0 && s.randomPlies >= 0 && s.maxPlies > 0;
+}
+
+// One game from fen; its sampled positions go to out. Returns White's score
+// (1, 0.5, 0), or -1 when the opening could not be played.
+double playGame(const std::string& fen, Random& random, const Settings& s,
+                std::vector<std::string>& out) {
+    if (!readFen(fen.c_str())) return -1;
+    resetSearchState();
+    // 1. Random plies, for games that differ.
+    for (int i = 0; i < s.randomPlies; ++i) {
+        const std::vector<Move> legal = legalMoves();
+        if (legal.empty()) return -1;
+        makeMove(legal[random.next() % legal.size()]);
+    }
+    if (gameState() != GameState::ongoing) return -1;
+
+    // 2. The engine against itself.
+    for (int ply = 0;; ++ply) {
+        switch (gameState()) {
+            case GameState::mate:
+                return pos.side == sideWhite ? 0 : 1;
+            case GameState::ongoing:
+                break;
+            default:
+                return 0.5;
+        }
+        if (ply >= s.maxPlies) return 0.5;
+        resetLimits();
+        limits.post = 0;
+        limits.nodes = s.nodes;
+        setSearchTimes(SearchStart::go);
+        trimHistory();
+        think();
+        const Move move = bestMove.move;
+        if (move == 0) return 0.5;
+        const bool inCheck = squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1);
+        if (!inCheck && !(move & (flagCapture | flagPromotion))) {
+            char text[128];
+            writeFen(text, sizeof text, 1);
+            out.emplace_back(text);
+        }
+        makeMove(move);
+    }
+}
+
+}  // namespace
+
+int toolSelfplay(int argc, char** argv) {
+    Settings s;
+    if (!parse(argc, argv, s)) {
+        std::fprintf(stderr,
+                     "usage: tarn-tool selfplay [--games N] [--nodes K] [--openings FILE]\n"
+                     "       [--random-plies R] [--max-plies P] [--seed S]\n");
+        return 2;
+    }
+    std::vector<std::string> openings;
+    if (!s.openings.empty()) {
+        std::ifstream in(s.openings);
+        if (!in) {
+            std::fprintf(stderr, "selfplay: cannot open %s\n", s.openings.c_str());
+            return 2;
+        }
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#') openings.push_back(line);
+    }
+    if (openings.empty()) openings.emplace_back(startFen);
+    initQuietTable();
+    ownBook = 0;
+    Random random{s.seed * 0x9E3779B97F4A7C15ull + 1};
+    int played = 0;
+    for (int g = 0; g < s.games; ++g) {
+        const std::string& fen = openings[(s.seed + static_cast<unsigned>(g)) % openings.size()];
+        std::vector<std::string> positions;
+        const double result = playGame(fen, random, s, positions);
+        if (result < 0) continue;
+        ++played;
+        for (const std::string& p : positions)
+            std::printf("%s;%s\n", p.c_str(), result == 1 ? "1" : result == 0 ? "0" : "0.5");
+        std::fflush(stdout);
+    }
+    std::fprintf(stderr, "selfplay: %d games\n", played);
+    return 0;
+}
