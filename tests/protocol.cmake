@@ -4,11 +4,13 @@ set(PROTOCOL_TEST_SOURCES
   tests/protocol_test_uci.cpp
   tests/protocol_test_xboard.cpp
 )
-add_executable(protocol_tests ${PROTOCOL_TEST_SOURCES})
-target_include_directories(protocol_tests PRIVATE tests)
-target_link_libraries(protocol_tests PRIVATE test_support GTest::gtest_main)
-target_compile_definitions(protocol_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
-gtest_discover_tests(protocol_tests DISCOVERY_TIMEOUT 60)
+if(TARN_PROCESS_TESTS)
+  add_executable(protocol_tests ${PROTOCOL_TEST_SOURCES})
+  target_include_directories(protocol_tests PRIVATE tests)
+  target_link_libraries(protocol_tests PRIVATE test_support GTest::gtest_main)
+  target_compile_definitions(protocol_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
+  gtest_discover_tests(protocol_tests DISCOVERY_TIMEOUT 60)
+endif()
 
 # The protocol fuzzer's corpus, replayed in process.
 add_executable(protocol_fuzz_tests tests/protocol_fuzz_test.cpp tests/fuzz/protocol_input.cpp)

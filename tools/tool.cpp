@@ -6,8 +6,10 @@
 
 #include "board/tables.h"
 #include "search/tt.h"
+#include "shell/stdin.h"
 
 int main(int argc, char** argv) {
+    binaryStreams();
     buildCastleMasks();
     buildDistanceTable();
     if (argc >= 2) {
