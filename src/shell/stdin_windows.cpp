@@ -91,8 +91,13 @@ DWORD WINAPI readerThread(void*) {
         }
         ReleaseSRWLockExclusive(&lock);
         WakeConditionVariable(&arrived);
-        if (end) return 0;
+        if (end) break;
     }
+    // The thread never returns: under Wine a thread that ends while the
+    // engine exits (its input ends as it quits) now and then gets the whole
+    // process killed instead of ending with status 0. Waiting here, it ends
+    // with the process.
+    for (;;) Sleep(INFINITE);
 }
 
 // Starts the reader on the first question to the input. Without a thread
