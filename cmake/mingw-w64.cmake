@@ -22,7 +22,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
+# Tests run their programs through Wine, and list a test program's cases when
+# the tests run, not when it is built: building needs no Wine.
 find_program(TARN_WINE NAMES wine wine64)
 if(TARN_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TARN_WINE})
 endif()
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
