@@ -59,13 +59,18 @@ long dequeue(char* buf, long size) {
 
 DWORD WINAPI readerThread(void*) {
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    const bool pipe = GetFileType(in) == FILE_TYPE_PIPE;
+    const DWORD type = GetFileType(in);
+    const bool pipe = type == FILE_TYPE_PIPE;
+    // A console read takes its buffer from a small heap it shares with the
+    // process's other console calls, and a large read can fail there; the
+    // rest of a longer typed line comes with the next read.
+    const long most = type == FILE_TYPE_CHAR ? 4096 : queueSize;
     for (;;) {
         // 1. Wait for room: a GUI that writes faster than the engine reads
         // then waits on its full pipe, as on Linux.
         AcquireSRWLockExclusive(&lock);
         while (count == queueSize) SleepConditionVariableSRW(&taken, &lock, INFINITE, 0);
-        const long room = queueSize - count;
+        const long room = queueSize - count < most ? queueSize - count : most;
         ReleaseSRWLockExclusive(&lock);
 
         // 2. Block until bytes come; meanwhile the engine can only take from
