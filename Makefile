@@ -1,8 +1,10 @@
 # Set-up and everyday commands over CMake.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+WINBUILD ?= build-windows
 
-.PHONY: all build run test sanitize-test clean bench-perft bench-eval bench-search bench-time bench-match
+.PHONY: all build run test sanitize-test clean bench-perft bench-eval bench-search bench-time bench-match \
+	windows windows-test bench-time-windows
 
 all: build
 
@@ -25,7 +27,23 @@ sanitize-test:
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan $(WINBUILD) dist
+
+# Windows: tarn.exe and tarn-tool.exe cross-built with MinGW-w64, statically
+# linked; dist/ gets tarn.exe and its usage notes (with Windows line ends).
+windows:
+	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+		-DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(WINBUILD) -j $(JOBS) --target tarn tarn-tool
+	mkdir -p dist
+	cp $(WINBUILD)/tarn.exe dist/
+	sed 's/$$/\r/' docs/windows-usage.txt > dist/README.txt
+
+# The Windows build under Wine: its own tests, the Linux build's end-to-end
+# tests driving tarn.exe, and the bench signature.
+windows-test: build windows
+	cmake --build $(WINBUILD) -j $(JOBS)
+	scripts/windows-test.sh $(BUILD) $(WINBUILD)
 
 # Benchmarks: each prints its figures.
 bench-perft: build
@@ -36,5 +54,7 @@ bench-search: build
 	scripts/bench-search.sh $(BUILD)
 bench-time: build
 	scripts/bench-time.sh $(BUILD)
+bench-time-windows: windows
+	WINEDEBUG=-all python3 scripts/bench_time.py wine $(WINBUILD)/tarn.exe
 bench-match: build
 	scripts/bench-match.sh $(BUILD)

@@ -4,7 +4,9 @@ limit, in UCI and in xboard (there with input arriving while the engine
 thinks, which interrupts and restarts its search). Prints per kind the
 largest overrun of the allotted time and how many searches overstepped the
 clock (their own remaining time, or the fixed move time; a clock below 0
-counts as 0 plus the engine's 50 ms margin); that count must be 0."""
+counts as 0 plus the engine's 50 ms margin); that count must be 0.
+
+  bench_time.py ENGINE_COMMAND...   e.g. build/tarn, or wine build-windows/tarn.exe"""
 import os
 import random
 import select
@@ -64,10 +66,10 @@ def allotment(limits, white):
 class Engine:
     """The engine under UCI (or, with other hello lines, under xboard)."""
 
-    def __init__(self, binary, hello="uci", ready=b"uciok\n"):
+    def __init__(self, command, hello="uci", ready=b"uciok\n"):
         # In a scratch directory: the engine appends to log.txt where it runs.
         self.dir = tempfile.TemporaryDirectory()
-        self.p = subprocess.Popen([os.path.abspath(binary)], stdin=subprocess.PIPE,
+        self.p = subprocess.Popen(command, stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, bufsize=0, cwd=self.dir.name)
         self.buf = b""
         self.send(hello)
@@ -102,8 +104,8 @@ class Engine:
 
 
 class XboardEngine(Engine):
-    def __init__(self, binary):
-        super().__init__(binary, "xboard\nprotover 2\nnopost", b"received nopost\n")
+    def __init__(self, command):
+        super().__init__(command, "xboard\nprotover 2\nnopost", b"received nopost\n")
 
     def search(self, fen, centiseconds, pings):
         """The engine moves in fen on a clock of centiseconds; a ping at each
@@ -163,11 +165,13 @@ def kinds(rng):
 
 
 def main():
-    binary = sys.argv[1]
+    # The engine's command: its binary, or e.g. "wine build-windows/tarn.exe";
+    # paths made absolute, as the engine runs in a scratch directory.
+    command = [os.path.abspath(a) if os.path.exists(a) else a for a in sys.argv[1:]]
     rng = random.Random(1)
     runs = kinds(rng)
     stats = {}
-    engine = Engine(binary)
+    engine = Engine(command)
     for n, (kind, lim) in enumerate(runs):
         fen = POSITIONS[n % len(POSITIONS)]
         white = fen.split()[1] == "w"
@@ -188,7 +192,7 @@ def main():
     engine.quit()
 
     # xboard: pings while the engine thinks, each interrupting its search.
-    engine = XboardEngine(binary)
+    engine = XboardEngine(command)
     for n in range(40):
         fen = POSITIONS[n % len(POSITIONS)]
         cs = rng.choice([30, 60, 100, 300, 1000, 3000, 6000])

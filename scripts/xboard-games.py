@@ -150,13 +150,23 @@ def proc_children(ppid):
     return out
 
 
+def program_name(cmd):
+    """The process name of an engine command (15 characters, as the kernel
+    keeps it): its program's, or under Wine ("wine X.exe") the Windows
+    program's, which Wine's process takes."""
+    words = cmd.split()
+    exe = words[0]
+    if os.path.basename(exe) in ("wine", "wine64") and len(words) > 1:
+        exe = words[1]
+    return os.path.basename(exe)[:15]
+
+
 def inner(cfg_path):
     with open(cfg_path) as f:
         cfg = json.load(f)
     gdir = cfg["dir"]
     debug_log = os.path.join(gdir, "debug.log")
-    comms = {role: os.path.basename(cfg[role + "_cmd"].split()[0])[:15]
-             for role in ("first", "second")}
+    comms = {role: program_name(cfg[role + "_cmd"]) for role in ("first", "second")}
     with open(os.path.join(gdir, "xboard.out"), "w") as out:
         xb = subprocess.Popen(cfg["argv"], stdout=out, stderr=subprocess.STDOUT,
                               cwd=gdir)

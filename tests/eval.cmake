@@ -16,7 +16,9 @@ set_tests_properties(eval_tool.start_position PROPERTIES PASS_REGULAR_EXPRESSION
 add_test(NAME eval_tool.score_line
          COMMAND tarn-tool eval "r3k2r/8/8/8/8/8/6n1/R3K2R w KQkq - 0 1")
 set_tests_properties(eval_tool.score_line PROPERTIES PASS_REGULAR_EXPRESSION "\n-313\n$")
+# (A cross build's tool runs through its emulator, as add_test does by itself.)
+set(TOOL_COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tarn-tool>)
 add_test(NAME eval_tool.bad_fen
-         COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:tarn-tool>;eval;8/8/8/8/8/8/8/8 w - - 0 1"
+         COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${TOOL_COMMAND};eval;8/8/8/8/8/8/8/8 w - - 0 1"
                  -DSTATUS=2 "-DSTDERR=^bad FEN: 8/8/8/8/8/8/8/8 w - - 0 1\n$"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/expect_exit.cmake)

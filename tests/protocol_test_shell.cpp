@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "protocol_test_helpers.h"
 #include "search_lines.h"
@@ -88,6 +91,7 @@ TEST(Config, TarnIniSetsTheTableSizeUnderXboard) {
     };
     const Case cases[] = {
         {"32\n", "\nnumelem set to 32\nnumelem = 1333333\nHash size 32000 kB\n"},
+        {"32\r\n", "\nnumelem set to 32\nnumelem = 1333333\nHash size 32000 kB\n"},  // Notepad's
         {"  8 junk\n", "\nnumelem set to 8\nnumelem = 333333\nHash size 7999.99 kB\n"},
         // Only 4 characters are read; the size is computed without overflow.
         {"12345", "\nnumelem set to 1234\nnumelem = 51416666\nHash size 1.234e+06 kB\n"},
@@ -204,6 +208,56 @@ TEST(Config, ExtremeWeightsCountAsTheLargestApplied) {
 }
 
 // Bad input, in both front ends: the engine answers and carries on.
+TEST(LineEnds, CrlfSessionsAnswerAsTheirLfTwins) {
+    // Windows GUIs end their lines with "\r\n": each session, step by step,
+    // must give the same bytes (times masked) as with "\n", its output
+    // ending its lines with "\n" alone.
+    struct Step {
+        std::string input;
+        std::string until;  // read up to the end of the line holding this
+    };
+    const std::vector<std::vector<Step>> sessions = {
+        {{"hello\nuci\n", "uciok"},
+         {"setoption name Hash value 8\nsetoption name OwnBook value false\nfoo\nisready\n",
+          "readyok"},
+         {"position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1 moves e1g1 e8c8\n"
+          "go depth 3\n",
+          "bestmove"},
+         {"position startpos moves e2e4 e7e5 b1c3\ngo depth 2\n", "bestmove"},
+         {"quit\n", ""}},
+        {{"xboard\nprotover 2\nping 1\n", "pong 1"},
+         {"new\nforce\nsetboard 4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1\nusermove b7b8m\n"
+          "usermove g2g1n\nlevel 40 0:30 0\ntime 3000\notim 3000\nsd 3\npost\ngo\n",
+          "\nmove "},
+         {"force\nundo\nremove\nfoo\nping 2\n", "pong 2"},
+         {"quit\n", ""}},
+    };
+    auto run = [](const std::vector<Step>& steps, bool crlf) {
+        Session s;
+        std::string out;
+        for (const Step& step : steps) {
+            std::string input = step.input;
+            if (crlf) input = std::regex_replace(input, std::regex("\n"), "\r\n");
+            s.send(input);
+            if (!step.until.empty()) out += s.lineWith(step.until);
+        }
+        return maskTimes(out + s.end());
+    };
+    for (const auto& steps : sessions) {
+        const std::string lf = run(steps, false), crlf = run(steps, true);
+        EXPECT_EQ(crlf, lf) << steps[0].input;
+        EXPECT_EQ(crlf.find('\r'), std::string::npos) << crlf;
+    }
+    // A line that stops a search is echoed without its "\r".
+    Session s;
+    s.send("uci\r\ngo infinite\r\n");
+    s.until("info depth 2 ");
+    s.send("foo\r\n");
+    EXPECT_NE(s.until("bestmove").find(" had a ufo foo\n\n"), std::string::npos);
+    s.send("quit\r\n");
+    s.end();
+}
+
 TEST(BadInput, LongLinesAreReadWholeAndOverlongOnesRefusedWhole) {
     const std::string longLine = std::string(70000, 'x') + "\n";
     // Longer than the engine takes: refused whole, never executed in pieces

@@ -7,7 +7,7 @@ gtest_discover_tests(search_tests DISCOVERY_TIMEOUT 60)
 add_executable(search_uci_tests tests/search_test_uci.cpp)
 target_link_libraries(search_uci_tests PRIVATE test_support GTest::gtest_main)
 target_compile_definitions(search_uci_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
-gtest_discover_tests(search_uci_tests DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(search_uci_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
 
 # The self-play data of the evaluation tuner.
 add_test(NAME selfplay_tool.same_seed_same_games

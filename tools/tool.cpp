@@ -9,6 +9,7 @@
 
 #include "board/tables.h"
 #include "search/tt.h"
+#include "shell/stdin.h"
 
 void initQuietTable() {
     if (thash) return;
@@ -25,6 +26,7 @@ void initQuietTable() {
 }
 
 int main(int argc, char** argv) {
+    binaryStreams();
     buildCastleMasks();
     buildDistanceTable();
     if (argc >= 2) {

@@ -2,7 +2,7 @@
 // times, and the shared search state.
 #include "search/limits.h"
 
-#include <chrono>
+#include "search/system.h"
 
 SearchLimits limits = unsetLimits;
 
@@ -34,11 +34,7 @@ double timeBudget() {
     return own / 30 + inc;
 }
 
-double nowMs() {
-    using namespace std::chrono;
-    return static_cast<double>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+double nowMs() { return monotonicMs(); }
 
 namespace {
 

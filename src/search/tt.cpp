@@ -1,12 +1,10 @@
 // tt.cpp: allocation and clearing of the transposition table.
 #include "search/tt.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
+
+#include "search/system.h"
 
 int numelem = 16;
 HashEntry* thash = nullptr;
@@ -22,32 +20,21 @@ void setEntryCount(int count) {
     slotMultiplier = ~static_cast<unsigned __int128>(0) / static_cast<std::uint64_t>(count) + 1;
 }
 
-std::int64_t physicalBytes() {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return INT64_MAX;
-    return static_cast<std::int64_t>(pages) * pageSize;
-}
-
 // A table of count entries, or null when it cannot be had.
 HashEntry* allocateTable(std::int64_t count) {
     if (count < 1 || count > INT_MAX) return nullptr;
     std::int64_t bytes = count * static_cast<std::int64_t>(sizeof(HashEntry));
-    if (bytes > physicalBytes() || (tableByteLimit > 0 && bytes > tableByteLimit)) return nullptr;
-    // In 2 MB pages where the system offers them: a probe then rarely misses
-    // the address-translation cache as well as the data cache.
-    constexpr std::int64_t hugePage = 2 * 1024 * 1024;
-    const std::int64_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-    void* table = std::aligned_alloc(hugePage, static_cast<std::size_t>(rounded));
-    if (table) madvise(table, static_cast<std::size_t>(rounded), MADV_HUGEPAGE);
-    return static_cast<HashEntry*>(table);
+    if (bytes > physicalMemoryBytes() || (tableByteLimit > 0 && bytes > tableByteLimit)) {
+        return nullptr;
+    }
+    return static_cast<HashEntry*>(allocateTableMemory(static_cast<std::size_t>(bytes)));
 }
 
 // Not even 1 MB to be had: a single slot keeps the search working.
 HashEntry lastResort;
 
 void releaseTable() {
-    if (thash != &lastResort) std::free(thash);
+    if (thash != &lastResort) releaseTableMemory(thash);
     thash = nullptr;
     allocatedEntries = 0;
 }
@@ -78,7 +65,7 @@ void initHash() {
     // one asked for, at most a quarter of the physical memory (the rest of
     // the machine needs some too).
     std::int64_t mb = megabytes < 2 ? 2 : megabytes;
-    std::int64_t quarterMb = physicalBytes() / 4000000;
+    std::int64_t quarterMb = physicalMemoryBytes() / 4000000;
     if (mb > quarterMb) mb = 2 * quarterMb;
     for (mb /= 2; mb >= 1; mb /= 2) {
         count = mb * 1000000 / static_cast<std::int64_t>(sizeof(HashEntry));

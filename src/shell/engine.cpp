@@ -15,6 +15,7 @@
 #include "protocol/xboard.h"
 #include "search/tt.h"
 #include "shell/input.h"
+#include "shell/stdin.h"
 
 void (*quitHook)() = nullptr;
 
@@ -44,15 +45,12 @@ void quitEngine() {
 }
 
 void startUp() {
-    // 1. Every text reaches the GUI at once. Input has its own buffer
-    // (shell/input), so stdio never holds any of it.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
-    // A GUI that interrupts its engine with SIGINT (xboard does so before
-    // its commands) must not end it; a GUI that went away must not kill it
-    // in the middle of a write either: the end of its input ends it.
+    // 1. Every text reaches the GUI at once, byte for byte, and a GUI that
+    // went away does not kill the engine in the middle of a write: the end of
+    // its input ends it. A GUI that interrupts its engine with SIGINT (xboard
+    // does so before its commands) must not end it either.
+    stdioStart();
     std::signal(SIGINT, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
 
     // 2-4. Tables, then the transposition table of 16 MB (its size report
     // is the first output).

@@ -54,6 +54,13 @@ int firstLineLength() {
     return 0;
 }
 
+// Bytes of the line end of the n-byte line at text: 2 for "\r\n" (as
+// Windows GUIs send), 1 for "\n", 0 for a last line without one.
+int lineEndLength(const char* text, int n) {
+    if (text[n - 1] != '\n') return 0;
+    return n >= 2 && text[n - 2] == '\r' ? 2 : 1;
+}
+
 // Drops the first line up to and including its line end, reading as far as
 // needed (an overlong line may be much longer than the buffer).
 void dropLine() {
@@ -86,9 +93,16 @@ int readLine(char* buf, int size) {
         }
         if (n > 0) {
             std::memcpy(buf, buffer + head, static_cast<std::size_t>(n));
-            buf[n] = 0;
             head += n;
-            return n;
+            // A "\r\n" line end reads as "\n": the front ends then see one
+            // kind of line whatever the GUI's system.
+            int length = n;
+            if (lineEndLength(buf, n) == 2) {
+                --length;
+                buf[length - 1] = '\n';
+            }
+            buf[length] = 0;
+            return length;
         }
         if (ended) return -1;
         readIntoBuffer();
@@ -133,7 +147,7 @@ const char* peekLine(int& length) {
         length = lineTooLong;
         return buffer + head;
     }
-    length = (buffer[head + n - 1] == '\n') ? n - 1 : n;
+    length = n - lineEndLength(buffer + head, n);
     return buffer + head;
 }
 

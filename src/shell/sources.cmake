@@ -1,5 +1,11 @@
 set(SHELL_SOURCES
   src/shell/engine.cpp
   src/shell/input.cpp
-  src/shell/stdin_posix.cpp
 )
+# The operating system's side: standard input and output, the clock, the
+# table's memory. The rest of the engine is the same on every system.
+if(WIN32)
+  list(APPEND SHELL_SOURCES src/shell/stdin_windows.cpp src/shell/system_windows.cpp)
+else()
+  list(APPEND SHELL_SOURCES src/shell/stdin_posix.cpp src/shell/system_posix.cpp)
+endif()

@@ -7,6 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+// POSIX streams have no text mode: nothing to change.
+void binaryStreams() {}
+
+void stdioStart() {
+    binaryStreams();
+    // Input has its own buffer (shell/input), so stdio never holds any of it.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 long stdinRead(char* buf, long size) {
     for (;;) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <vector>
 
 #ifndef TARN_BINARY
@@ -53,6 +54,17 @@ struct ScratchDirs {
 };
 ScratchDirs scratchDirs;
 
+// The engine's command line (see startEngine).
+std::vector<std::string> engineCommand(const std::string& binary) {
+    if (!binary.empty()) return {binary};
+    const char* given = std::getenv("TARN_ENGINE");
+    if (!given || !*given) return {TARN_BINARY};
+    std::vector<std::string> words;
+    std::istringstream in(given);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
 }  // namespace
 
 std::string makeScratchDir() {
@@ -67,7 +79,11 @@ std::string makeScratchDir() {
 bool startEngine(EngineProcess& e, const std::string& workDir, const std::string& binary) {
     signal(SIGPIPE, SIG_IGN);
     e.workDir = workDir.empty() ? makeScratchDir() : workDir;
-    const std::string path = binary.empty() ? std::string(TARN_BINARY) : binary;
+    // Made before the fork: the child only calls what is safe there.
+    const std::vector<std::string> command = engineCommand(binary);
+    std::vector<char*> argv;
+    for (const std::string& w : command) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
     int in[2], out[2];
     if (pipe(in) != 0) return false;
     if (pipe(out) != 0) return false;
@@ -81,7 +97,7 @@ bool startEngine(EngineProcess& e, const std::string& workDir, const std::string
         close(out[0]);
         close(out[1]);
         if (chdir(e.workDir.c_str()) != 0) _exit(126);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);

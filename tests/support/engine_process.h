@@ -16,8 +16,11 @@ struct EngineProcess {
 // with everything in it when the test process ends.
 std::string makeScratchDir();
 
-// Starts the engine binary (TARN_BINARY unless binary is given) in workDir
-// (a fresh scratch directory when empty). False when it cannot start.
+// Starts the engine in workDir (a fresh scratch directory when empty): binary
+// when given, else the command in the environment variable TARN_ENGINE when
+// set (words split at white space; a Windows build through Wine is "wine
+// /path/tarn.exe"), else the tarn binary of this build (TARN_BINARY). False
+// when it cannot start.
 bool startEngine(EngineProcess& e, const std::string& workDir = "", const std::string& binary = "");
 // Writes text as it is / text plus "\n" to the engine's standard input.
 void sendRaw(EngineProcess& e, const std::string& text);

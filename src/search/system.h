@@ -1,0 +1,23 @@
+// search/system.h: what the search asks of the operating system: its clock
+// and the memory of the transposition table. Implemented by the shell's
+// system file of each system (shell/system_posix.cpp,
+// shell/system_windows.cpp), so that search/ knows no system and includes
+// no shell.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Milliseconds, whole, of a clock that never goes back (not the time of
+// day); only differences matter.
+double monotonicMs();
+
+// Bytes of physical memory, or INT64_MAX when the system does not say.
+std::int64_t physicalMemoryBytes();
+
+// Memory for a table of bytes, aligned to tableAlignment, in the system's
+// large pages where it offers them without privileges; its content is
+// undefined. Null when it cannot be had. Released by releaseTableMemory.
+constexpr std::size_t tableAlignment = 2 * 1024 * 1024;
+void* allocateTableMemory(std::size_t bytes);
+void releaseTableMemory(void* memory);

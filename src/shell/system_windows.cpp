@@ -1,0 +1,46 @@
+// shell/system_windows.cpp: the search's clock and table memory on Windows
+// (search/system.h).
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <malloc.h>
+#include <windows.h>
+
+#include <cstdint>
+
+#include "search/system.h"
+
+namespace {
+
+// Counts per second of the performance counter; fixed while Windows runs.
+LONGLONG counterFrequency() {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart;
+}
+const LONGLONG frequency = counterFrequency();
+
+}  // namespace
+
+double monotonicMs() {
+    // The performance counter, not the C++ library's steady_clock: under
+    // MinGW's win32 thread model that clock is the time of day, which steps
+    // by the system tick (15.6 ms by default) and jumps when the clock is set.
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const LONGLONG c = now.QuadPart;
+    // Whole seconds and the rest apart, so that the product cannot overflow.
+    return static_cast<double>(c / frequency * 1000 + c % frequency * 1000 / frequency);
+}
+
+std::int64_t physicalMemoryBytes() {
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status) || status.ullTotalPhys == 0) return INT64_MAX;
+    return static_cast<std::int64_t>(status.ullTotalPhys);
+}
+
+// Large pages need a privilege that Windows grants no program by default, so
+// the table takes ordinary pages.
+void* allocateTableMemory(std::size_t bytes) { return _aligned_malloc(bytes, tableAlignment); }
+
+void releaseTableMemory(void* memory) { _aligned_free(memory); }
