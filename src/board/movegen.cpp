@@ -272,13 +272,12 @@ inline void addCastling(int first, int enemySide) {
 inline MoveScore* startList() {
     int p = listPly();
     firstIndex[p + 1] = firstIndex[p];
-    quietTables = &ordTable[pos.majors < 5 ? 0 : 1];
     return moveStack + firstIndex[p];
 }
 
-inline void endList(MoveScore* begin) {
+inline void endList(MoveScore* end) {
     int p = listPly();
-    firstIndex[p + 1] = firstIndex[p] + static_cast<int>(out - begin);
+    firstIndex[p + 1] = static_cast<int>(end - moveStack);
 }
 
 // The generators, once per side to move. Their direction loops are unrolled,
@@ -334,7 +333,8 @@ void addMoves() {
     }
 }
 
-template <bool White>
+// Captures, and with QuietPromotions also the promotions by a step.
+template <bool White, bool QuietPromotions>
 void addCaptures() {
     constexpr int enemyColour = White ? colourBlack : colourWhite;
     constexpr int commoner = White ? whiteCommoner : blackCommoner;
@@ -351,6 +351,11 @@ void addCaptures() {
                     addPawnCaptures(s, 13, 11, enemyColour);
                 else
                     addPawnCaptures(s, -13, -11, enemyColour);
+                if (QuietPromotions) {
+                    const Square ahead = White ? s + 12 : s - 12;
+                    if (onLastRank(ahead) && pos.board[ahead].type == pieceEmpty)
+                        addPromotions(s, ahead);
+                }
                 break;
             case commoner:
 #pragma GCC unroll 8
@@ -381,19 +386,40 @@ void addCaptures() {
 }  // namespace
 
 void generateMoves() {
-    MoveScore* begin = out = startList();
+    MoveScore* begin = startList();
+    endList(begin + generateMovesTo(begin));
+}
+
+void generateCaptures() {
+    MoveScore* begin = startList();
+    endList(begin + generateCapturesTo(begin));
+}
+
+int generateMovesTo(MoveScore* list) {
+    quietTables = &ordTable[pos.majors < 5 ? 0 : 1];
+    out = list;
     if (pos.side == sideWhite)
         addMoves<true>();
     else
         addMoves<false>();
-    endList(begin);
+    return static_cast<int>(out - list);
 }
 
-void generateCaptures() {
-    MoveScore* begin = out = startList();
+int generateCapturesTo(MoveScore* list) {
+    out = list;
     if (pos.side == sideWhite)
-        addCaptures<true>();
+        addCaptures<true, false>();
     else
-        addCaptures<false>();
-    endList(begin);
+        addCaptures<false, false>();
+    return static_cast<int>(out - list);
+}
+
+int generateNoisyTo(MoveScore* list) {
+    quietTables = &ordTable[pos.majors < 5 ? 0 : 1];
+    out = list;
+    if (pos.side == sideWhite)
+        addCaptures<true, true>();
+    else
+        addCaptures<false, true>();
+    return static_cast<int>(out - list);
 }
