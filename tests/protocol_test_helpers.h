@@ -27,6 +27,7 @@ inline const std::string uciAnswer =
     "option name Hash type spin default 16 min 4 max 512\n"
     "option name OwnBook type check default true\n"
     "option name UCI_Variant type combo default knightmate var knightmate\n"
+    "option name Style type combo default Classic var Classic var Strong\n"
     "uciok\n";
 
 inline const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: tarn-tool perft DEPTH \"FEN\" [\"MOVES\"]\n"
                  "       tarn-tool eval \"FEN\"\n"
-                 "       tarn-tool bench [DEPTH]\n");
+                 "       tarn-tool bench [--style classic|strong] [DEPTH]\n");
     return 2;
 }

@@ -59,6 +59,7 @@ void firstAnswer() {
     std::printf("option name Hash type spin default 16 min 4 max 512\n");
     std::printf("option name OwnBook type check default true\n");
     std::printf("option name UCI_Variant type combo default knightmate var knightmate\n");
+    std::printf("option name Style type combo default Classic var Classic var Strong\n");
     std::printf("uciok\n");
 }
 

@@ -9,6 +9,9 @@
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/strongsearch.h"
+#include "search/strongtime.h"
+#include "search/style.h"
 #include "search/tt.h"
 
 namespace {
@@ -61,6 +64,11 @@ void think() {
         }
     }
 
+    if (searchStyle == styleStrong) {
+        strongThink();
+        return;
+    }
+
     // 2-4. A fresh search from the root.
     pos.ply = 0;
     stopped = 0;
@@ -101,7 +109,8 @@ void think() {
 void calc() {
     trimHistory();
     // 1-3. The allotment as the formula has it (printed), at least 200 ms.
-    double alloctime = timeBudget();
+    double alloctime =
+        searchStyle == styleStrong ? strongTimeLimits(limits, pos.side).hard : timeBudget();
     std::printf("\nallocated %g\n", alloctime);
     if (alloctime < 0) alloctime = 200;
     // Never past the own clock or a fixed move time.

@@ -5,6 +5,8 @@
 
 #include "eval/eval.h"
 #include "search/book.h"
+#include "search/strongparams.h"
+#include "search/style.h"
 #include "search/tt.h"
 #include "shell/engine.h"
 
@@ -41,6 +43,16 @@ void readConfig() {
 }
 
 void setOption(const char* line) {
+    // The style of play; a change starts both styles on a cleared table.
+    if (const char* style = std::strstr(line, "name Style value ")) {
+        const char* value = style + 17;
+        if (commandMatches(value, "strong", 6)) searchStyle = styleStrong;
+        if (commandMatches(value, "classic", 7)) searchStyle = styleClassic;
+        clearHash();
+        return;
+    }
+    // The strong style's tunable numbers, under their own names.
+    if (searchStyle == styleStrong && strongSetOption(line)) return;
     // The value stands at a fixed distance from the option's name, as in
     // "setoption name Hash value 64".
     const char* hash = std::strstr(line, "Hash ");
