@@ -146,9 +146,11 @@ constexpr Move promoRook = flagPromotion | flagPromoRook;
 constexpr Move promoBishop = flagPromotion | flagPromoBishop;
 constexpr Move promoCommoner = flagPromotion | flagPromoCommoner;
 
-// Generation state: where the next move goes and the table set of quiet moves.
+// Generation state: where the next move goes, the table set of quiet moves,
+// and whether quiet moves are scored at all.
 MoveScore* out;
 const std::array<std::array<int, 144>, 14>* quietTables;
+bool scoreQuiets;
 
 // The single append-and-score operation.
 inline void scoreMove(Move move) {
@@ -158,9 +160,11 @@ inline void scoreMove(Move move) {
         score = 1000000;
     } else if (move & flagCapture) {
         score = 10 * pieceValue[pos.board[to].type] - pieceValue[pos.board[from].type] + 1000000;
-    } else {
+    } else if (scoreQuiets) {
         const auto& table = (*quietTables)[pos.board[from].type];
         score = historyScore[from][to] + table[to] - table[from];
+    } else {
+        score = 0;
     }
     *out++ = MoveScore{move, score};
 }
@@ -387,7 +391,7 @@ void addCaptures() {
 
 void generateMoves() {
     MoveScore* begin = startList();
-    endList(begin + generateMovesTo(begin));
+    endList(begin + generateMovesTo(begin, true));
 }
 
 void generateCaptures() {
@@ -395,8 +399,9 @@ void generateCaptures() {
     endList(begin + generateCapturesTo(begin));
 }
 
-int generateMovesTo(MoveScore* list) {
+int generateMovesTo(MoveScore* list, bool scored) {
     quietTables = &ordTable[pos.majors < 5 ? 0 : 1];
+    scoreQuiets = scored;
     out = list;
     if (pos.side == sideWhite)
         addMoves<true>();
@@ -415,7 +420,6 @@ int generateCapturesTo(MoveScore* list) {
 }
 
 int generateNoisyTo(MoveScore* list) {
-    quietTables = &ordTable[pos.majors < 5 ? 0 : 1];
     out = list;
     if (pos.side == sideWhite)
         addCaptures<true, true>();

@@ -220,6 +220,16 @@ constexpr std::array<int, 144> buildIndexOf() {
 }
 constexpr auto indexOf = buildIndexOf();
 
+// Set bits, inline and without the processor's instruction (which the
+// build does not assume).
+constexpr int count(Bits b) {
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+}
+static_assert(count(0) == 0 && count(~Bits{0}) == 64 && count(0x8001) == 2);
+
 constexpr Bits fileA = 0x0101010101010101ULL;
 constexpr Bits fileH = fileA << 7;
 
@@ -364,7 +374,7 @@ int strongEvaluate() {
     // 1. Material and squares; maps of the pieces and pawns; counts.
     EvalPair sum{0, 0};
     Bits occupied[2] = {0, 0}, pawns[2] = {0, 0};
-    int count[14] = {};
+    int pieceCount[14] = {};
     int phase = 0;
     for (int i = 1; i <= pos.pieceCount; ++i) {
         const Square s = pos.pieceList[i];
@@ -373,7 +383,7 @@ int strongEvaluate() {
         const int side = code & 1;
         sum.mg += pieceSquare[code][s].mg;
         sum.eg += pieceSquare[code][s].eg;
-        ++count[code];
+        ++pieceCount[code];
         occupied[side] |= bitOf[s];
         if (code <= blackPawn) pawns[side] |= bitOf[s];
         phase += phaseUnit[kindOf(code)];
@@ -403,15 +413,15 @@ int strongEvaluate() {
         switch (kindOf(code)) {
             case kindCommoner:
                 reach = stepMask[sq];
-                if (mobility) add(sum, w.mobilityCommoner[std::popcount(reach & area)], sign);
+                if (mobility) add(sum, w.mobilityCommoner[count(reach & area)], sign);
                 break;
             case kindBishop:
                 reach = slide(s, bishopRays);
-                if (mobility) add(sum, w.mobilityBishop[std::popcount(reach & area)], sign);
+                if (mobility) add(sum, w.mobilityBishop[count(reach & area)], sign);
                 break;
             case kindRook: {
                 reach = slide(s, rookRays);
-                if (mobility) add(sum, w.mobilityRook[std::popcount(reach & area)], sign);
+                if (mobility) add(sum, w.mobilityRook[count(reach & area)], sign);
                 const Bits file = fileA << (sq & 7);
                 if (pieces && !(file & pawns[side]))
                     add(sum, (file & pawns[enemy]) ? w.rookHalfOpenFile : w.rookOpenFile, sign);
@@ -419,7 +429,7 @@ int strongEvaluate() {
             }
             case kindQueen:
                 reach = slide(s, bishopRays) | slide(s, rookRays);
-                if (mobility) add(sum, w.mobilityQueen[std::popcount(reach & area)], sign);
+                if (mobility) add(sum, w.mobilityQueen[count(reach & area)], sign);
                 break;
             default:  // the royal piece
                 reach = jumpMask[sq];
@@ -428,22 +438,22 @@ int strongEvaluate() {
         attacks[side] |= reach;
         if (pieces && (bitOf[s] & pawnAttacks[enemy])) add(sum, w.threatByPawn, sign);
         if (const Bits hit = reach & zone[enemy]) {
-            units[side] += w.royalAttackUnits[kindOf(code)] * std::popcount(hit);
+            units[side] += w.royalAttackUnits[kindOf(code)] * count(hit);
             ++attackers[side];
         }
     }
 
-    units[0] += w.royalAttackUnits[kindPawn] * std::popcount(pawnAttacks[0] & zone[1]);
-    units[1] += w.royalAttackUnits[kindPawn] * std::popcount(pawnAttacks[1] & zone[0]);
+    units[0] += w.royalAttackUnits[kindPawn] * count(pawnAttacks[0] & zone[1]);
+    units[1] += w.royalAttackUnits[kindPawn] * count(pawnAttacks[1] & zone[0]);
 
     // 3. The royal pieces: safe jump squares, the enemy's attack, the pawns
     // in front.
     for (int side = 0; side < 2 && (terms & evalTermRoyal); ++side) {
         const int enemy = side ^ 1, sign = side ? 1 : -1;
         const int sq = royalSq[side];
-        const int flights = std::popcount(jumpMask[sq] & ~occupied[side] & ~attacks[enemy]);
+        const int flights = count(jumpMask[sq] & ~occupied[side] & ~attacks[enemy]);
         add(sum, w.royalFlight[flights], sign);
-        const int enemyQueens = count[side ? blackQueen : whiteQueen];
+        const int enemyQueens = pieceCount[side ? blackQueen : whiteQueen];
         if (attackers[enemy] >= 2 || (attackers[enemy] == 1 && enemyQueens > 0)) {
             int penalty = units[enemy] * units[enemy] * w.royalSafetyScale / 256;
             if (penalty > w.royalSafetyCap) penalty = w.royalSafetyCap;
@@ -453,7 +463,7 @@ int strongEvaluate() {
         if (front >= 0 && front < 64) {
             const Bits row = Bits{0xFF} << (front & ~7);
             const Bits shield = ((Bits{1} << front) | stepMask[front]) & row;
-            add(sum, w.royalShield, sign * std::popcount(pawns[side] & shield));
+            add(sum, w.royalShield, sign * count(pawns[side] & shield));
         }
     }
 
@@ -493,8 +503,8 @@ int strongEvaluate() {
     }
 
     // 5. Whole-board terms.
-    if (pieces && count[whiteBishop] >= 2) add(sum, w.bishopPair, 1);
-    if (pieces && count[blackBishop] >= 2) add(sum, w.bishopPair, -1);
+    if (pieces && pieceCount[whiteBishop] >= 2) add(sum, w.bishopPair, 1);
+    if (pieces && pieceCount[blackBishop] >= 2) add(sum, w.bishopPair, -1);
 
     // 6. Blend by phase; a side ahead without pawns and by less than a minor
     // piece's worth can hardly win.
@@ -504,7 +514,7 @@ int strongEvaluate() {
     if (pawns[strong] == 0) {
         int material[2] = {0, 0};
         for (int code = whiteCommoner; code <= blackQueen; ++code)
-            material[code & 1] += w.material[kindOf(code)].eg * count[code];
+            material[code & 1] += w.material[kindOf(code)].eg * pieceCount[code];
         if (material[strong] - material[strong ^ 1] < w.material[kindBishop].eg) score /= 4;
     }
     score = pos.side == sideWhite ? score : -score;

@@ -50,7 +50,7 @@
     X(useSingular, 1, 0, 1)                                                                  \
     X(useCheckExtension, 1, 0, 1)                                                            \
     X(useContinuationHistory, 1, 0, 1) /* and counter-moves */                               \
-    X(useIir, 1, 0, 1)
+    X(useIir, 0, 0, 1)
 
 struct StrongSearchParams {
 #define STRONG_FIELD(name, def, lo, hi) int name;

@@ -81,10 +81,11 @@ inline void copyPv(StrongSearcher& s, int ply, Move move) {
 }
 
 // The frame of the move about to be searched from ply.
-inline void enterMove(StrongSearcher& s, int ply, Move move, int piece) {
+inline void enterMove(StrongSearcher& s, int ply, Move move, int piece, bool givesCheck) {
     StrongFrame& f = frameAt(s, ply);
     const int to = strongSquare64(moveTo(move));
     f.move = move;
+    f.givesCheck = givesCheck;
     f.piece = piece;
     f.to = to;
     f.contHist = &s.contHistory[piece][to];
@@ -100,7 +101,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta) {
     // 1. Count; limits; the ply limit.
     countNode(s);
     if (stopped) return 0;
-    const bool inCheck = inCheckNow();
+    const bool inCheck = ply > 0 ? frameAt(s, ply - 1).givesCheck : inCheckNow();
     if (ply >= strongMaxPly - 1) return inCheck ? 0 : strongEvaluate();
 
     // 2. The table.
@@ -131,7 +132,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta) {
 
     // 4. Captures and promotions; every move when in check.
     MoveScore moves[maxMovesPerList];
-    const int count = inCheck ? generateMovesTo(moves) : generateNoisyTo(moves);
+    const int count = inCheck ? generateMovesTo(moves, false) : generateNoisyTo(moves);
     strongScoreMoves(s, ply, moves, count, hashMove);
     const int futilityBase = eval + strongParams.qsDeltaMargin;
     Move bestMove = 0;
@@ -158,7 +159,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta) {
             continue;
         }
         ++legal;
-        enterMove(s, ply, move, piece);
+        enterMove(s, ply, move, piece, inCheckNow());
         strongTTPrefetch(keyValue(pos.hashkey));
         const int score = -qsearch<PvNode>(s, ply + 1, -beta, -alpha);
         unmakeMove();
@@ -198,7 +199,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     if (ply > s.selDepth) s.selDepth = ply;
     if (!RootNode) {
         if (isDraw(f)) return 0;
-        if (ply >= strongMaxPly - 1) return inCheckNow() ? 0 : strongEvaluate();
+        if (ply >= strongMaxPly - 1) return frameAt(s, ply - 1).givesCheck ? 0 : strongEvaluate();
         if (alpha < matedIn(ply)) alpha = matedIn(ply);
         if (beta > mateIn(ply + 1)) beta = mateIn(ply + 1);
         if (alpha >= beta) return alpha;
@@ -222,7 +223,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
 
     // 4. Static evaluation, and whether it rose since the side's last move.
     const int us = pos.side;
-    const bool inCheck = inCheckNow();
+    const bool inCheck = RootNode ? inCheckNow() : frameAt(s, ply - 1).givesCheck;
     f.inCheck = inCheck;
     int eval = strongNoEval;
     if (inCheck) {
@@ -261,6 +262,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             const int extra = (eval - beta) / p.nullEvalDivisor;
             r += extra < 3 ? extra : 3;
             f.move = 0;
+            f.givesCheck = false;  // the side that passes was not in check
             f.piece = 0;
             f.to = 0;
             f.contHist = &s.contHistory[0][0];
@@ -295,7 +297,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         count = s.rootCount;
         for (int i = 0; i < count; ++i) moves[i] = MoveScore{s.rootMoves[i].move, count - i};
     } else {
-        count = generateMovesTo(moves);
+        count = generateMovesTo(moves, false);
         strongScoreMoves(s, ply, moves, count, hashMove);
     }
 
@@ -379,7 +381,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         }
         if (extension == 0 && givesCheck && p.useCheckExtension && ply < 2 * s.rootDepth)
             extension = 1;
-        enterMove(s, ply, move, piece);
+        enterMove(s, ply, move, piece, givesCheck);
         if (extension == 2) ++frameAt(s, ply + 1).doubleExtensions;
         strongTTPrefetch(keyValue(pos.hashkey));
         const int newDepth = depth - 1 + extension;

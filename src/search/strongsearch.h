@@ -27,11 +27,12 @@ struct StrongFrame {
     int to;                   // its destination as 0..63
     StrongPieceTo* contHist;  // continuation history of that move (a zero row for none)
     int staticEval;           // strongNoEval when in check
-    bool inCheck;
-    Move excluded;         // the move a singular-extension search leaves out, 0 = none
-    Move killers[2];       // quiet cut-off moves of this ply, newest first
-    int histFloor;         // history records below this index lie before a null move
-    int doubleExtensions;  // double extensions on the path to here
+    bool inCheck;             // the side to move at this ply is in check
+    bool givesCheck;          // the move played from this ply gives check
+    Move excluded;            // the move a singular-extension search leaves out, 0 = none
+    Move killers[2];          // quiet cut-off moves of this ply, newest first
+    int histFloor;            // history records below this index lie before a null move
+    int doubleExtensions;     // double extensions on the path to here
 };
 
 struct StrongRootMove {

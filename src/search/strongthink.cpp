@@ -65,7 +65,7 @@ void sortRootMoves(StrongSearcher& s) {
 // enemy's royal piece can be taken (a FEN may set that up): bestMove takes it.
 bool collectRootMoves(StrongSearcher& s) {
     MoveScore moves[maxMovesPerList];
-    const int count = generateMovesTo(moves);
+    const int count = generateMovesTo(moves, false);
     for (int i = 0; i < count; ++i) {
         const int victim = pos.board[moveTo(moves[i].move)].type;
         if ((moves[i].move & flagCapture) && (victim == whiteRoyal || victim == blackRoyal)) {
