@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "board/keys.h"
 #include "board/position.h"
 #include "board/tables.h"
 
@@ -312,6 +313,9 @@ constexpr int rookRays[4] = {12, -12, 1, -1};
 // Material and square weight of each piece code on each square, signed:
 // positive for White. Rebuilt by strongEvalRebuild.
 EvalPair pieceSquare[14][144];
+// Rebuilds so far: part of every pawn-cache key, so that entries scored
+// with older weights are never found.
+std::uint64_t weightsVersion = 0;
 
 inline void add(EvalPair& sum, EvalPair w, int sign) {
     sum.mg += sign * w.mg;
@@ -343,6 +347,7 @@ StrongWeights strongWeights = buildDefaults();
 
 void strongEvalRebuild() {
     const StrongWeights& w = strongWeights;
+    ++weightsVersion;
     for (int code = 0; code < 14; ++code)
         for (int s = 0; s < 144; ++s) pieceSquare[code][s] = {0, 0};
     for (int code = whitePawn; code <= blackRoyal; ++code) {
@@ -368,14 +373,51 @@ int strongPhase() {
     return phase < fullPhase ? phase : fullPhase;
 }
 
-int strongEvaluate() {
-    const StrongWeights& w = strongWeights;
+namespace {
 
+// The terms of the pawns alone into e: structure, passed pawns by rank and
+// file, and which pawns are passed.
+void scorePawns(const Bits (&pawns)[2], const Bits (&pawnAttacks)[2], StrongPawnEntry& e) {
+    const StrongWeights& w = strongWeights;
+    EvalPair sum{0, 0};
+    for (int side = 0; side < 2; ++side) {
+        const int enemy = side ^ 1, sign = side ? 1 : -1;
+        e.passed[side] = 0;
+        for (Bits b = pawns[side]; b; b &= b - 1) {
+            const int sq = std::countr_zero(b);
+            const int file = sq & 7, rank = side ? sq >> 3 : 7 - (sq >> 3);
+            const Bits bit = Bits{1} << sq;
+            const Bits beside = ((bit & ~fileA) >> 1) | ((bit & ~fileH) << 1);
+            const bool supported = pawnAttacks[side] & bit;
+            const bool phalanx = pawns[side] & beside;
+            if (!(pawns[side] & neighbourFiles[file])) add(sum, w.pawnIsolated, sign);
+            if (pawns[side] & frontSpan[side][sq]) add(sum, w.pawnDoubled, sign);
+            if (supported) add(sum, w.pawnSupported[rank], sign);
+            if (phalanx) add(sum, w.pawnPhalanx[rank], sign);
+            const int stop = side ? sq + 8 : sq - 8;
+            if (stop < 0 || stop > 63) continue;  // a pawn a FEN put on its last rank
+            if (!supported && !phalanx &&
+                !(pawns[side] & neighbourFiles[file] & ~passedSpan[side][sq]) &&
+                (pawnAttacks[enemy] & (Bits{1} << stop)))
+                add(sum, w.pawnBackward, sign);
+            if (pawns[enemy] & passedSpan[side][sq]) continue;
+            e.passed[side] |= bit;
+            add(sum, w.passed[rank], sign);
+            if (file == 0 || file == 7) add(sum, w.passedRookFile, sign);
+        }
+    }
+    e.score = sum;
+}
+
+// The whole evaluation; the pawn structure comes from cache when given.
+int evaluate(StrongPawnCache* cache) {
+    const StrongWeights& w = strongWeights;
     // 1. Material and squares; maps of the pieces and pawns; counts.
     EvalPair sum{0, 0};
     Bits occupied[2] = {0, 0}, pawns[2] = {0, 0};
     int pieceCount[14] = {};
     int phase = 0;
+    std::uint64_t pawnKey = 0;
     for (int i = 1; i <= pos.pieceCount; ++i) {
         const Square s = pos.pieceList[i];
         const int code = pos.board[s].type;
@@ -385,7 +427,10 @@ int strongEvaluate() {
         sum.eg += pieceSquare[code][s].eg;
         ++pieceCount[code];
         occupied[side] |= bitOf[s];
-        if (code <= blackPawn) pawns[side] |= bitOf[s];
+        if (code <= blackPawn) {
+            pawns[side] |= bitOf[s];
+            pawnKey ^= keyValue(pieceKeys[code][s]);
+        }
         phase += phaseUnit[kindOf(code)];
     }
     const Bits all = occupied[0] | occupied[1];
@@ -467,37 +512,35 @@ int strongEvaluate() {
         }
     }
 
-    // 4. Pawns: structure, and the passed ones with the royal pieces' race.
-    for (int side = 0; side < 2 && (terms & evalTermPawns); ++side) {
-        const int enemy = side ^ 1, sign = side ? 1 : -1;
-        for (Bits b = pawns[side]; b; b &= b - 1) {
-            const int sq = std::countr_zero(b);
-            const int file = sq & 7, rank = side ? sq >> 3 : 7 - (sq >> 3);
-            const Bits bit = Bits{1} << sq;
-            const Bits beside = ((bit & ~fileA) >> 1) | ((bit & ~fileH) << 1);
-            const bool supported = pawnAttacks[side] & bit;
-            const bool phalanx = pawns[side] & beside;
-            if (!(pawns[side] & neighbourFiles[file])) add(sum, w.pawnIsolated, sign);
-            if (pawns[side] & frontSpan[side][sq]) add(sum, w.pawnDoubled, sign);
-            if (supported) add(sum, w.pawnSupported[rank], sign);
-            if (phalanx) add(sum, w.pawnPhalanx[rank], sign);
-            const int stop = side ? sq + 8 : sq - 8;
-            if (stop < 0 || stop > 63) continue;  // a pawn a FEN put on its last rank
-            if (!supported && !phalanx &&
-                !(pawns[side] & neighbourFiles[file] & ~passedSpan[side][sq]) &&
-                (pawnAttacks[enemy] & (Bits{1} << stop)))
-                add(sum, w.pawnBackward, sign);
-            if (pawns[enemy] & passedSpan[side][sq]) continue;
-            // Passed.
-            add(sum, w.passed[rank], sign);
-            if (!(all & frontSpan[side][sq])) add(sum, w.passedFreePath[rank], sign);
-            if (file == 0 || file == 7) add(sum, w.passedRookFile, sign);
-            if (rank >= 3) {
-                const int weight = rank - 2;
-                int enemyJumps = jumpDistance[royalSq[enemy]][stop];
-                int ownJumps = jumpDistance[royalSq[side]][stop];
-                add(sum, w.passedEnemyRoyalJumps, sign * weight * enemyJumps);
-                add(sum, w.passedOwnRoyalJumps, sign * weight * ownJumps);
+    // 4. Pawns: the structure (from the cache when it has it), then the
+    // passed ones against the pieces in their way and the royal pieces' race.
+    if (terms & evalTermPawns) {
+        StrongPawnEntry scratch;
+        StrongPawnEntry* e = &scratch;
+        if (cache) {
+            pawnKey ^= weightsVersion * 0x9E3779B97F4A7C15ULL;
+            e = &cache->entry[pawnKey & (strongPawnEntries - 1)];
+        }
+        if (!cache || e->key != pawnKey) {
+            e->key = pawnKey;
+            scorePawns(pawns, pawnAttacks, *e);
+        }
+        sum.mg += e->score.mg;
+        sum.eg += e->score.eg;
+        for (int side = 0; side < 2; ++side) {
+            const int enemy = side ^ 1, sign = side ? 1 : -1;
+            for (Bits b = e->passed[side]; b; b &= b - 1) {
+                const int sq = std::countr_zero(b);
+                const int rank = side ? sq >> 3 : 7 - (sq >> 3);
+                if (!(all & frontSpan[side][sq])) add(sum, w.passedFreePath[rank], sign);
+                if (rank >= 3) {
+                    const int stop = side ? sq + 8 : sq - 8;
+                    const int weight = rank - 2;
+                    add(sum, w.passedEnemyRoyalJumps,
+                        sign * weight * jumpDistance[royalSq[enemy]][stop]);
+                    add(sum, w.passedOwnRoyalJumps,
+                        sign * weight * jumpDistance[royalSq[side]][stop]);
+                }
             }
         }
     }
@@ -523,6 +566,12 @@ int strongEvaluate() {
     if (score < -20000) score = -20000;
     return score;
 }
+
+}  // namespace
+
+int strongEvaluate() { return evaluate(nullptr); }
+
+int strongEvaluateCached(StrongPawnCache& cache) { return evaluate(&cache); }
 
 namespace {
 // The derived tables exist before the first evaluation.

@@ -2,6 +2,8 @@
 // tables built from them.
 #pragma once
 
+#include <cstdint>
+
 #include "board/types.h"
 
 // Kinds of piece the weights speak of; a piece code's kind is (code - 1) / 2.
@@ -81,9 +83,22 @@ extern const StrongWeights strongDefaultWeights;
 // material). Call after any change to strongWeights; start-up calls it.
 void strongEvalRebuild();
 
+// What the pawns alone give, remembered by pawn placement.
+struct StrongPawnEntry {
+    std::uint64_t key;        // the pawns' key (and the weights' version); 0 = no pawns
+    std::uint64_t passed[2];  // bits (rank * 8 + file) of the passed pawns, [1] White's
+    EvalPair score;           // structure and passed-pawn terms of both, White's view
+};
+constexpr int strongPawnEntries = 1 << 14;
+// A searcher's pawn cache; all zero is empty.
+struct StrongPawnCache {
+    StrongPawnEntry entry[strongPawnEntries];
+};
+
 // Score of pos in centipawns from the side to move's view, within +-20000.
-// Allocates nothing and writes no state.
+// Allocates nothing and writes no state (but the cache of the second form).
 int strongEvaluate();
+int strongEvaluateCached(StrongPawnCache& cache);
 
 // Game phase of pos: 24 with every piece, 0 with the royal pieces and pawns.
 int strongPhase();

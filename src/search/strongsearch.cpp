@@ -73,6 +73,14 @@ inline bool inCheckNow() { return squareAttacked(pos.kingSquare[pos.side], pos.s
 
 inline bool isQuiet(Move move) { return !(move & (flagCapture | flagPromotion)); }
 
+// Keeps the moves of list that are not quiet, in order; returns how many.
+inline int dropQuiets(MoveScore* list, int n) {
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (!isQuiet(list[i].move)) list[kept++] = list[i];
+    return kept;
+}
+
 inline void copyPv(StrongSearcher& s, int ply, Move move) {
     s.pv[ply][0] = move;
     const int n = s.pvLength[ply + 1];
@@ -102,7 +110,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta) {
     countNode(s);
     if (stopped) return 0;
     const bool inCheck = ply > 0 ? frameAt(s, ply - 1).givesCheck : inCheckNow();
-    if (ply >= strongMaxPly - 1) return inCheck ? 0 : strongEvaluate();
+    if (ply >= strongMaxPly - 1) return inCheck ? 0 : strongEvaluateCached(s.pawnCache);
 
     // 2. The table.
     const std::uint64_t key = keyValue(pos.hashkey);
@@ -117,7 +125,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta) {
     // 3. Stand pat, unless in check.
     int eval = strongNoEval, best = -strongInfinite;
     if (!inCheck) {
-        eval = hit && entry->eval != strongNoEval ? entry->eval : strongEvaluate();
+        eval = hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(s.pawnCache);
         best = eval;
         if (hit && (hashBound & (hashScore > eval ? boundLower : boundUpper))) best = hashScore;
         if (best >= beta) {
@@ -199,7 +207,8 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     if (ply > s.selDepth) s.selDepth = ply;
     if (!RootNode) {
         if (isDraw(f)) return 0;
-        if (ply >= strongMaxPly - 1) return frameAt(s, ply - 1).givesCheck ? 0 : strongEvaluate();
+        if (ply >= strongMaxPly - 1)
+            return frameAt(s, ply - 1).givesCheck ? 0 : strongEvaluateCached(s.pawnCache);
         if (alpha < matedIn(ply)) alpha = matedIn(ply);
         if (beta > mateIn(ply + 1)) beta = mateIn(ply + 1);
         if (alpha >= beta) return alpha;
@@ -231,7 +240,8 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     } else if (excluded) {
         eval = f.staticEval;  // the same node, searched before
     } else {
-        eval = f.staticEval = hit && entry->eval != strongNoEval ? entry->eval : strongEvaluate();
+        eval = f.staticEval =
+            hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(s.pawnCache);
         if (hit && (hashBound & (hashScore > eval ? boundLower : boundUpper))) eval = hashScore;
     }
     const int before2 = frameAt(s, ply - 2).staticEval, before4 = frameAt(s, ply - 4).staticEval;
@@ -317,20 +327,24 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         if (quiet && skipQuiets) continue;
         const bool isHashMove = hashMove && strongPackMove(move) == hashMove;
         if (isHashMove) hashMoveIsCapture = !quiet;
+        // 8a. Late-move pruning: past a number of moves no quiet one is
+        // searched; they leave the list.
+        if (prunable && quiet && best > -strongMateBound &&
+            moveCount >= (p.lmpBase + depth * depth) / (2 - improving)) {
+            skipQuiets = true;
+            count = i + 1 + dropQuiets(moves + i + 1, count - i - 1);
+            continue;
+        }
         const int piece = pos.board[moveFrom(move)].type;
         const int history = quiet ? strongQuietHistory(s, ply, move) : 0;
         int r = reductions[depth < 63 ? depth : 63][moveCount < 63 ? moveCount + 1 : 63];
 
-        // 8a. Shallow pruning, decided before the move is made (a move that
-        // gives check escapes it but late-move pruning).
+        // 8b. Shallow pruning, decided before the move is made (a move that
+        // gives check escapes it).
         bool pruneUnlessCheck = false;
         if (prunable && best > -strongMateBound) {
             const int lmrDepth = depth - 1 - r > 0 ? depth - 1 - r : 0;
             if (quiet) {
-                if (moveCount >= (p.lmpBase + depth * depth) / (2 - improving)) {
-                    skipQuiets = true;
-                    continue;
-                }
                 if (!inCheck && lmrDepth <= p.futilityMaxDepth &&
                     f.staticEval + p.futilityBase + p.futilityPerDepth * lmrDepth <= alpha)
                     pruneUnlessCheck = true;
@@ -344,7 +358,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             }
         }
 
-        // 8b. Singular extension: the hash move alone holds the node up.
+        // 8c. Singular extension: the hash move alone holds the node up.
         int extension = 0;
         if (!RootNode && isHashMove && p.useSingular && depth >= p.singularMinDepth && !excluded &&
             (hashBound & boundLower) && hashDepth >= depth - 3 && hashScore > -strongMateBound &&
@@ -368,7 +382,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             }
         }
 
-        // 8c. Make it; the royal piece must not stand attacked.
+        // 8d. Make it; the royal piece must not stand attacked.
         if (makeMove(move)) {
             unmakeMove();
             continue;
@@ -386,7 +400,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         strongTTPrefetch(keyValue(pos.hashkey));
         const int newDepth = depth - 1 + extension;
 
-        // 8d. Late moves first with a reduced null window; a score above
+        // 8e. Late moves first with a reduced null window; a score above
         // alpha earns the full depth, then (on the PV) the full window.
         int score = 0;
         const bool late = moveCount > 1 + (RootNode ? 1 : 0);
@@ -411,7 +425,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         unmakeMove();
         if (stopped) return 0;
 
-        // 8e. The root keeps each move's score and line.
+        // 8f. The root keeps each move's score and line.
         if (RootNode) {
             StrongRootMove& root = s.rootMoves[i];
             if (moveCount == 1 || score > alpha) {
@@ -427,7 +441,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             }
         }
 
-        // 8f. Best so far; a cut-off ends the node.
+        // 8g. Best so far; a cut-off ends the node.
         if (score > best) {
             best = score;
             if (score > alpha) {

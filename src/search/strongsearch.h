@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/movegen.h"
+#include "eval/strongeval.h"
 
 // Plies a strong search may reach; the iterations stop short of it.
 constexpr int strongMaxPly = 120;
@@ -52,6 +53,7 @@ struct StrongSearcher {
                                                                // its follower's [piece][to]
     Move pv[strongMaxPly + 1][strongMaxPly + 1];               // line from each ply
     int pvLength[strongMaxPly + 1];
+    StrongPawnCache pawnCache;
     StrongRootMove rootMoves[maxMovesPerList];
     int rootCount;
     std::uint64_t nodes;  // this search's nodes, quiescence included
