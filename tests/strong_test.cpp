@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/attack.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -20,6 +21,7 @@
 #include "eval/strongeval.h"
 #include "search/limits.h"
 #include "search/search.h"
+#include "search/strongorder.h"
 #include "search/strongparams.h"
 #include "search/strongsearch.h"
 #include "search/strongtime.h"
@@ -170,6 +172,54 @@ TEST_F(Strong, SelfPlayGamesPlayOnlyLegalMovesAndLeaveThePositionAsItWas) {
         }
     }
     EXPECT_GT(moves, 2000);
+}
+
+TEST_F(Strong, GivesCheckAgreesWithPlayingTheMove) {
+    // Every legal move of the positions of random games, and of
+    // positions built for discovered checks, promotions, castling and
+    // en passant.
+    const char* fens[] = {
+        "4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1",     // d2 pawn pinned, not checking
+        "4k3/4r3/8/8/4N3/8/8/4K3 w - - 0 1",     // commoner on a line
+        "8/8/8/3k4/8/3P4/2B1R3/3QK3 w - - 0 1",  // sliders behind pieces
+        "2k5/P7/8/8/8/8/8/4K3 w - - 0 1",        // promotions on its rank
+        "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",      // castling rooks
+        "8/8/8/k1pP3R/8/8/8/4K3 w - c6 0 1",     // en passant opens the rank
+    };
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    static MoveScore list[maxMovesPerList];
+    int tested = 0;
+    auto checkAll = [&](const char* where) {
+        const int n = generateMovesTo(list, false);
+        for (int i = 0; i < n; ++i) {
+            const Move m = list[i].move;
+            const bool predicted = strongGivesCheck(m);
+            const bool illegal = makeMove(m);
+            const bool played = squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1);
+            unmakeMove();
+            if (illegal) continue;  // then it does not matter
+            ASSERT_EQ(predicted, played) << moveToText(m) << " in " << where;
+            ++tested;
+        }
+    };
+    for (const char* fen : fens) {
+        ASSERT_TRUE(readFen(fen)) << fen;
+        checkAll(fen);
+    }
+    for (int game = 0; game < 20; ++game) {
+        ASSERT_TRUE(readFen(startFen));
+        for (int ply = 0; ply < 120; ++ply) {
+            checkAll("a random game");
+            const auto legal = legalMoves();
+            if (legal.empty()) break;
+            makeMove(legal[next(static_cast<std::uint32_t>(legal.size()))]);
+        }
+    }
+    EXPECT_GT(tested, 50000);
 }
 
 TEST_F(Strong, AfterAStyleSwitchASearchRepeatsAFreshEnginesSearch) {

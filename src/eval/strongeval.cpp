@@ -198,6 +198,10 @@ constexpr StrongWeights buildDefaults() {
     w.royalAttackUnits[kindRook] = 3;
     w.royalAttackUnits[kindQueen] = 5;
     w.royalAttackUnits[kindRoyal] = 0;
+    w.royalCheckUnits[kindCommoner] = 3;
+    w.royalCheckUnits[kindBishop] = 3;
+    w.royalCheckUnits[kindRook] = 4;
+    w.royalCheckUnits[kindQueen] = 3;
     w.royalSafetyScale = 24;
     w.royalSafetyCap = 500;
     w.royalShield = {8, 0};
@@ -342,7 +346,7 @@ inline Bits slide(Square s, const int (&rays)[N]) {
 }  // namespace
 
 const StrongWeights strongDefaultWeights = buildDefaults();
-int strongEvalTerms = evalTermsAll;
+int strongEvalTerms = evalTermsDefault;
 StrongWeights strongWeights = buildDefaults();
 
 void strongEvalRebuild() {
@@ -446,6 +450,7 @@ int evaluate(StrongPawnCache* cache) {
     const int terms = strongEvalTerms;
     const bool mobility = terms & evalTermMobility, pieces = terms & evalTermPieces;
     Bits attacks[2] = {pawnAttacks[0], pawnAttacks[1]};
+    Bits reachOf[2][kindCount] = {};
     int units[2] = {0, 0}, attackers[2] = {0, 0};
     for (int i = 1; i <= pos.pieceCount && (terms & ~evalTermPawns); ++i) {
         const Square s = pos.pieceList[i];
@@ -481,6 +486,7 @@ int evaluate(StrongPawnCache* cache) {
                 break;
         }
         attacks[side] |= reach;
+        reachOf[side][kindOf(code)] |= reach;
         if (pieces && (bitOf[s] & pawnAttacks[enemy])) add(sum, w.threatByPawn, sign);
         if (const Bits hit = reach & zone[enemy]) {
             units[side] += w.royalAttackUnits[kindOf(code)] * count(hit);
@@ -498,6 +504,18 @@ int evaluate(StrongPawnCache* cache) {
         const int sq = royalSq[side];
         const int flights = count(jumpMask[sq] & ~occupied[side] & ~attacks[enemy]);
         add(sum, w.royalFlight[flights], sign);
+        if (terms & evalTermChecks) {
+            // Squares an enemy piece reaches and checks from, unguarded.
+            const Square royal = pos.kingSquare[side];
+            const Bits straight = slide(royal, rookRays), diagonal = slide(royal, bishopRays);
+            const Bits safe = ~attacks[side] & ~occupied[enemy];
+            const Bits* r = reachOf[enemy];
+            units[enemy] +=
+                w.royalCheckUnits[kindRook] * count(r[kindRook] & straight & safe) +
+                w.royalCheckUnits[kindBishop] * count(r[kindBishop] & diagonal & safe) +
+                w.royalCheckUnits[kindQueen] * count(r[kindQueen] & (straight | diagonal) & safe) +
+                w.royalCheckUnits[kindCommoner] * count(r[kindCommoner] & stepMask[sq] & safe);
+        }
         const int enemyQueens = pieceCount[side ? blackQueen : whiteQueen];
         if (attackers[enemy] >= 2 || (attackers[enemy] == 1 && enemyQueens > 0)) {
             int penalty = units[enemy] * units[enemy] * w.royalSafetyScale / 256;

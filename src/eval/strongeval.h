@@ -60,6 +60,7 @@ struct StrongWeights {
     // squares around it (the jump squares and the eight next to it).
     EvalPair royalFlight[9];
     int royalAttackUnits[kindCount];  // per attacked zone square, by attacker kind
+    int royalCheckUnits[kindCount];   // per safe checking square, by checker kind
     int royalSafetyScale;             // opening penalty = units^2 * scale / 256
     int royalSafetyCap;               // most the penalty takes
     EvalPair royalShield;             // per own pawn on the three squares in front
@@ -72,7 +73,9 @@ constexpr int evalTermMobility = 1;  // mobility
 constexpr int evalTermPawns = 2;     // pawn structure and passed pawns
 constexpr int evalTermRoyal = 4;     // flight squares, attack, shield
 constexpr int evalTermPieces = 8;    // bishop pair, rook files, pawn threats
-constexpr int evalTermsAll = 15;
+constexpr int evalTermChecks = 16;   // safe checking squares of the enemy pieces
+constexpr int evalTermsAll = 31;
+constexpr int evalTermsDefault = 15;
 extern int strongEvalTerms;
 
 // The weights in use, and the defaults they start from.

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "board/attack.h"
+#include "board/makemove.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "eval/strongeval.h"
@@ -82,9 +84,87 @@ inline int capturedCode(Move move) {
     return code == pieceEmpty ? 0 : code;
 }
 
+// The step from a to b when they share a line (rank, file, diagonal), else 0;
+// straight tells which kind of line.
+inline int lineStep(Square a, Square b, bool& straight) {
+    const int df = fileOf[b] - fileOf[a], dr = rankOf[b] - rankOf[a];
+    straight = df == 0 || dr == 0;
+    if (!straight && df != dr && df != -dr) return 0;
+    return (df > 0) - (df < 0) + 12 * ((dr > 0) - (dr < 0));
+}
+
+// The first occupied cell after from along step, ignoring the cell skip.
+inline Square firstBeyond(Square from, int step, Square skip) {
+    Square t = from + step;
+    while (pos.board[t].type == pieceEmpty || t == skip) t += step;
+    return t;
+}
+
+// Whether a slider of code moves along straight or diagonal lines.
+inline bool slidesAlong(int code, bool straight) {
+    const int kind = kindOf(code);
+    return kind == kindQueen || kind == (straight ? kindRook : kindBishop);
+}
+
 }  // namespace
 
 int strongSquare64(Square square) { return rankOf[square] * 8 + fileOf[square]; }
+
+bool strongGivesCheck(Move move) {
+    // Castling and en passant move two pieces: played and tested.
+    if (move & (flagCastle | flagEnPassant)) {
+        makeMove(move);
+        const bool check = squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1);
+        unmakeMove();
+        return check;
+    }
+    const int us = pos.side;
+    const Square royal = pos.kingSquare[us ^ 1];
+    const Square from = moveFrom(move), to = moveTo(move);
+    int code = pos.board[from].type;
+    if (move & flagPromotion) {
+        code = (move & flagPromoQueen)    ? whiteQueen
+               : (move & flagPromoRook)   ? whiteRook
+               : (move & flagPromoBishop) ? whiteBishop
+                                          : whiteCommoner;
+        if (us == sideBlack) ++code;
+    }
+
+    // 1. The piece from its new square.
+    bool straight = false;
+    switch (kindOf(code)) {
+        case kindPawn:
+            if (us == sideWhite ? (royal == to + 13 || royal == to + 11)
+                                : (royal == to - 13 || royal == to - 11))
+                return true;
+            break;
+        case kindCommoner:
+            if (distance[to][royal] == 1) return true;
+            break;
+        case kindRoyal:
+            break;  // a royal piece never attacks the other: that square is attacked too
+        default:
+            if (const int step = lineStep(to, royal, straight)) {
+                if (slidesAlong(code, straight) && firstBeyond(to, step, from) == royal)
+                    return true;
+            }
+            break;
+    }
+
+    // 2. A line from the royal piece through the origin, opened.
+    const int step = lineStep(royal, from, straight);
+    if (!step) return false;
+    const Square beyond = firstBeyond(royal, step, 0);
+    if (beyond != from) return false;  // something else stands between
+    const Square behind = firstBeyond(from, step, 0);
+    bool sameLine = false;
+    const int along = lineStep(royal, to, sameLine);
+    if (along == step && sameLine == straight && distance[royal][to] < distance[royal][behind])
+        return false;  // the piece stays on the line, still in the way
+    const BoardCell c = pos.board[behind];
+    return c.colour == (us == sideWhite ? colourWhite : colourBlack) &&
+           slidesAlong(c.type, straight);
+}
 
 bool strongSeeGe(Move move, int threshold) {
     if (move & flagCastle) return threshold <= 0;
@@ -152,13 +232,13 @@ void strongScoreMoves(StrongSearcher& s, int ply, MoveScore* moves, int count,
             int value = strongSeeValue[victim];
             if (move & flagPromotion)
                 value += strongSeeValue[whiteQueen] - strongSeeValue[whitePawn];
-            const int history =
+            const int learnt =
                 victim ? s.captureHistory[attacker][strongSquare64(moveTo(move))][kindOf(victim)]
                        : 0;
             const bool good =
                 strongSeeValue[victim] >= strongSeeValue[attacker] || strongSeeGe(move, 0);
             m.score = (good ? orderGoodNoisy : orderBadNoisy) + 16 * value -
-                      strongSeeValue[attacker] / 16 + history / 16;
+                      strongSeeValue[attacker] / 16 + learnt / 16;
         } else if (move == f.killers[0]) {
             m.score = orderKiller + 2;
         } else if (move == f.killers[1]) {

@@ -17,6 +17,10 @@ int strongSquare64(Square square);
 // threshold for the mover (pins not considered). pos is unchanged after.
 bool strongSeeGe(Move move, int threshold);
 
+// Whether move, pseudo-legal in pos, checks the enemy royal piece (directly
+// or by uncovering a line). pos is unchanged after.
+bool strongGivesCheck(Move move);
+
 // Ordering scores, highest first.
 constexpr int orderHashMove = 1 << 30;
 constexpr int orderGoodNoisy = 1 << 29;  // winning and even captures, queen promotions

@@ -88,11 +88,14 @@ std::vector<StrongParam> buildTable() {
         if (k != kindRoyal)
             t.push_back({std::string("royalAttackUnits.") + kindNames[k], &w.royalAttackUnits[k],
                          d.royalAttackUnits[k], 0, 20});
+    for (int k = kindCommoner; k <= kindQueen; ++k)
+        t.push_back({std::string("royalCheckUnits.") + kindNames[k], &w.royalCheckUnits[k],
+                     d.royalCheckUnits[k], 0, 20});
     t.push_back({"royalSafetyScale", &w.royalSafetyScale, d.royalSafetyScale, 0, 200});
     t.push_back({"royalSafetyCap", &w.royalSafetyCap, d.royalSafetyCap, 0, 2000});
     addPair(t, "royalShield", &w.royalShield, d.royalShield);
     addPair(t, "tempo", &w.tempo, d.tempo);
-    t.push_back({"evalTerms", &strongEvalTerms, evalTermsAll, 0, evalTermsAll});
+    t.push_back({"evalTerms", &strongEvalTerms, evalTermsDefault, 0, evalTermsAll});
     return t;
 }
 

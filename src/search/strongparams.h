@@ -50,7 +50,10 @@
     X(useSingular, 1, 0, 1)                                                                  \
     X(useCheckExtension, 1, 0, 1)                                                            \
     X(useContinuationHistory, 1, 0, 1) /* and counter-moves */                               \
-    X(useIir, 0, 0, 1)
+    X(useIir, 0, 0, 1)                                                                       \
+    X(useQsChecks, 0, 0, 1)            /* quiet checks at the first quiescence ply */        \
+    X(useCorrection, 0, 0, 1)          /* evaluation corrected by pawn structure */          \
+    X(correctionWeightMax, 16, 1, 128) /* most weight of one update, of 256 */
 
 struct StrongSearchParams {
 #define STRONG_FIELD(name, def, lo, hi) int name;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "board/attack.h"
+#include "board/keys.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/tables.h"
@@ -88,10 +89,51 @@ inline void copyPv(StrongSearcher& s, int ply, Move move) {
     s.pvLength[ply] = n + 1;
 }
 
+inline std::uint64_t pieceKey(int code, Square square) { return keyValue(pieceKeys[code][square]); }
+
+// The pawns' key of the position after move (just made) from ply.
+inline std::uint64_t pawnKeyAfter(const StrongFrame& f, Move move, int piece) {
+    std::uint64_t key = f.pawnKey;
+    const Square from = moveFrom(move), to = moveTo(move);
+    if (piece <= blackPawn) {
+        key ^= pieceKey(piece, from);
+        if (!(move & flagPromotion)) key ^= pieceKey(piece, to);
+    }
+    if (move & flagEnPassant) {
+        const int victim = piece == whitePawn ? blackPawn : whitePawn;
+        key ^= pieceKey(victim, piece == whitePawn ? to - 12 : to + 12);
+    } else {
+        const int captured = history[pos.histTop - 1].capturedCell.type;
+        if (captured == whitePawn || captured == blackPawn) key ^= pieceKey(captured, to);
+    }
+    return key;
+}
+
+// The evaluation with what searches of this pawn structure found beyond it.
+inline int corrected(const StrongSearcher& s, const StrongFrame& f, int raw) {
+    if (!strongParams.useCorrection) return raw;
+    const int c = s.correction[pos.side][f.pawnKey & (strongCorrectionEntries - 1)] / 32;
+    const int v = raw + c;
+    return v > strongMateBound - 1   ? strongMateBound - 1
+           : v < 1 - strongMateBound ? 1 - strongMateBound
+                                     : v;
+}
+
+// After a search of ply: its score against the evaluation, weighted by depth.
+inline void learnCorrection(StrongSearcher& s, const StrongFrame& f, int score, int depth) {
+    std::int16_t& e = s.correction[pos.side][f.pawnKey & (strongCorrectionEntries - 1)];
+    int target = (score - f.rawEval) * 32;
+    target = target > 8192 ? 8192 : target < -8192 ? -8192 : target;
+    int weight = depth + 1;
+    if (weight > strongParams.correctionWeightMax) weight = strongParams.correctionWeightMax;
+    e = static_cast<std::int16_t>((e * (256 - weight) + target * weight) / 256);
+}
+
 // The frame of the move about to be searched from ply.
 inline void enterMove(StrongSearcher& s, int ply, Move move, int piece, bool givesCheck) {
     StrongFrame& f = frameAt(s, ply);
     const int to = strongSquare64(moveTo(move));
+    frameAt(s, ply + 1).pawnKey = pawnKeyAfter(f, move, piece);
     f.move = move;
     f.givesCheck = givesCheck;
     f.piece = piece;
@@ -101,8 +143,10 @@ inline void enterMove(StrongSearcher& s, int ply, Move move, int piece, bool giv
     frameAt(s, ply + 1).doubleExtensions = f.doubleExtensions;
 }
 
+// checks: quiet moves that give check are searched too (the first ply of
+// the quiescence search).
 template <bool PvNode>
-int qsearch(StrongSearcher& s, int ply, int alpha, int beta) {
+int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     StrongFrame& f = frameAt(s, ply);
     if (PvNode) s.pvLength[ply] = 0;
 
@@ -125,12 +169,15 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta) {
     // 3. Stand pat, unless in check.
     int eval = strongNoEval, best = -strongInfinite;
     if (!inCheck) {
-        eval = hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(s.pawnCache);
+        f.rawEval =
+            hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(s.pawnCache);
+        eval = corrected(s, f, f.rawEval);
         best = eval;
         if (hit && (hashBound & (hashScore > eval ? boundLower : boundUpper))) best = hashScore;
         if (best >= beta) {
             if (!hit)
-                strongTTStore(entry, key, scoreToTable(best, ply), eval, boundLower, -1, 0, false);
+                strongTTStore(entry, key, scoreToTable(best, ply), f.rawEval, boundLower, -1, 0,
+                              false);
             return best;
         }
         if (best > alpha) alpha = best;
@@ -138,9 +185,11 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta) {
     f.staticEval = eval;
     f.inCheck = inCheck;
 
-    // 4. Captures and promotions; every move when in check.
+    // 4. Captures and promotions (and checks); every move when in check.
     MoveScore moves[maxMovesPerList];
-    const int count = inCheck ? generateMovesTo(moves, false) : generateNoisyTo(moves);
+    const bool quietChecks = checks && !inCheck;
+    const int count =
+        inCheck || quietChecks ? generateMovesTo(moves, false) : generateNoisyTo(moves);
     strongScoreMoves(s, ply, moves, count, hashMove);
     const int futilityBase = eval + strongParams.qsDeltaMargin;
     Move bestMove = 0;
@@ -148,7 +197,10 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta) {
     for (int i = 0; i < count; ++i) {
         strongPickMove(moves, i, count);
         const Move move = moves[i].move;
-        if (!inCheck) {
+        if (quietChecks && isQuiet(move)) {
+            // A check that does not give the piece away.
+            if (!strongGivesCheck(move) || !strongSeeGe(move, 0)) continue;
+        } else if (!inCheck) {
             // Under-promotions, captures that cannot reach alpha, losing
             // exchanges.
             if (moves[i].score <= orderUnderPromotion) continue;
@@ -169,7 +221,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta) {
         ++legal;
         enterMove(s, ply, move, piece, inCheckNow());
         strongTTPrefetch(keyValue(pos.hashkey));
-        const int score = -qsearch<PvNode>(s, ply + 1, -beta, -alpha);
+        const int score = -qsearch<PvNode>(s, ply + 1, -beta, -alpha, false);
         unmakeMove();
         if (stopped) return 0;
         if (score > best) {
@@ -185,8 +237,8 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta) {
     if (inCheck && legal == 0) return matedIn(ply);
 
     // 5. The table.
-    strongTTStore(entry, key, scoreToTable(best, ply), eval, best >= beta ? boundLower : boundUpper,
-                  0, bestMove, PvNode);
+    strongTTStore(entry, key, scoreToTable(best, ply), inCheck ? strongNoEval : f.rawEval,
+                  best >= beta ? boundLower : boundUpper, 0, bestMove, PvNode);
     return best;
 }
 
@@ -199,7 +251,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     if (PvNode) s.pvLength[ply] = 0;
 
     // 1. The horizon.
-    if (depth <= 0) return qsearch<PvNode>(s, ply, alpha, beta);
+    if (depth <= 0) return qsearch<PvNode>(s, ply, alpha, beta, p.useQsChecks);
 
     // 2. Count; limits; draws; the ply limit; mate distance.
     countNode(s);
@@ -240,8 +292,9 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     } else if (excluded) {
         eval = f.staticEval;  // the same node, searched before
     } else {
-        eval = f.staticEval =
+        f.rawEval =
             hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(s.pawnCache);
+        eval = f.staticEval = corrected(s, f, f.rawEval);
         if (hit && (hashBound & (hashScore > eval ? boundLower : boundUpper))) eval = hashScore;
     }
     const int before2 = frameAt(s, ply - 2).staticEval, before4 = frameAt(s, ply - 4).staticEval;
@@ -255,7 +308,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         if (p.usePruning) {
             // Razoring: far below alpha, only captures can save the node.
             if (depth <= p.razorMaxDepth && eval + p.razorMargin * depth < alpha) {
-                const int score = qsearch<false>(s, ply, alpha - 1, alpha);
+                const int score = qsearch<false>(s, ply, alpha - 1, alpha, p.useQsChecks);
                 if (score < alpha) return score;
             }
             // Reverse futility: far above beta, the opponent has no time to
@@ -277,6 +330,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             f.to = 0;
             f.contHist = &s.contHistory[0][0];
             frameAt(s, ply + 1).histFloor = pos.histTop;
+            frameAt(s, ply + 1).pawnKey = f.pawnKey;
             frameAt(s, ply + 1).doubleExtensions = f.doubleExtensions;
             const int savedEnPassant = makeNullMove();
             int score = -search<nodeNonPv>(s, ply + 1, -beta, -beta + 1, depth - r, !cutNode);
@@ -358,6 +412,11 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             }
         }
 
+        if (pruneUnlessCheck && !strongGivesCheck(move)) {
+            ++moveCount;  // counted as tried, as if legal
+            continue;
+        }
+
         // 8c. Singular extension: the hash move alone holds the node up.
         int extension = 0;
         if (!RootNode && isHashMove && p.useSingular && depth >= p.singularMinDepth && !excluded &&
@@ -389,10 +448,6 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         }
         ++moveCount;
         const bool givesCheck = inCheckNow();
-        if (pruneUnlessCheck && !givesCheck) {
-            unmakeMove();
-            continue;
-        }
         if (extension == 0 && givesCheck && p.useCheckExtension && ply < 2 * s.rootDepth)
             extension = 1;
         enterMove(s, ply, move, piece, givesCheck);
@@ -469,8 +524,13 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         const int bound = best >= beta           ? boundLower
                           : (PvNode && bestMove) ? boundExact
                                                  : boundUpper;
-        strongTTStore(entry, key, scoreToTable(best, ply), f.staticEval, bound, depth, bestMove,
-                      hashPv);
+        if (p.useCorrection && !inCheck && (!bestMove || isQuiet(bestMove)) &&
+            best > -strongMateBound && best < strongMateBound &&
+            !(bound == boundLower && best <= f.staticEval) &&
+            !(bound == boundUpper && best >= f.staticEval))
+            learnCorrection(s, f, best, depth);
+        strongTTStore(entry, key, scoreToTable(best, ply), inCheck ? strongNoEval : f.rawEval,
+                      bound, depth, bestMove, hashPv);
     }
     return best;
 }

@@ -18,6 +18,8 @@ constexpr int strongMate = 32000;                               // mate at the r
 constexpr int strongMateBound = strongMate - 2 * strongMaxPly;  // beyond: a mate score
 constexpr int strongInfinite = 32500;                           // above every score
 
+constexpr int strongCorrectionEntries = 1 << 14;
+
 // Continuation history of one move: what its follower (piece, 0..63) earns.
 using StrongPieceTo = std::int16_t[14][64];
 
@@ -27,7 +29,9 @@ struct StrongFrame {
     int piece;                // code of the piece that played it, 0 for none
     int to;                   // its destination as 0..63
     StrongPieceTo* contHist;  // continuation history of that move (a zero row for none)
-    int staticEval;           // strongNoEval when in check
+    int staticEval;           // corrected; strongNoEval when in check
+    int rawEval;              // the evaluation itself (what the table keeps)
+    std::uint64_t pawnKey;    // the key of the pawns alone
     bool inCheck;             // the side to move at this ply is in check
     bool givesCheck;          // the move played from this ply gives check
     Move excluded;            // the move a singular-extension search leaves out, 0 = none
@@ -54,6 +58,9 @@ struct StrongSearcher {
     Move pv[strongMaxPly + 1][strongMaxPly + 1];               // line from each ply
     int pvLength[strongMaxPly + 1];
     StrongPawnCache pawnCache;
+    // What searches found beyond the evaluation, by side to move and pawn
+    // placement, in 1/32 centipawn: added to the evaluation.
+    std::int16_t correction[2][strongCorrectionEntries];
     StrongRootMove rootMoves[maxMovesPerList];
     int rootCount;
     std::uint64_t nodes;  // this search's nodes, quiescence included

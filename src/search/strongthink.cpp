@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "board/keys.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/strongeval.h"
@@ -155,6 +156,12 @@ void strongThink() {
     s.nullMinPly = 0;
     s.rootDepth = 0;
     clearFrames(s);
+    for (int i = 1; i <= pos.pieceCount; ++i) {
+        const Square sq = pos.pieceList[i];
+        const int code = pos.board[sq].type;
+        if (code == whitePawn || code == blackPawn)
+            frameAt(s, 0).pawnKey ^= keyValue(pieceKeys[code][sq]);
+    }
 
     // 2. The root moves; none is mate or stalemate.
     if (!collectRootMoves(s)) return;
