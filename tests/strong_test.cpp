@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,60 @@ TEST_F(Strong, GivesCheckAgreesWithPlayingTheMove) {
         }
     }
     EXPECT_GT(tested, 50000);
+}
+
+// fen with the colours exchanged and the board turned top to bottom.
+std::string mirrored(const std::string& fen) {
+    std::istringstream in(fen);
+    std::string board, side, castle, ep, rest;
+    in >> board >> side >> castle >> ep;
+    std::getline(in, rest);
+    std::vector<std::string> ranks;
+    std::string rank;
+    for (char c : board + "/") {
+        if (c == '/') {
+            ranks.insert(ranks.begin(), rank);
+            rank.clear();
+        } else {
+            rank += std::isalpha(static_cast<unsigned char>(c))
+                        ? static_cast<char>(std::isupper(static_cast<unsigned char>(c))
+                                                ? std::tolower(c)
+                                                : std::toupper(c))
+                        : c;
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < ranks.size(); ++i) out += (i ? "/" : "") + ranks[i];
+    std::string swapped;
+    for (char c : castle)
+        swapped += c == '-' ? c
+                            : static_cast<char>(std::isupper(static_cast<unsigned char>(c))
+                                                    ? std::tolower(c)
+                                                    : std::toupper(c));
+    if (ep != "-") ep[1] = static_cast<char>('1' + '8' - ep[1]);
+    return out + " " + (side == "w" ? "b" : "w") + " " + swapped + " " + ep + rest;
+}
+
+TEST_F(Strong, EvaluationIsTheSameForEitherColour) {
+    const char* fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rn1qk1r1/pbpp1pnp/4p3/1p4p1/P1P1P3/3K1PP1/1P1PQ1BP/RNB3bR w - - 2 11",
+        "1nb1k2r/r2p2n1/2q5/1p2P1p1/1PPPP1P1/7p/NbK2N1R/3Q1B2 b k - 0 21",
+        "r1b3R1/n7/p2p3r/1ppP1p1k/7q/1PP5/N2K2B1/Q7 w - - 0 28",
+        "8/1R1k4/8/4P2p/7P/N7/3r4/2n3K1 b - - 4 54",
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
+    };
+    for (int terms : {evalTermsDefault, evalTermsAll}) {
+        strongEvalTerms = terms;
+        for (const char* fen : fens) {
+            ASSERT_TRUE(readFen(fen)) << fen;
+            const int score = strongEvaluate();
+            const std::string other = mirrored(fen);
+            ASSERT_TRUE(readFen(other.c_str())) << other;
+            EXPECT_EQ(strongEvaluate(), score) << fen << " / " << other << " terms " << terms;
+        }
+    }
+    strongEvalTerms = evalTermsDefault;
 }
 
 TEST_F(Strong, AfterAStyleSwitchASearchRepeatsAFreshEnginesSearch) {

@@ -189,6 +189,10 @@ constexpr StrongWeights buildDefaults() {
     w.rookOpenFile = {25, 10};
     w.rookHalfOpenFile = {12, 5};
     w.threatByPawn = {-35, -25};
+    w.threatByMinor[kindRook] = {-30, -20};
+    w.threatByMinor[kindQueen] = {-40, -30};
+    w.threatByRook[kindQueen] = {-35, -25};
+    w.hanging = {-25, -20};
     constexpr int flightMg[9] = {-60, -30, -10, 0, 5, 10, 12, 14, 15};
     constexpr int flightEg[9] = {-50, -25, -10, 0, 5, 8, 10, 11, 12};
     for (int n = 0; n < 9; ++n) w.royalFlight[n] = {flightMg[n], flightEg[n]};
@@ -420,6 +424,7 @@ int evaluate(StrongPawnCache* cache) {
     EvalPair sum{0, 0};
     Bits occupied[2] = {0, 0}, pawns[2] = {0, 0};
     int pieceCount[14] = {};
+    Bits occupiedBy[14] = {};  // by piece code
     int phase = 0;
     std::uint64_t pawnKey = 0;
     for (int i = 1; i <= pos.pieceCount; ++i) {
@@ -431,6 +436,7 @@ int evaluate(StrongPawnCache* cache) {
         sum.eg += pieceSquare[code][s].eg;
         ++pieceCount[code];
         occupied[side] |= bitOf[s];
+        occupiedBy[code] |= bitOf[s];
         if (code <= blackPawn) {
             pawns[side] |= bitOf[s];
             pawnKey ^= keyValue(pieceKeys[code][s]);
@@ -491,6 +497,20 @@ int evaluate(StrongPawnCache* cache) {
         if (const Bits hit = reach & zone[enemy]) {
             units[side] += w.royalAttackUnits[kindOf(code)] * count(hit);
             ++attackers[side];
+        }
+    }
+
+    if (terms & evalTermThreats) {
+        for (int side = 0; side < 2; ++side) {
+            const int enemy = side ^ 1, sign = side ? 1 : -1;
+            const Bits byMinor = reachOf[enemy][kindCommoner] | reachOf[enemy][kindBishop];
+            for (int kind = kindCommoner; kind <= kindQueen; ++kind) {
+                const Bits mine = occupiedBy[2 * kind + 2 - side];
+                add(sum, w.threatByMinor[kind], sign * count(mine & byMinor));
+                add(sum, w.threatByRook[kind], sign * count(mine & reachOf[enemy][kindRook]));
+            }
+            const Bits loose = occupied[side] & ~pawns[side] & attacks[enemy] & ~attacks[side];
+            add(sum, w.hanging, sign * count(loose & ~bitOf[pos.kingSquare[side]]));
         }
     }
 

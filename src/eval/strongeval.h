@@ -56,6 +56,11 @@ struct StrongWeights {
     EvalPair rookOpenFile;
     EvalPair rookHalfOpenFile;
     EvalPair threatByPawn;  // per own piece attacked by an enemy pawn
+    // Per own piece of a kind attacked by an enemy commoner or bishop, by a
+    // rook; per own piece attacked and not defended.
+    EvalPair threatByMinor[kindCount];
+    EvalPair threatByRook[kindCount];
+    EvalPair hanging;
     // The royal piece: its safe jump squares, and the enemy's attack on the
     // squares around it (the jump squares and the eight next to it).
     EvalPair royalFlight[9];
@@ -74,7 +79,8 @@ constexpr int evalTermPawns = 2;     // pawn structure and passed pawns
 constexpr int evalTermRoyal = 4;     // flight squares, attack, shield
 constexpr int evalTermPieces = 8;    // bishop pair, rook files, pawn threats
 constexpr int evalTermChecks = 16;   // safe checking squares of the enemy pieces
-constexpr int evalTermsAll = 31;
+constexpr int evalTermThreats = 32;  // pieces attacked by lesser ones, or undefended
+constexpr int evalTermsAll = 63;
 constexpr int evalTermsDefault = 15;
 extern int strongEvalTerms;
 

@@ -83,6 +83,13 @@ std::vector<StrongParam> buildTable() {
     addPair(t, "rookOpenFile", &w.rookOpenFile, d.rookOpenFile);
     addPair(t, "rookHalfOpenFile", &w.rookHalfOpenFile, d.rookHalfOpenFile);
     addPair(t, "threatByPawn", &w.threatByPawn, d.threatByPawn);
+    for (int k = kindCommoner; k <= kindQueen; ++k) {
+        addPair(t, std::string("threatByMinor.") + kindNames[k], &w.threatByMinor[k],
+                d.threatByMinor[k]);
+        addPair(t, std::string("threatByRook.") + kindNames[k], &w.threatByRook[k],
+                d.threatByRook[k]);
+    }
+    addPair(t, "hanging", &w.hanging, d.hanging);
     addPairs(t, "royalFlight", w.royalFlight, d.royalFlight);
     for (int k = 0; k < kindCount; ++k)
         if (k != kindRoyal)

@@ -53,7 +53,10 @@
     X(useIir, 0, 0, 1)                                                                       \
     X(useQsChecks, 0, 0, 1)            /* quiet checks at the first quiescence ply */        \
     X(useCorrection, 0, 0, 1)          /* evaluation corrected by pawn structure */          \
-    X(correctionWeightMax, 16, 1, 128) /* most weight of one update, of 256 */
+    X(correctionWeightMax, 16, 1, 128) /* most weight of one update, of 256 */ \
+    X(useProbCut, 0, 0, 1)              /* ProbCut: */                            \
+    X(probCutMinDepth, 5, 3, 12)        /* shallowest node */                     \
+    X(probCutMargin, 200, 50, 600)      /* above beta */
 
 struct StrongSearchParams {
 #define STRONG_FIELD(name, def, lo, hi) int name;

@@ -349,6 +349,40 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         }
     }
 
+    // 5b. ProbCut: a good capture whose shallow search clears beta by a
+    // margin cuts the node.
+    const int probBeta = beta + p.probCutMargin;
+    if (!PvNode && !inCheck && !excluded && p.useProbCut && depth >= p.probCutMinDepth &&
+        beta > -strongMateBound && beta < strongMateBound &&
+        !(hit && hashDepth >= depth - 3 && hashScore < probBeta)) {
+        MoveScore captures[maxMovesPerList];
+        const int n = generateNoisyTo(captures);
+        strongScoreMoves(s, ply, captures, n, hashMove);
+        for (int i = 0; i < n; ++i) {
+            strongPickMove(captures, i, n);
+            const Move move = captures[i].move;
+            if (captures[i].score < orderGoodNoisy) break;  // the rest lose material
+            if (!strongSeeGe(move, probBeta - f.staticEval)) continue;
+            const int piece = pos.board[moveFrom(move)].type;
+            if (makeMove(move)) {
+                unmakeMove();
+                continue;
+            }
+            enterMove(s, ply, move, piece, inCheckNow());
+            int score = -qsearch<false>(s, ply + 1, -probBeta, -probBeta + 1, false);
+            if (score >= probBeta)
+                score = -search<nodeNonPv>(s, ply + 1, -probBeta, -probBeta + 1, depth - 4,
+                                           !cutNode);
+            unmakeMove();
+            if (stopped) return 0;
+            if (score >= probBeta) {
+                strongTTStore(entry, key, scoreToTable(score, ply), f.rawEval, boundLower,
+                              depth - 3, move, hashPv);
+                return score;
+            }
+        }
+    }
+
     // 6. No hash move on an expected cut or PV node: a shallower search.
     if (p.useIir && !hashMove && !excluded && depth >= p.iirMinDepth && (PvNode || cutNode))
         --depth;
