@@ -35,6 +35,7 @@
     X(lmrBase, 75, 0, 200)                  /* reduction = base/100 + ln d ln m / ... */     \
     X(lmrDivisor, 225, 100, 500)            /* ... divisor/100 */                            \
     X(lmrHistoryDivisor, 8000, 1000, 30000) /* history per ply less reduction */             \
+    X(lmrNotImproving, 0, 0, 2)         /* more reduction when the eval fell */            \
     X(historyBonusPerDepth, 300, 50, 800)   /* history bonus = this * d - ... */             \
     X(historyBonusOffset, 250, 0, 800)      /* ... this, at most ... */                      \
     X(historyBonusMax, 2000, 200, 8000)     /* ... this */                                   \

@@ -495,6 +495,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         const bool late = moveCount > 1 + (RootNode ? 1 : 0);
         if (p.useLmr && depth >= 2 && late && (quiet || moves[i].score < orderGoodNoisy)) {
             if (cutNode) ++r;
+            if (!improving) r += p.lmrNotImproving;
             if (hashPv) --r;
             if (givesCheck) --r;
             if (hashMoveIsCapture && quiet) ++r;
