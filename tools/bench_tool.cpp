@@ -3,11 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/fen.h"
 #include "board/movetext.h"
 #include "search/book.h"
 #include "search/limits.h"
+#include "search/strongsearch.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "tool.h"
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr int defaultBenchDepth = 7;
+constexpr int defaultStrongBenchDepth = 12;
 
 // Openings, middle games, endgames and a few tactics.
 constexpr const char* benchPositions[] = {
@@ -44,11 +47,23 @@ constexpr const char* benchPositions[] = {
 }  // namespace
 
 int toolBench(int argc, char** argv) {
-    int depth = defaultBenchDepth;
+    // "--style strong" benches the strong style; classic is the default.
+    bool strong = false;
+    if (argc >= 3 && std::strcmp(argv[1], "--style") == 0) {
+        if (std::strcmp(argv[2], "strong") == 0) {
+            strong = true;
+        } else if (std::strcmp(argv[2], "classic") != 0) {
+            std::fprintf(stderr, "bench: STYLE must be classic or strong\n");
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
+    int depth = strong ? defaultStrongBenchDepth : defaultBenchDepth;
     if (argc >= 2) {
         depth = std::atoi(argv[1]);
-        if (depth < 1 || depth > 32) {
-            std::fprintf(stderr, "bench: DEPTH must be 1..32\n");
+        if (depth < 1 || depth > (strong ? 100 : 32)) {
+            std::fprintf(stderr, "bench: DEPTH must be 1..32 (1..100 for the strong style)\n");
             return 2;
         }
     }
@@ -66,12 +81,16 @@ int toolBench(int argc, char** argv) {
         }
         // Each search as from a freshly started engine: no thinking output.
         resetSearchState();
+        if (strong) strongResetSearchState();
         resetLimits();
         limits.post = 0;
         limits.depth = depth;
         const auto start = std::chrono::steady_clock::now();
         setSearchTimes(SearchStart::go);  // a depth limit: no time limit
-        think();
+        if (strong)
+            strongThink();
+        else
+            think();
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         const long long count = searchedNodes();
         total += count;

@@ -10,6 +10,7 @@
 
 #include "board/fen.h"
 #include "eval/eval.h"
+#include "eval/strongeval.h"
 #include "tool.h"
 
 namespace {
@@ -24,7 +25,7 @@ std::string fenOfLine(const char* line) {
     return text.substr(start);
 }
 
-int benchEval(const char* file, long repeats) {
+int benchEval(const char* file, long repeats, int (*evaluation)()) {
     std::FILE* in = std::fopen(file, "r");
     if (in == nullptr) {
         std::fprintf(stderr, "cannot open %s\n", file);
@@ -47,7 +48,7 @@ int benchEval(const char* file, long repeats) {
             return 2;
         }
         auto start = std::chrono::steady_clock::now();
-        for (long i = 0; i < repeats; ++i) checksum += evaluate();
+        for (long i = 0; i < repeats; ++i) checksum += evaluation();
         auto end = std::chrono::steady_clock::now();
         seconds += std::chrono::duration<double>(end - start).count();
         evaluations += repeats;
@@ -63,18 +64,29 @@ int benchEval(const char* file, long repeats) {
 }  // namespace
 
 int toolEval(int argc, char** argv) {
+    // "--style strong" first: the strong style's evaluation.
+    bool strong = false;
+    if (argc >= 3 && std::strcmp(argv[1], "--style") == 0) {
+        strong = std::strcmp(argv[2], "strong") == 0;
+        if (!strong && std::strcmp(argv[2], "classic") != 0) {
+            std::fprintf(stderr, "eval: STYLE must be classic or strong\n");
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     if (argc >= 3 && std::strcmp(argv[1], "--bench") == 0) {
         long repeats = argc >= 4 ? std::strtol(argv[3], nullptr, 10) : 100000;
         if (repeats <= 0) {
             std::fprintf(stderr, "bad repeat count: %s\n", argv[3]);
             return 2;
         }
-        return benchEval(argv[2], repeats);
+        return benchEval(argv[2], repeats, strong ? strongEvaluate : evaluate);
     }
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: tarn-tool eval \"FEN\"\n"
-                     "       tarn-tool eval --bench FILE [REPEATS]\n");
+                     "usage: tarn-tool eval [--style classic|strong] \"FEN\"\n"
+                     "       tarn-tool eval [--style classic|strong] --bench FILE [REPEATS]\n");
         return 2;
     }
     // A FEN given unquoted arrives as several words.
@@ -83,6 +95,11 @@ int toolEval(int argc, char** argv) {
     if (!readFen(fen.c_str())) {
         std::fprintf(stderr, "bad FEN: %s\n", fen.c_str());
         return 2;
+    }
+    if (strong) {
+        std::printf("phase %d\n", strongPhase());
+        std::printf("%d\n", strongEvaluate());
+        return 0;
     }
     int score = evaluate();
     const EvalState& e = evalState;

@@ -173,6 +173,26 @@ void unmakeMove() {
     assert(positionIsValid());
 }
 
+int makeNullMove() {
+    const int savedEnPas = pos.en_pas;
+    xorKey(pos.hashkey, sideKeys[pos.side]);
+    xorKey(pos.hashkey, epKeys[pos.en_pas]);
+    pos.en_pas = 0;
+    pos.side ^= 1;
+    xorKey(pos.hashkey, sideKeys[pos.side]);
+    xorKey(pos.hashkey, epKeys[0]);
+    return savedEnPas;
+}
+
+void unmakeNullMove(int savedEnPas) {
+    xorKey(pos.hashkey, epKeys[0]);
+    xorKey(pos.hashkey, sideKeys[pos.side]);
+    pos.side ^= 1;
+    pos.en_pas = savedEnPas;
+    xorKey(pos.hashkey, epKeys[savedEnPas]);
+    xorKey(pos.hashkey, sideKeys[pos.side]);
+}
+
 void trimHistory() {
     if (pos.histTop <= historySize - historyReserve) return;
     // Positions before the last capture or pawn move can never recur.

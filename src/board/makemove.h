@@ -27,6 +27,12 @@ int makeMove(Move move);
 // Takes back the top move of the history stack. Requires pos.histTop > 0.
 void unmakeMove();
 
+// The search's null move: the other side to move, no en passant square, the
+// key to match; the history stack and pos.ply stay. Returns the en passant
+// square that unmakeNullMove must be given back.
+int makeNullMove();
+void unmakeNullMove(int savedEnPas);
+
 // Before a game move or a search: when the stack is near full, drops the
 // oldest records that lie before the last capture or pawn move (those
 // positions can never recur), so repetition detection still sees the whole

@@ -140,9 +140,11 @@ constexpr Move promoRook = flagPromotion | flagPromoRook;
 constexpr Move promoBishop = flagPromotion | flagPromoBishop;
 constexpr Move promoCommoner = flagPromotion | flagPromoCommoner;
 
-// Generation state: where the next move goes and the table set of quiet moves.
+// Generation state: where the next move goes, the table set of quiet moves,
+// and whether quiet moves are scored at all.
 MoveScore* out;
 const std::array<std::array<int, 144>, 14>* quietTables;
+bool scoreQuiets;
 
 // The single append-and-score operation.
 inline void scoreMove(Move move) {
@@ -152,9 +154,11 @@ inline void scoreMove(Move move) {
         score = 1000000;
     } else if (move & flagCapture) {
         score = 10 * pieceValue[pos.board[to].type] - pieceValue[pos.board[from].type] + 1000000;
-    } else {
+    } else if (scoreQuiets) {
         const auto& table = (*quietTables)[pos.board[from].type];
         score = historyScore[from][to] + table[to] - table[from];
+    } else {
+        score = 0;
     }
     *out++ = MoveScore{move, score};
 }
@@ -251,13 +255,12 @@ inline void addCastling(int first, int enemySide) {
 inline MoveScore* startList() {
     int p = listPly();
     firstIndex[p + 1] = firstIndex[p];
-    quietTables = &ordTable[pos.majors < 5 ? 0 : 1];
     return moveStack + firstIndex[p];
 }
 
-inline void endList(MoveScore* begin) {
+inline void endList(MoveScore* end) {
     int p = listPly();
-    firstIndex[p + 1] = firstIndex[p] + static_cast<int>(out - begin);
+    firstIndex[p + 1] = static_cast<int>(end - moveStack);
 }
 
 // The generators, once per side to move. Their direction loops are unrolled,
@@ -313,7 +316,8 @@ void addMoves() {
     }
 }
 
-template <bool White>
+// Captures, and with QuietPromotions also the promotions by a step.
+template <bool White, bool QuietPromotions>
 void addCaptures() {
     constexpr int enemyColour = White ? colourBlack : colourWhite;
     constexpr int commoner = White ? whiteCommoner : blackCommoner;
@@ -330,6 +334,11 @@ void addCaptures() {
                     addPawnCaptures(s, 13, 11, enemyColour);
                 else
                     addPawnCaptures(s, -13, -11, enemyColour);
+                if (QuietPromotions) {
+                    const Square ahead = White ? s + 12 : s - 12;
+                    if (onLastRank(ahead) && pos.board[ahead].type == pieceEmpty)
+                        addPromotions(s, ahead);
+                }
                 break;
             case commoner:
 #pragma GCC unroll 8
@@ -360,19 +369,40 @@ void addCaptures() {
 }  // namespace
 
 void generateMoves() {
-    MoveScore* begin = out = startList();
+    MoveScore* begin = startList();
+    endList(begin + generateMovesTo(begin, true));
+}
+
+void generateCaptures() {
+    MoveScore* begin = startList();
+    endList(begin + generateCapturesTo(begin));
+}
+
+int generateMovesTo(MoveScore* list, bool scored) {
+    quietTables = &ordTable[pos.majors < 5 ? 0 : 1];
+    scoreQuiets = scored;
+    out = list;
     if (pos.side == sideWhite)
         addMoves<true>();
     else
         addMoves<false>();
-    endList(begin);
+    return static_cast<int>(out - list);
 }
 
-void generateCaptures() {
-    MoveScore* begin = out = startList();
+int generateCapturesTo(MoveScore* list) {
+    out = list;
     if (pos.side == sideWhite)
-        addCaptures<true>();
+        addCaptures<true, false>();
     else
-        addCaptures<false>();
-    endList(begin);
+        addCaptures<false, false>();
+    return static_cast<int>(out - list);
+}
+
+int generateNoisyTo(MoveScore* list) {
+    out = list;
+    if (pos.side == sideWhite)
+        addCaptures<true, true>();
+    else
+        addCaptures<false, true>();
+    return static_cast<int>(out - list);
 }

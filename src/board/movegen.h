@@ -32,3 +32,13 @@ inline int listPly() {
 void generateMoves();
 // Only the captures (and capturing promotions), same order and scores.
 void generateCaptures();
+
+// The same moves as generateMoves / generateCaptures (same order and scores;
+// quiet moves score 0 unless scored), written to list instead of the move
+// stack, which they leave alone. list has room for maxMovesPerList entries;
+// returns the number written.
+int generateMovesTo(MoveScore* list, bool scored);
+int generateCapturesTo(MoveScore* list);
+// The captures, then each promotion by a step right after its pawn's captures:
+// the moves that change the material (a quiescence search's moves).
+int generateNoisyTo(MoveScore* list);

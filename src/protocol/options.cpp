@@ -10,6 +10,8 @@
 #include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
+#include "search/strongparams.h"
+#include "search/style.h"
 #include "search/tt.h"
 
 int ponderOption = 0;
@@ -52,6 +54,12 @@ void setMultiPv(int value) { multiPv = value; }
 void setSkillLevel(int value) { skillLevel = value; }
 void setPonder(int on) { ponderOption = on ? 1 : 0; }
 void clearTable(int) { clearHash(); }
+// A change of style starts the new one on a cleared table.
+void setStyle(int style) {
+    if (style == searchStyle) return;
+    searchStyle = style;
+    clearHash();
+}
 
 int getOwnBook() { return ownBook; }
 int getKingSafety() { return kingSafetyWeight; }
@@ -61,8 +69,13 @@ int getMultiPv() { return multiPv; }
 int getSkillLevel() { return skillLevel; }
 int getPonder() { return ponderOption; }
 int getNothing() { return 0; }
+int getStyle() { return searchStyle; }
 
-enum class Kind { spin, check, button };
+// The choices of Style, by the value of searchStyle.
+constexpr const char* styleNames[] = {"Classic", "Strong"};
+constexpr int styleCount = 2;
+
+enum class Kind { spin, check, button, combo };
 
 // Where an option is offered.
 constexpr int uci = 1;
@@ -75,6 +88,7 @@ struct Option {
     int (*get)();  // the current value (a check: 0 or 1)
     void (*set)(int value);
     int offeredBy;  // uci, xboard or both
+    const char* const* choices = nullptr;  // combo: the choices, by value 0..max
 };
 
 // The options beyond the ones UCI's first answer names from the start
@@ -85,6 +99,7 @@ constexpr Option options[] = {
     {"Ponder", Kind::check, 0, 1, getPonder, setPonder, uci},
     {"Clear Hash", Kind::button, 0, 0, getNothing, clearTable, uci | xboard},
     {"Skill Level", Kind::spin, 0, fullSkill, getSkillLevel, setSkillLevel, uci | xboard},
+    {"Style", Kind::combo, 0, styleCount - 1, getStyle, setStyle, uci | xboard, styleNames},
     {"OwnBook", Kind::check, 0, 1, getOwnBook, setOwnBook, xboard},
     {"KingSafety", Kind::spin, -maxAppliedWeight, maxAppliedWeight, getKingSafety, setKingSafety,
      xboard},
@@ -129,6 +144,18 @@ void apply(const Option& o, const char* value) {
         case Kind::button:
             o.set(0);
             break;
+        case Kind::combo:
+            // A choice by its name (case-insensitive); anything else changes
+            // nothing.
+            for (int i = 0; i <= o.max; ++i) {
+                const int n = static_cast<int>(std::strlen(o.choices[i]));
+                if (commandMatches(value, o.choices[i], n) &&
+                    (value[n] == 0 || isWhite(value[n]))) {
+                    o.set(i);
+                    break;
+                }
+            }
+            break;
     }
 }
 
@@ -137,13 +164,25 @@ void apply(const Option& o, const char* value) {
 void readConfig() {
     std::FILE* f = std::fopen("Tarn.ini", "r");
     if (!f) return;
-    char first[5] = {0};  // only the first 4 characters count
+    // 1. The table size: only the first 4 characters of the first line count.
+    char first[5] = {0};
     if (!std::fgets(first, sizeof first, f)) first[0] = 0;
+    // 2. A second line may choose the style ("Style=Strong").
+    char second[64] = {0};
+    int c = first[0] ? 0 : EOF;
+    if (!std::strchr(first, '\n'))
+        while ((c = std::fgetc(f)) != EOF && c != '\n') {
+        }
+    if (c != EOF && !std::fgets(second, sizeof second, f)) second[0] = 0;
     std::fclose(f);
     int megabytes = readInt(first);
     if (megabytes < 1) megabytes = 4;  // no usable size: the smallest Hash option
     std::printf("\nnumelem set to %d", megabytes);
     resizeHash(megabytes);
+    if (commandMatches(second, "Style", 5) && second[5] == '=') {
+        const char* rest = nullptr;
+        if (const Option* o = optionNamed(second, xboard, rest, '=')) apply(*o, rest + 1);
+    }
 }
 
 void setOption(const char* line) {
@@ -160,7 +199,10 @@ void setOption(const char* line) {
         }
     }
 
-    // 2. The first options: the value stands at a fixed distance from the
+    // 2. The strong style's tunable numbers, under their own names.
+    if (searchStyle == styleStrong && strongSetOption(line)) return;
+
+    // 3. The first options: the value stands at a fixed distance from the
     // option's name, as in "setoption name Hash value 64".
     const char* hash = std::strstr(line, "Hash ");
     const char* ownBookAt = hash ? nullptr : std::strstr(line, "OwnBook ");
@@ -201,6 +243,11 @@ void printUciOptions() {
             case Kind::button:
                 std::printf("option name %s type button\n", o.name);
                 break;
+            case Kind::combo:
+                std::printf("option name %s type combo default %s", o.name, o.choices[o.get()]);
+                for (int i = 0; i <= o.max; ++i) std::printf(" var %s", o.choices[i]);
+                std::printf("\n");
+                break;
         }
     }
 }
@@ -218,6 +265,13 @@ void printXboardOptions() {
                 break;
             case Kind::button:
                 std::printf("feature option=\"%s -button\"\n", o.name);
+                break;
+            case Kind::combo:
+                // The current choice marked with "*".
+                std::printf("feature option=\"%s -combo", o.name);
+                for (int i = 0; i <= o.max; ++i)
+                    std::printf("%s %s%s", i ? " ///" : "", i == o.get() ? "*" : "", o.choices[i]);
+                std::printf("\"\n");
                 break;
         }
     }

@@ -7,11 +7,13 @@
 // only when told to, so it only keeps the value).
 extern int ponderOption;
 
-// The table size from the first line of "Tarn.ini", when the file exists;
-// rebuilds the table. Called once by the xboard front end.
+// The table size from the first line of "Tarn.ini", when the file exists
+// (rebuilds the table), and the style from a second line "Style=Strong" (or
+// "Style=Classic"). Called once by the xboard front end.
 void readConfig();
 // A whole "setoption" line: Hash, OwnBook, KingSafety, PassedPawn,
-// PawnStructure, MultiPV, Ponder, Clear Hash, Skill Level; UCI_Variant
+// PawnStructure, MultiPV, Ponder, Clear Hash, Skill Level, Style (and under
+// the strong style its tunable numbers); UCI_Variant
 // (knightmate only) and unknown names are accepted silently.
 void setOption(const char* line);
 // The "option name ..." lines of the options beyond Hash, OwnBook and

@@ -2,6 +2,9 @@
 // times, and the shared search state.
 #include "search/limits.h"
 
+#include "board/position.h"
+#include "search/strongtime.h"
+#include "search/style.h"
 #include "search/system.h"
 
 SearchLimits limits = unsetLimits;
@@ -77,7 +80,9 @@ double allotmentCap() {
 }
 
 double setSearchTimes(SearchStart start) {
-    const double budget = timeBudget();
+    // The strong style's hard limit in place of the formula's allotment.
+    const bool strong = searchStyle == styleStrong;
+    const double budget = strong ? strongTimeLimits(limits, pos.side).hard : timeBudget();
     const double now = nowMs();
     switch (start) {
         case SearchStart::go:
@@ -91,7 +96,7 @@ double setSearchTimes(SearchStart start) {
         case SearchStart::ponderhit:
             // The search has been running on the opponent's time; the
             // iteration rule counts from half a second ahead.
-            limits.startTime = now + 500;
+            limits.startTime = strong ? now : now + 500;
             limits.stopTime = limits.startTime + (budget < 0 ? 200 : budget);
             if (limits.stopTime > now + allotmentCap()) limits.stopTime = now + allotmentCap();
             break;

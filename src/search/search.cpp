@@ -108,24 +108,6 @@ inline int moveExtension(Move move, int p) {
     return ext > onePly ? onePly : ext;
 }
 
-inline void makeNullMove() {
-    xorKey(pos.hashkey, sideKeys[pos.side]);
-    xorKey(pos.hashkey, epKeys[pos.en_pas]);
-    pos.en_pas = 0;
-    pos.side ^= 1;
-    xorKey(pos.hashkey, sideKeys[pos.side]);
-    xorKey(pos.hashkey, epKeys[0]);
-}
-
-inline void unmakeNullMove(int savedEnPas) {
-    xorKey(pos.hashkey, epKeys[0]);
-    xorKey(pos.hashkey, sideKeys[pos.side]);
-    pos.side ^= 1;
-    pos.en_pas = savedEnPas;
-    xorKey(pos.hashkey, epKeys[savedEnPas]);
-    xorKey(pos.hashkey, sideKeys[pos.side]);
-}
-
 }  // namespace
 
 int alphaBeta(int alpha, int beta, int depth, int nullOK) {
@@ -176,8 +158,7 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
         inCheck[ply] = 0;
         // 8. Null move, reduced by three plies beyond the move itself.
         if (pos.pieceCount > 4 && nullOK && depth > onePly && !followPv) {
-            const int savedEnPas = pos.en_pas;
-            makeNullMove();
+            const int savedEnPas = makeNullMove();
             const int score = -alphaBeta(-beta, -beta + 1, depth - 4 * onePly, 0);
             unmakeNullMove(savedEnPas);
             followPv = 0;

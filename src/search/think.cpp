@@ -2,7 +2,6 @@
 #include "search/think.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +12,9 @@
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/skill.h"
+#include "search/strongsearch.h"
+#include "search/style.h"
 #include "search/tt.h"
 
 namespace {
@@ -101,46 +103,6 @@ int allowedRootMoves() {
     return count;
 }
 
-// Below full skill: how deep the engine looks, how many root lines it
-// weighs, and how far below the best a move may score and still be played.
-// From level 10 on the margin stays below a pawn, so no material is left
-// hanging; lower levels reach for pieces.
-struct Skill {
-    int depth, lines, margin;
-};
-Skill skillOf(int level) {
-    const int margin = level >= 10 ? 10 + (19 - level) * 8 : 100 + (9 - level) * 45;
-    return {1 + level / 3, level >= 10 ? 4 : 6, margin};
-}
-
-// A random number for the choice of a weaker level (xorshift, seeded once
-// from the clock: every game differs).
-unsigned skillRandom() {
-    static std::uint64_t state = 0;
-    if (state == 0) state = static_cast<std::uint64_t>(nowMs()) * 0x9E3779B97F4A7C15ull | 1;
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<unsigned>(state >> 32);
-}
-
-// Among the lines within the margin of the best, one at random, the better
-// ones likelier.
-int skillChoice(int count, int margin) {
-    int weights[maxMultiPv], total = 0;
-    for (int k = 0; k < count; ++k) {
-        const int below = lines[0].score - lines[k].score;
-        weights[k] = below <= margin ? margin - below + 1 : 0;
-        total += weights[k];
-    }
-    int pick = static_cast<int>(skillRandom() % static_cast<unsigned>(total));
-    for (int k = 0; k < count; ++k) {
-        if (pick < weights[k]) return k;
-        pick -= weights[k];
-    }
-    return 0;
-}
-
 }  // namespace
 
 void think() {
@@ -155,6 +117,11 @@ void think() {
                 return;
             }
         }
+    }
+
+    if (searchStyle == styleStrong) {
+        strongThink();
+        return;
     }
 
     // 2-4. A fresh search from the root. A weaker level looks less deep
@@ -223,7 +190,9 @@ void think() {
 
     // A weaker level plays one of its near-best lines.
     if (completed && weaker && lineCount > 1) {
-        const Line& chosen = lines[skillChoice(lineCount, skill.margin)];
+        int scores[maxMultiPv];
+        for (int k = 0; k < lineCount; ++k) scores[k] = lines[k].score;
+        const Line& chosen = lines[skillChoice(scores, lineCount, skill.margin)];
         bestMove = chosen.moves[0];
         ponderMove = chosen.length > 1 ? chosen.moves[1].move : 0;
     }

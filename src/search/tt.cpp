@@ -80,7 +80,10 @@ void initHash() {
     clearHash();
 }
 
+int hashClears = 0;
+
 void clearHash() {
+    ++hashClears;
     for (int i = 0; i < allocatedEntries; ++i) {
         HashEntry& e = thash[i];
         e.keyFirst = e.keySecond = 0;

@@ -39,6 +39,9 @@ extern std::int64_t tableByteLimit;
 
 // Empties every slot (key, depth, score, flag; move and null permission stay).
 void clearHash();
+// clearHash calls so far (a new game, a new size), so that a search keeping
+// its own layout in the memory knows when to clear it in that layout.
+extern int hashClears;
 // Releases thash and clears the pointer.
 void freeHash();
 // Per mille of the first thousand slots that hold an entry.

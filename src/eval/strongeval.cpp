@@ -1,0 +1,617 @@
+// eval/strongeval.cpp: the strong style's evaluation. One pass over the piece
+// list sums material and squares and builds 64-bit maps (bit rank * 8 +
+// file) of the pieces and pawn attacks; a second pass walks each piece's
+// moves for mobility and the attack on the enemy royal piece; then the
+// royal pieces and pawns are judged on those maps.
+#include "eval/strongeval.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "board/keys.h"
+#include "board/position.h"
+#include "board/tables.h"
+
+namespace {
+
+using Bits = std::uint64_t;
+
+// clang-format off
+// Defaults of the square tables, White's view, rank 8 first.
+constexpr std::array<int, 64> pawnMg64 = {
+      0,   0,   0,   0,   0,   0,   0,   0,
+     30,  30,  30,  35,  35,  30,  30,  30,
+     10,  15,  20,  25,  25,  20,  15,  10,
+      0,   5,  10,  20,  20,  10,   5,   0,
+     -5,   0,   5,  15,  15,   5,   0,  -5,
+     -5,   0,   0,   5,   5,   0,   0,  -5,
+     -5,   0,   0, -10, -10,   0,   0,  -5,
+      0,   0,   0,   0,   0,   0,   0,   0,
+};
+constexpr std::array<int, 64> pawnEg64 = {
+      0,   0,   0,   0,   0,   0,   0,   0,
+     60,  60,  60,  60,  60,  60,  60,  60,
+     35,  35,  35,  35,  35,  35,  35,  35,
+     20,  20,  20,  20,  20,  20,  20,  20,
+     10,  10,  10,  10,  10,  10,  10,  10,
+      5,   5,   5,   5,   5,   5,   5,   5,
+      0,   0,   0,   0,   0,   0,   0,   0,
+      0,   0,   0,   0,   0,   0,   0,   0,
+};
+// The commoner steps like a chess king: it wants the centre all game long.
+constexpr std::array<int, 64> commonerMg64 = {
+    -30, -20, -10, -10, -10, -10, -20, -30,
+    -20,   0,  10,  10,  10,  10,   0, -20,
+    -10,  10,  20,  25,  25,  20,  10, -10,
+    -10,  10,  25,  30,  30,  25,  10, -10,
+    -10,   5,  20,  25,  25,  20,   5, -10,
+    -15,   0,  10,  15,  15,  10,   0, -15,
+    -20, -10,   0,   5,   5,   0, -10, -20,
+    -40, -25, -20, -15, -15, -20, -25, -40,
+};
+constexpr std::array<int, 64> commonerEg64 = {
+    -30, -20, -15, -10, -10, -15, -20, -30,
+    -20, -10,   0,   5,   5,   0, -10, -20,
+    -15,   0,  10,  15,  15,  10,   0, -15,
+    -10,   5,  15,  20,  20,  15,   5, -10,
+    -10,   5,  15,  20,  20,  15,   5, -10,
+    -15,   0,  10,  15,  15,  10,   0, -15,
+    -20, -10,   0,   5,   5,   0, -10, -20,
+    -30, -20, -15, -10, -10, -15, -20, -30,
+};
+constexpr std::array<int, 64> bishopMg64 = {
+    -15, -10, -10, -10, -10, -10, -10, -15,
+    -10,   0,   0,   0,   0,   0,   0, -10,
+    -10,   0,   5,  10,  10,   5,   0, -10,
+    -10,   5,   5,  10,  10,   5,   5, -10,
+    -10,   0,  10,  10,  10,  10,   0, -10,
+    -10,  10,  10,  10,  10,  10,  10, -10,
+    -10,   5,   0,   0,   0,   0,   5, -10,
+    -15, -10, -10, -10, -10, -10, -10, -15,
+};
+constexpr std::array<int, 64> bishopEg64 = {
+    -10,  -5,  -5,  -5,  -5,  -5,  -5, -10,
+     -5,   0,   0,   0,   0,   0,   0,  -5,
+     -5,   0,   5,   5,   5,   5,   0,  -5,
+     -5,   0,   5,  10,  10,   5,   0,  -5,
+     -5,   0,   5,  10,  10,   5,   0,  -5,
+     -5,   0,   5,   5,   5,   5,   0,  -5,
+     -5,   0,   0,   0,   0,   0,   0,  -5,
+    -10,  -5,  -5,  -5,  -5,  -5,  -5, -10,
+};
+constexpr std::array<int, 64> rookMg64 = {
+      0,   0,   0,   5,   5,   0,   0,   0,
+     10,  15,  15,  15,  15,  15,  15,  10,
+     -5,   0,   0,   0,   0,   0,   0,  -5,
+     -5,   0,   0,   0,   0,   0,   0,  -5,
+     -5,   0,   0,   0,   0,   0,   0,  -5,
+     -5,   0,   0,   0,   0,   0,   0,  -5,
+     -5,   0,   0,   0,   0,   0,   0,  -5,
+     -5,  -5,   0,   5,   5,   0,  -5,  -5,
+};
+constexpr std::array<int, 64> rookEg64 = {
+      5,   5,   5,   5,   5,   5,   5,   5,
+     10,  10,  10,  10,  10,  10,  10,  10,
+      0,   0,   0,   0,   0,   0,   0,   0,
+      0,   0,   0,   0,   0,   0,   0,   0,
+      0,   0,   0,   0,   0,   0,   0,   0,
+      0,   0,   0,   0,   0,   0,   0,   0,
+      0,   0,   0,   0,   0,   0,   0,   0,
+     -5,  -5,  -5,  -5,  -5,  -5,  -5,  -5,
+};
+constexpr std::array<int, 64> queenMg64 = {
+    -10,  -5,  -5,  -5,  -5,  -5,  -5, -10,
+     -5,   0,   0,   0,   0,   0,   0,  -5,
+     -5,   0,   5,   5,   5,   5,   0,  -5,
+     -5,   0,   5,   5,   5,   5,   0,  -5,
+     -5,   0,   5,   5,   5,   5,   0,  -5,
+     -5,   0,   5,   5,   5,   5,   0,  -5,
+     -5,   0,   0,   0,   0,   0,   0,  -5,
+    -10,  -5,  -5,   0,   0,  -5,  -5, -10,
+};
+constexpr std::array<int, 64> queenEg64 = {
+    -20, -10, -10,  -5,  -5, -10, -10, -20,
+    -10,   0,   0,   0,   0,   0,   0, -10,
+    -10,   0,   5,  10,  10,   5,   0, -10,
+     -5,   0,  10,  15,  15,  10,   0,  -5,
+     -5,   0,  10,  15,  15,  10,   0,  -5,
+    -10,   0,   5,  10,  10,   5,   0, -10,
+    -10,   0,   0,   0,   0,   0,   0, -10,
+    -20, -10, -10,  -5,  -5, -10, -10, -20,
+};
+// The royal piece jumps like a knight. In the opening it hides on its home
+// rank (castled on c1 or g1 best); in the endgame it wants the centre, where
+// it reaches eight squares.
+constexpr std::array<int, 64> royalMg64 = {
+    -60, -60, -60, -60, -60, -60, -60, -60,
+    -60, -60, -60, -60, -60, -60, -60, -60,
+    -50, -50, -50, -50, -50, -50, -50, -50,
+    -40, -40, -40, -45, -45, -40, -40, -40,
+    -30, -30, -30, -35, -35, -30, -30, -30,
+    -20, -20, -20, -25, -25, -20, -20, -20,
+    -10, -10, -15, -20, -20, -15, -10, -10,
+      0,  10,  15,   0,   5,   0,  15,   0,
+};
+constexpr std::array<int, 64> royalEg64 = {
+    -50, -35, -25, -20, -20, -25, -35, -50,
+    -35, -20,  -5,   0,   0,  -5, -20, -35,
+    -25,  -5,  10,  15,  15,  10,  -5, -25,
+    -20,   0,  15,  20,  20,  15,   0, -20,
+    -20,   0,  15,  20,  20,  15,   0, -20,
+    -25,  -5,  10,  15,  15,  10,  -5, -25,
+    -35, -20,  -5,   0,   0,  -5, -20, -35,
+    -50, -35, -25, -20, -20, -25, -35, -50,
+};
+// clang-format on
+
+// Mobility defaults: slope per square around a typical count.
+constexpr void fillMobility(EvalPair* table, int size, int typical, int mgSlope, int egSlope) {
+    for (int n = 0; n < size; ++n) table[n] = {(n - typical) * mgSlope, (n - typical) * egSlope};
+}
+
+constexpr StrongWeights buildDefaults() {
+    StrongWeights w{};
+    w.material[kindPawn] = {80, 100};
+    w.material[kindCommoner] = {330, 340};
+    w.material[kindBishop] = {330, 340};
+    w.material[kindRook] = {480, 530};
+    w.material[kindQueen] = {950, 1000};
+    w.material[kindRoyal] = {0, 0};
+    const std::array<int, 64>* mg[kindCount] = {&pawnMg64, &commonerMg64, &bishopMg64,
+                                                &rookMg64, &queenMg64,    &royalMg64};
+    const std::array<int, 64>* eg[kindCount] = {&pawnEg64, &commonerEg64, &bishopEg64,
+                                                &rookEg64, &queenEg64,    &royalEg64};
+    for (int k = 0; k < kindCount; ++k)
+        for (int i = 0; i < 64; ++i) w.psqt[k][i] = {(*mg[k])[i], (*eg[k])[i]};
+    fillMobility(w.mobilityCommoner, 9, 5, 3, 3);
+    fillMobility(w.mobilityBishop, 14, 6, 5, 5);
+    fillMobility(w.mobilityRook, 15, 7, 2, 4);
+    fillMobility(w.mobilityQueen, 28, 13, 1, 2);
+    w.pawnIsolated = {-10, -15};
+    w.pawnDoubled = {-10, -20};
+    w.pawnBackward = {-8, -10};
+    constexpr int phalanx[8] = {0, 3, 5, 10, 18, 30, 45, 0};
+    constexpr int supported[8] = {0, 0, 6, 8, 12, 20, 30, 0};
+    constexpr int passedMg[8] = {0, 0, 5, 10, 20, 35, 50, 0};
+    constexpr int passedEg[8] = {0, 5, 10, 20, 40, 65, 100, 0};
+    constexpr int freeEg[8] = {0, 0, 0, 5, 10, 20, 35, 0};
+    for (int r = 0; r < 8; ++r) {
+        w.pawnPhalanx[r] = {phalanx[r], phalanx[r]};
+        w.pawnSupported[r] = {supported[r], supported[r]};
+        w.passed[r] = {passedMg[r], passedEg[r]};
+        w.passedFreePath[r] = {0, freeEg[r]};
+    }
+    w.passedEnemyRoyalJumps = {0, 5};
+    w.passedOwnRoyalJumps = {0, -2};
+    w.passedRookFile = {0, 15};
+    w.bishopPair = {30, 50};
+    w.rookOpenFile = {25, 10};
+    w.rookHalfOpenFile = {12, 5};
+    w.threatByPawn = {-35, -25};
+    w.threatByMinor[kindRook] = {-30, -20};
+    w.threatByMinor[kindQueen] = {-40, -30};
+    w.threatByRook[kindQueen] = {-35, -25};
+    w.hanging = {-25, -20};
+    constexpr int flightMg[9] = {-60, -30, -10, 0, 5, 10, 12, 14, 15};
+    constexpr int flightEg[9] = {-50, -25, -10, 0, 5, 8, 10, 11, 12};
+    for (int n = 0; n < 9; ++n) w.royalFlight[n] = {flightMg[n], flightEg[n]};
+    w.royalAttackUnits[kindPawn] = 1;
+    w.royalAttackUnits[kindCommoner] = 2;
+    w.royalAttackUnits[kindBishop] = 2;
+    w.royalAttackUnits[kindRook] = 3;
+    w.royalAttackUnits[kindQueen] = 5;
+    w.royalAttackUnits[kindRoyal] = 0;
+    w.royalCheckUnits[kindCommoner] = 3;
+    w.royalCheckUnits[kindBishop] = 3;
+    w.royalCheckUnits[kindRook] = 4;
+    w.royalCheckUnits[kindQueen] = 3;
+    w.royalSafetyScale = 24;
+    w.royalSafetyCap = 500;
+    w.royalShield = {8, 0};
+    w.tempo = {20, 10};
+    return w;
+}
+
+// Square maps. Bit of a mailbox square (0 on the border), and its number.
+constexpr std::array<Bits, 144> buildBitOf() {
+    std::array<Bits, 144> t{};
+    for (int s = 0; s < 144; ++s)
+        if (rankOf[s] >= 0) t[s] = Bits{1} << (rankOf[s] * 8 + fileOf[s]);
+    return t;
+}
+constexpr auto bitOf = buildBitOf();
+
+constexpr std::array<int, 144> buildIndexOf() {
+    std::array<int, 144> t{};
+    for (int s = 0; s < 144; ++s) t[s] = rankOf[s] >= 0 ? rankOf[s] * 8 + fileOf[s] : 0;
+    return t;
+}
+constexpr auto indexOf = buildIndexOf();
+
+// Set bits, inline and without the processor's instruction (which the
+// build does not assume).
+constexpr int count(Bits b) {
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+}
+static_assert(count(0) == 0 && count(~Bits{0}) == 64 && count(0x8001) == 2);
+
+constexpr Bits fileA = 0x0101010101010101ULL;
+constexpr Bits fileH = fileA << 7;
+
+// Squares a step or a jump from a square (by number).
+constexpr std::array<Bits, 64> buildLeaps(bool jumps) {
+    std::array<Bits, 64> t{};
+    constexpr int steps[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                                 {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    constexpr int leaps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                 {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    for (int sq = 0; sq < 64; ++sq)
+        for (int d = 0; d < 8; ++d) {
+            int f = sq % 8 + (jumps ? leaps[d][0] : steps[d][0]);
+            int r = sq / 8 + (jumps ? leaps[d][1] : steps[d][1]);
+            if (f >= 0 && f < 8 && r >= 0 && r < 8) t[sq] |= Bits{1} << (r * 8 + f);
+        }
+    return t;
+}
+constexpr auto stepMask = buildLeaps(false);
+constexpr auto jumpMask = buildLeaps(true);
+
+// [side][square]: squares ahead on the same file, and on it and both
+// neighbour files (side 1 White moves up).
+constexpr std::array<std::array<Bits, 64>, 2> buildSpans(bool wide) {
+    std::array<std::array<Bits, 64>, 2> t{};
+    for (int side = 0; side < 2; ++side)
+        for (int sq = 0; sq < 64; ++sq) {
+            int f = sq % 8, r = sq / 8;
+            for (int rr = 0; rr < 8; ++rr) {
+                if (side == 1 ? rr <= r : rr >= r) continue;
+                for (int ff = f - (wide ? 1 : 0); ff <= f + (wide ? 1 : 0); ++ff)
+                    if (ff >= 0 && ff < 8) t[side][sq] |= Bits{1} << (rr * 8 + ff);
+            }
+        }
+    return t;
+}
+constexpr auto frontSpan = buildSpans(false);
+constexpr auto passedSpan = buildSpans(true);
+
+constexpr std::array<Bits, 8> buildNeighbourFiles() {
+    std::array<Bits, 8> t{};
+    for (int f = 0; f < 8; ++f) {
+        if (f > 0) t[f] |= fileA << (f - 1);
+        if (f < 7) t[f] |= fileA << (f + 1);
+    }
+    return t;
+}
+constexpr auto neighbourFiles = buildNeighbourFiles();
+
+// Jumps a knight needs from one square to another (BFS over the board).
+using JumpTable = std::array<std::array<std::uint8_t, 64>, 64>;
+constexpr JumpTable buildJumpDistance() {
+    JumpTable t{};
+    for (int from = 0; from < 64; ++from) {
+        for (auto& d : t[from]) d = 255;
+        t[from][from] = 0;
+        Bits frontier = Bits{1} << from, seen = frontier;
+        for (int d = 1; frontier; ++d) {
+            Bits next = 0;
+            for (int sq = 0; sq < 64; ++sq)
+                if (frontier & (Bits{1} << sq)) next |= jumpMask[sq];
+            next &= ~seen;
+            seen |= next;
+            for (int sq = 0; sq < 64; ++sq)
+                if (next & (Bits{1} << sq)) t[from][sq] = static_cast<std::uint8_t>(d);
+            frontier = next;
+        }
+    }
+    return t;
+}
+constexpr JumpTable jumpDistance = buildJumpDistance();
+static_assert(jumpDistance[0][63] == 6 && jumpDistance[0][9] == 4 && jumpDistance[0][17] == 1);
+
+constexpr int phaseUnit[kindCount] = {0, 1, 1, 2, 4, 0};
+constexpr int fullPhase = 24;
+
+constexpr int bishopRays[4] = {13, 11, -13, -11};
+constexpr int rookRays[4] = {12, -12, 1, -1};
+
+// Material and square weight of each piece code on each square, signed:
+// positive for White. Rebuilt by strongEvalRebuild.
+EvalPair pieceSquare[14][144];
+// Rebuilds so far: part of every pawn-cache key, so that entries scored
+// with older weights are never found.
+std::uint64_t weightsVersion = 0;
+
+inline void add(EvalPair& sum, EvalPair w, int sign) {
+    sum.mg += sign * w.mg;
+    sum.eg += sign * w.eg;
+}
+
+// Squares a slider on s reaches along the rays: empty ones, then the first
+// piece of any colour (the border adds no bit).
+template <int N>
+inline Bits slide(Square s, const int (&rays)[N]) {
+    Bits att = 0;
+#pragma GCC unroll 4
+    for (int d : rays) {
+        Square t = s + d;
+        while (pos.board[t].type == pieceEmpty) {
+            att |= bitOf[t];
+            t += d;
+        }
+        att |= bitOf[t];
+    }
+    return att;
+}
+
+}  // namespace
+
+const StrongWeights strongDefaultWeights = buildDefaults();
+int strongEvalTerms = evalTermsDefault;
+StrongWeights strongWeights = buildDefaults();
+
+void strongEvalRebuild() {
+    const StrongWeights& w = strongWeights;
+    ++weightsVersion;
+    for (int code = 0; code < 14; ++code)
+        for (int s = 0; s < 144; ++s) pieceSquare[code][s] = {0, 0};
+    for (int code = whitePawn; code <= blackRoyal; ++code) {
+        const int kind = kindOf(code);
+        const bool white = code & 1;
+        for (int s = 0; s < 144; ++s) {
+            if (rankOf[s] < 0) continue;
+            const int row = white ? 7 - rankOf[s] : rankOf[s];
+            const EvalPair sq = w.psqt[kind][row * 8 + fileOf[s]];
+            const int sign = white ? 1 : -1;
+            pieceSquare[code][s] = {sign * (w.material[kind].mg + sq.mg),
+                                    sign * (w.material[kind].eg + sq.eg)};
+        }
+    }
+}
+
+int strongPhase() {
+    int phase = 0;
+    for (int i = 1; i <= pos.pieceCount; ++i) {
+        const int code = pos.board[pos.pieceList[i]].type;
+        if (code >= whitePawn && code <= blackRoyal) phase += phaseUnit[kindOf(code)];
+    }
+    return phase < fullPhase ? phase : fullPhase;
+}
+
+namespace {
+
+// The terms of the pawns alone into e: structure, passed pawns by rank and
+// file, and which pawns are passed.
+void scorePawns(const Bits (&pawns)[2], const Bits (&pawnAttacks)[2], StrongPawnEntry& e) {
+    const StrongWeights& w = strongWeights;
+    EvalPair sum{0, 0};
+    for (int side = 0; side < 2; ++side) {
+        const int enemy = side ^ 1, sign = side ? 1 : -1;
+        e.passed[side] = 0;
+        for (Bits b = pawns[side]; b; b &= b - 1) {
+            const int sq = std::countr_zero(b);
+            const int file = sq & 7, rank = side ? sq >> 3 : 7 - (sq >> 3);
+            const Bits bit = Bits{1} << sq;
+            const Bits beside = ((bit & ~fileA) >> 1) | ((bit & ~fileH) << 1);
+            const bool supported = pawnAttacks[side] & bit;
+            const bool phalanx = pawns[side] & beside;
+            if (!(pawns[side] & neighbourFiles[file])) add(sum, w.pawnIsolated, sign);
+            if (pawns[side] & frontSpan[side][sq]) add(sum, w.pawnDoubled, sign);
+            if (supported) add(sum, w.pawnSupported[rank], sign);
+            if (phalanx) add(sum, w.pawnPhalanx[rank], sign);
+            const int stop = side ? sq + 8 : sq - 8;
+            if (stop < 0 || stop > 63) continue;  // a pawn a FEN put on its last rank
+            if (!supported && !phalanx &&
+                !(pawns[side] & neighbourFiles[file] & ~passedSpan[side][sq]) &&
+                (pawnAttacks[enemy] & (Bits{1} << stop)))
+                add(sum, w.pawnBackward, sign);
+            if (pawns[enemy] & passedSpan[side][sq]) continue;
+            e.passed[side] |= bit;
+            add(sum, w.passed[rank], sign);
+            if (file == 0 || file == 7) add(sum, w.passedRookFile, sign);
+        }
+    }
+    e.score = sum;
+}
+
+// The whole evaluation; the pawn structure comes from cache when given.
+int evaluate(StrongPawnCache* cache) {
+    const StrongWeights& w = strongWeights;
+    // 1. Material and squares; maps of the pieces and pawns; counts.
+    EvalPair sum{0, 0};
+    Bits occupied[2] = {0, 0}, pawns[2] = {0, 0};
+    int pieceCount[14] = {};
+    Bits occupiedBy[14] = {};  // by piece code
+    int phase = 0;
+    std::uint64_t pawnKey = 0;
+    for (int i = 1; i <= pos.pieceCount; ++i) {
+        const Square s = pos.pieceList[i];
+        const int code = pos.board[s].type;
+        if (code == pieceBorder) continue;  // a captured entry
+        const int side = code & 1;
+        sum.mg += pieceSquare[code][s].mg;
+        sum.eg += pieceSquare[code][s].eg;
+        ++pieceCount[code];
+        occupied[side] |= bitOf[s];
+        occupiedBy[code] |= bitOf[s];
+        if (code <= blackPawn) {
+            pawns[side] |= bitOf[s];
+            pawnKey ^= keyValue(pieceKeys[code][s]);
+        }
+        phase += phaseUnit[kindOf(code)];
+    }
+    const Bits all = occupied[0] | occupied[1];
+    Bits pawnAttacks[2];
+    pawnAttacks[1] = ((pawns[1] & ~fileA) << 7) | ((pawns[1] & ~fileH) << 9);
+    pawnAttacks[0] = ((pawns[0] & ~fileA) >> 9) | ((pawns[0] & ~fileH) >> 7);
+    const int royalSq[2] = {indexOf[pos.kingSquare[0]], indexOf[pos.kingSquare[1]]};
+    const Bits zone[2] = {jumpMask[royalSq[0]] | stepMask[royalSq[0]],
+                          jumpMask[royalSq[1]] | stepMask[royalSq[1]]};
+
+    // 2. Each piece's reach: mobility, rook files, pawn threats, and the
+    // attack on the enemy royal piece's zone.
+    const int terms = strongEvalTerms;
+    const bool mobility = terms & evalTermMobility, pieces = terms & evalTermPieces;
+    Bits attacks[2] = {pawnAttacks[0], pawnAttacks[1]};
+    Bits reachOf[2][kindCount] = {};
+    int units[2] = {0, 0}, attackers[2] = {0, 0};
+    for (int i = 1; i <= pos.pieceCount && (terms & ~evalTermPawns); ++i) {
+        const Square s = pos.pieceList[i];
+        const int code = pos.board[s].type;
+        if (code <= blackPawn) continue;  // pawns, and captured entries
+        const int side = code & 1, enemy = side ^ 1, sign = side ? 1 : -1;
+        const int sq = indexOf[s];
+        const Bits area = ~occupied[side] & ~pawnAttacks[enemy];
+        Bits reach;
+        switch (kindOf(code)) {
+            case kindCommoner:
+                reach = stepMask[sq];
+                if (mobility) add(sum, w.mobilityCommoner[count(reach & area)], sign);
+                break;
+            case kindBishop:
+                reach = slide(s, bishopRays);
+                if (mobility) add(sum, w.mobilityBishop[count(reach & area)], sign);
+                break;
+            case kindRook: {
+                reach = slide(s, rookRays);
+                if (mobility) add(sum, w.mobilityRook[count(reach & area)], sign);
+                const Bits file = fileA << (sq & 7);
+                if (pieces && !(file & pawns[side]))
+                    add(sum, (file & pawns[enemy]) ? w.rookHalfOpenFile : w.rookOpenFile, sign);
+                break;
+            }
+            case kindQueen:
+                reach = slide(s, bishopRays) | slide(s, rookRays);
+                if (mobility) add(sum, w.mobilityQueen[count(reach & area)], sign);
+                break;
+            default:  // the royal piece
+                reach = jumpMask[sq];
+                break;
+        }
+        attacks[side] |= reach;
+        reachOf[side][kindOf(code)] |= reach;
+        if (pieces && (bitOf[s] & pawnAttacks[enemy])) add(sum, w.threatByPawn, sign);
+        if (const Bits hit = reach & zone[enemy]) {
+            units[side] += w.royalAttackUnits[kindOf(code)] * count(hit);
+            ++attackers[side];
+        }
+    }
+
+    if (terms & evalTermThreats) {
+        for (int side = 0; side < 2; ++side) {
+            const int enemy = side ^ 1, sign = side ? 1 : -1;
+            const Bits byMinor = reachOf[enemy][kindCommoner] | reachOf[enemy][kindBishop];
+            for (int kind = kindCommoner; kind <= kindQueen; ++kind) {
+                const Bits mine = occupiedBy[2 * kind + 2 - side];
+                add(sum, w.threatByMinor[kind], sign * count(mine & byMinor));
+                add(sum, w.threatByRook[kind], sign * count(mine & reachOf[enemy][kindRook]));
+            }
+            const Bits loose = occupied[side] & ~pawns[side] & attacks[enemy] & ~attacks[side];
+            add(sum, w.hanging, sign * count(loose & ~bitOf[pos.kingSquare[side]]));
+        }
+    }
+
+    units[0] += w.royalAttackUnits[kindPawn] * count(pawnAttacks[0] & zone[1]);
+    units[1] += w.royalAttackUnits[kindPawn] * count(pawnAttacks[1] & zone[0]);
+
+    // 3. The royal pieces: safe jump squares, the enemy's attack, the pawns
+    // in front.
+    for (int side = 0; side < 2 && (terms & evalTermRoyal); ++side) {
+        const int enemy = side ^ 1, sign = side ? 1 : -1;
+        const int sq = royalSq[side];
+        const int flights = count(jumpMask[sq] & ~occupied[side] & ~attacks[enemy]);
+        add(sum, w.royalFlight[flights], sign);
+        if (terms & evalTermChecks) {
+            // Squares an enemy piece reaches and checks from, unguarded.
+            const Square royal = pos.kingSquare[side];
+            const Bits straight = slide(royal, rookRays), diagonal = slide(royal, bishopRays);
+            const Bits safe = ~attacks[side] & ~occupied[enemy];
+            const Bits* r = reachOf[enemy];
+            units[enemy] +=
+                w.royalCheckUnits[kindRook] * count(r[kindRook] & straight & safe) +
+                w.royalCheckUnits[kindBishop] * count(r[kindBishop] & diagonal & safe) +
+                w.royalCheckUnits[kindQueen] * count(r[kindQueen] & (straight | diagonal) & safe) +
+                w.royalCheckUnits[kindCommoner] * count(r[kindCommoner] & stepMask[sq] & safe);
+        }
+        const int enemyQueens = pieceCount[side ? blackQueen : whiteQueen];
+        if (attackers[enemy] >= 2 || (attackers[enemy] == 1 && enemyQueens > 0)) {
+            int penalty = units[enemy] * units[enemy] * w.royalSafetyScale / 256;
+            if (penalty > w.royalSafetyCap) penalty = w.royalSafetyCap;
+            sum.mg -= sign * penalty;
+        }
+        const int front = side ? sq + 8 : sq - 8;
+        if (front >= 0 && front < 64) {
+            const Bits row = Bits{0xFF} << (front & ~7);
+            const Bits shield = ((Bits{1} << front) | stepMask[front]) & row;
+            add(sum, w.royalShield, sign * count(pawns[side] & shield));
+        }
+    }
+
+    // 4. Pawns: the structure (from the cache when it has it), then the
+    // passed ones against the pieces in their way and the royal pieces' race.
+    if (terms & evalTermPawns) {
+        StrongPawnEntry scratch;
+        StrongPawnEntry* e = &scratch;
+        if (cache) {
+            pawnKey ^= weightsVersion * 0x9E3779B97F4A7C15ULL;
+            e = &cache->entry[pawnKey & (strongPawnEntries - 1)];
+        }
+        if (!cache || e->key != pawnKey) {
+            e->key = pawnKey;
+            scorePawns(pawns, pawnAttacks, *e);
+        }
+        sum.mg += e->score.mg;
+        sum.eg += e->score.eg;
+        for (int side = 0; side < 2; ++side) {
+            const int enemy = side ^ 1, sign = side ? 1 : -1;
+            for (Bits b = e->passed[side]; b; b &= b - 1) {
+                const int sq = std::countr_zero(b);
+                const int rank = side ? sq >> 3 : 7 - (sq >> 3);
+                if (!(all & frontSpan[side][sq])) add(sum, w.passedFreePath[rank], sign);
+                if (rank >= 3) {
+                    const int stop = side ? sq + 8 : sq - 8;
+                    const int weight = rank - 2;
+                    add(sum, w.passedEnemyRoyalJumps,
+                        sign * weight * jumpDistance[royalSq[enemy]][stop]);
+                    add(sum, w.passedOwnRoyalJumps,
+                        sign * weight * jumpDistance[royalSq[side]][stop]);
+                }
+            }
+        }
+    }
+
+    // 5. Whole-board terms.
+    if (pieces && pieceCount[whiteBishop] >= 2) add(sum, w.bishopPair, 1);
+    if (pieces && pieceCount[blackBishop] >= 2) add(sum, w.bishopPair, -1);
+
+    // 6. Blend by phase; a side ahead without pawns and by less than a minor
+    // piece's worth can hardly win.
+    if (phase > fullPhase) phase = fullPhase;
+    int score = (sum.mg * phase + sum.eg * (fullPhase - phase)) / fullPhase;
+    const int strong = score > 0 ? 1 : 0;
+    if (pawns[strong] == 0) {
+        int material[2] = {0, 0};
+        for (int code = whiteCommoner; code <= blackQueen; ++code)
+            material[code & 1] += w.material[kindOf(code)].eg * pieceCount[code];
+        if (material[strong] - material[strong ^ 1] < w.material[kindBishop].eg) score /= 4;
+    }
+    score = pos.side == sideWhite ? score : -score;
+    score += (w.tempo.mg * phase + w.tempo.eg * (fullPhase - phase)) / fullPhase;
+    if (score > 20000) score = 20000;
+    if (score < -20000) score = -20000;
+    return score;
+}
+
+}  // namespace
+
+int strongEvaluate() { return evaluate(nullptr); }
+
+int strongEvaluateCached(StrongPawnCache& cache) { return evaluate(&cache); }
+
+namespace {
+// The derived tables exist before the first evaluation.
+const bool tablesBuilt = (strongEvalRebuild(), true);
+}  // namespace

@@ -1,0 +1,91 @@
+// search/strongsearch.h: the strong style's searcher. One record holds what a
+// searcher learns and keeps (histories, killers, counter-moves, continuation
+// history, the per-ply stack, the PV, the root moves, the node count); every
+// routine gets it by reference, so a second thread would be one more record.
+#pragma once
+
+#include <cstdint>
+
+#include "board/movegen.h"
+#include "eval/strongeval.h"
+
+// Plies a strong search may reach; the iterations stop short of it.
+constexpr int strongMaxPly = 120;
+// Frames before ply 0, so that a node may look four plies back.
+constexpr int strongFrameOffset = 6;
+
+constexpr int strongMate = 32000;                               // mate at the root
+constexpr int strongMateBound = strongMate - 2 * strongMaxPly;  // beyond: a mate score
+constexpr int strongInfinite = 32500;                           // above every score
+
+constexpr int strongCorrectionEntries = 1 << 14;
+
+// Continuation history of one move: what its follower (piece, 0..63) earns.
+using StrongPieceTo = std::int16_t[14][64];
+
+// One ply of the search path.
+struct StrongFrame {
+    Move move;                // played from this ply; 0 = the null move or none yet
+    int piece;                // code of the piece that played it, 0 for none
+    int to;                   // its destination as 0..63
+    StrongPieceTo* contHist;  // continuation history of that move (a zero row for none)
+    int staticEval;           // corrected; strongNoEval when in check
+    int rawEval;              // the evaluation itself (what the table keeps)
+    std::uint64_t pawnKey;    // the key of the pawns alone
+    bool inCheck;             // the side to move at this ply is in check
+    bool givesCheck;          // the move played from this ply gives check
+    Move excluded;            // the move a singular-extension search leaves out, 0 = none
+    Move killers[2];          // quiet cut-off moves of this ply, newest first
+    int histFloor;            // history records below this index lie before a null move
+    int doubleExtensions;     // double extensions on the path to here
+};
+
+struct StrongRootMove {
+    Move move;
+    int score;          // this iteration's, -strongInfinite when below alpha
+    int previousScore;  // the last iteration's
+    int pvLength;
+    Move pv[strongMaxPly];
+};
+
+struct StrongSearcher {
+    StrongFrame frames[strongFrameOffset + strongMaxPly + 2];  // ply p at p + strongFrameOffset
+    std::int16_t mainHistory[2][64][64];                       // [side][from][to]
+    std::int16_t captureHistory[14][64][6];                    // [piece][to][captured kind]
+    Move counterMoves[14][64];                                 // by the previous move's piece, to
+    std::int16_t contHistory[14][64][14][64];                  // [piece][to] of a move, then
+                                                               // its follower's [piece][to]
+    Move pv[strongMaxPly + 1][strongMaxPly + 1];               // line from each ply
+    int pvLength[strongMaxPly + 1];
+    StrongPawnCache pawnCache;
+    // What searches found beyond the evaluation, by side to move and pawn
+    // placement, in 1/32 centipawn: added to the evaluation.
+    std::int16_t correction[2][strongCorrectionEntries];
+    StrongRootMove rootMoves[maxMovesPerList];
+    int rootCount;
+    int pvFirst;          // root moves before it are left out (their MultiPV lines are done)
+    std::uint64_t nodes;  // this search's nodes, quiescence included
+    int selDepth;         // deepest ply reached
+    int rootDepth;        // the iteration's depth
+    int bestMoveChanges;  // root best-move changes in this iteration
+    int nullMinPly;       // null move allowed only from this ply (verification)
+    double softLimit;     // ms after limits.startTime past which no iteration starts
+};
+
+inline StrongFrame& frameAt(StrongSearcher& s, int ply) {
+    return s.frames[ply + strongFrameOffset];
+}
+
+// The search of pos for the side to move with the contract of think():
+// iterates by depth within limits, reports each iteration, leaves the move in
+// bestMove (noMove when there is no legal move).
+void strongThink();
+// The searcher and the table back to their start-up state, as for a new
+// game; tools and tests call it before each search they compare.
+void strongResetSearchState();
+// Rebuilds the reduction table from strongParams (after a change).
+void strongSearchRebuild();
+
+// One search of the root moves at depth with window (alpha, beta): fills
+// each root move's score and line. For the iteration driver.
+int strongSearchRoot(StrongSearcher& s, int alpha, int beta, int depth);

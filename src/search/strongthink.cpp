@@ -1,0 +1,261 @@
+// search/strongthink.cpp: the strong style's driver: the root moves,
+// iterative deepening with aspiration windows, the time decisions between
+// iterations, and what each iteration reports.
+#include <cstring>
+
+#include "board/keys.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "eval/strongeval.h"
+#include "search/frontend.h"
+#include "search/limits.h"
+#include "search/skill.h"
+#include "search/strongorder.h"
+#include "search/strongparams.h"
+#include "search/strongsearch.h"
+#include "search/strongtime.h"
+#include "search/strongtt.h"
+#include "search/tt.h"
+
+namespace {
+
+// The one searcher, made by the first strong search.
+StrongSearcher* mainSearcher = nullptr;
+// hashClears when the searcher last learnt from a clean slate.
+int learntSince = -1;
+
+// Histories, killers and counter-moves forgotten: a new game.
+void forget(StrongSearcher& s) {
+    std::memset(static_cast<void*>(&s), 0, sizeof s);
+    learntSince = hashClears;
+}
+
+StrongSearcher& searcher() {
+    if (!mainSearcher) {
+        mainSearcher = new StrongSearcher;
+        forget(*mainSearcher);
+    }
+    return *mainSearcher;
+}
+
+// Every frame empty; no frame before the root has a move.
+void clearFrames(StrongSearcher& s) {
+    for (StrongFrame& f : s.frames) {
+        f = StrongFrame{};
+        f.contHist = &s.contHistory[0][0];
+        f.staticEval = strongNoEval;
+    }
+}
+
+// Root moves from first on by score, best first; equal scores keep their
+// order.
+void sortRootMoves(StrongSearcher& s, int first, int last) {
+    for (int i = first + 1; i < last; ++i) {
+        if (s.rootMoves[i].score <= s.rootMoves[i - 1].score) continue;
+        const StrongRootMove moving = s.rootMoves[i];
+        int j = i;
+        while (j > first && s.rootMoves[j - 1].score < moving.score) {
+            s.rootMoves[j] = s.rootMoves[j - 1];
+            --j;
+        }
+        s.rootMoves[j] = moving;
+    }
+}
+
+// The legal moves of the root, by the ordering scores. False when the
+// enemy's royal piece can be taken (a FEN may set that up): bestMove takes it.
+bool collectRootMoves(StrongSearcher& s) {
+    MoveScore moves[maxMovesPerList];
+    const int count = generateMovesTo(moves, false);
+    for (int i = 0; i < count; ++i) {
+        const int victim = pos.board[moveTo(moves[i].move)].type;
+        if ((moves[i].move & flagCapture) && (victim == whiteRoyal || victim == blackRoyal)) {
+            bestMove = moves[i];
+            return false;
+        }
+    }
+    strongScoreMoves(s, 0, moves, count, 0);
+    s.rootCount = 0;
+    for (int i = 0; i < count; ++i) {
+        strongPickMove(moves, i, count);
+        const Move move = moves[i].move;
+        if (!rootMoveAllowed(move)) continue;
+        const int illegal = makeMove(move);
+        unmakeMove();
+        if (illegal) continue;
+        StrongRootMove& root = s.rootMoves[s.rootCount++];
+        root.move = move;
+        root.score = root.previousScore = -strongInfinite;
+        root.pv[0] = move;
+        root.pvLength = 1;
+    }
+    return true;
+}
+
+// Moves to the mate of a mate score: > 0 when the side to move mates, <= 0
+// when it is mated.
+int mateMoves(int score) {
+    return score > 0 ? (strongMate - score + 1) / 2 : -((strongMate + score) / 2);
+}
+
+// The first count root lines of the completed iteration at depth.
+void report(StrongSearcher& s, int depth, int count) {
+    static RootLine lines[maxMultiPv];
+    for (int k = 0; k < count; ++k) {
+        const StrongRootMove& root = s.rootMoves[k];
+        RootLine& r = lines[k];
+        r.score = root.score;
+        r.mate = root.score >= strongMateBound || root.score <= -strongMateBound;
+        r.mateMoves = mateMoves(root.score);
+        r.length = root.pvLength < maxReportedMoves ? root.pvLength : maxReportedMoves;
+        for (int i = 0; i < r.length; ++i) r.pv[i] = root.pv[i];
+    }
+    iterDepth = depth;
+    selDepth = s.selDepth;
+    nodes = static_cast<int>(static_cast<unsigned>(s.nodes));
+    qnodes = 0;
+    reportIteration({depth, s.selDepth, static_cast<long long>(s.nodes), strongTTHashfull(), count,
+                     lines});
+}
+
+// One iteration at depth: aspiration windows around the last score, widened
+// on each failure. The root's score, or 0 when stopped.
+int iterate(StrongSearcher& s, int depth, int lastScore) {
+    int delta = strongParams.aspirationWindow;
+    int alpha = -strongInfinite, beta = strongInfinite;
+    if (depth >= 4) {
+        alpha = lastScore - delta > -strongInfinite ? lastScore - delta : -strongInfinite;
+        beta = lastScore + delta < strongInfinite ? lastScore + delta : strongInfinite;
+    }
+    for (;;) {
+        const int score = strongSearchRoot(s, alpha, beta, depth);
+        sortRootMoves(s, s.pvFirst, s.rootCount);
+        if (stopped) return 0;
+        if (score <= alpha) {
+            beta = (alpha + beta) / 2;
+            alpha = score - delta > -strongInfinite ? score - delta : -strongInfinite;
+        } else if (score >= beta) {
+            beta = score + delta < strongInfinite ? score + delta : strongInfinite;
+        } else {
+            return score;
+        }
+        delta += delta / 2;
+    }
+}
+
+}  // namespace
+
+void strongResetSearchState() {
+    clearHash();  // the next strong search clears its table and the searcher
+    bestMove = noMove;
+    stopped = 0;
+}
+
+void strongThink() {
+    StrongSearcher& s = searcher();
+    // 1. A cleared table means a new game: the searcher forgets too.
+    if (learntSince != hashClears) forget(s);
+    strongTTNewSearch();
+    stopped = 0;
+    ponderMove = 0;
+    s.nodes = 0;
+    s.selDepth = 0;
+    s.nullMinPly = 0;
+    s.rootDepth = 0;
+    s.pvFirst = 0;
+    clearFrames(s);
+    for (int i = 1; i <= pos.pieceCount; ++i) {
+        const Square sq = pos.pieceList[i];
+        const int code = pos.board[sq].type;
+        if (code == whitePawn || code == blackPawn)
+            frameAt(s, 0).pawnKey ^= keyValue(pieceKeys[code][sq]);
+    }
+
+    // 2. The root moves the search may play; none is mate or stalemate.
+    if (!collectRootMoves(s)) return;
+    progress = {0, 0, s.rootCount};
+    nodes = qnodes = 0;
+    selDepth = 0;
+    if (s.rootCount == 0) {
+        bestMove = noMove;
+        return;
+    }
+    bestMove = MoveScore{s.rootMoves[0].move, 0};
+
+    // 3. The soft limit (the front end has set the hard one). A weaker
+    // level looks less deep and weighs more root lines; the GUI sees the
+    // lines it asked for.
+    const StrongTimeLimits t = strongTimeLimits(limits, pos.side);
+    const double hard = limits.stopTime - limits.startTime;
+    s.softLimit = t.soft < hard ? t.soft : hard;
+    const bool weaker = skillLevel < fullSkill;
+    const Skill skill = skillOf(skillLevel);
+    int lineCount = weaker && skill.lines > multiPv ? skill.lines : multiPv;
+    if (lineCount > s.rootCount) lineCount = s.rootCount;
+    const int reported = multiPv < lineCount ? multiPv : lineCount;
+    // A mate found ends a search on the clock once the depth proves it.
+    const bool onClock = limits.infinite == 0 && limits.depth == -1 && limits.nodes < 0;
+
+    // 4. Iterations, until the depth limit, a stop, or the soft limit
+    // (scaled up while the best move changes or the score falls, down when
+    // the best move has held for long or is the only one). One root search
+    // per MultiPV line, each leaving out the moves of the lines before it.
+    const int deepest = strongMaxPly - 8;
+    int depthLimit = limits.depth < 1         ? deepest
+                     : limits.depth < deepest ? limits.depth
+                                              : deepest;
+    if (weaker && depthLimit > skill.depth) depthLimit = skill.depth;
+    int score = 0;
+    Move lastBest = 0;
+    int steady = 0;
+    double changes = 0;
+    bool completed = false;
+    for (int depth = 1; depth <= depthLimit; ++depth) {
+        s.rootDepth = depth;
+        s.bestMoveChanges = 0;
+        for (int i = 0; i < s.rootCount; ++i) s.rootMoves[i].previousScore = s.rootMoves[i].score;
+        const int previous = score;
+        for (int k = 0; k < lineCount && !stopped; ++k) {
+            s.pvFirst = k;
+            const int lineScore = iterate(s, depth, k == 0 ? score : s.rootMoves[k].previousScore);
+            if (k == 0) score = lineScore;
+            if (!stopped) sortRootMoves(s, 0, k + 1);
+        }
+        s.pvFirst = 0;
+        if (stopped) break;
+        completed = true;
+        report(s, depth, reported);
+
+        if (onClock && (score >= strongMateBound || score <= -strongMateBound) &&
+            depth >= (score > 0 ? strongMate - score : strongMate + score - 1))
+            break;
+        steady = s.rootMoves[0].move == lastBest ? steady + 1 : 0;
+        lastBest = s.rootMoves[0].move;
+        changes = changes / 2 + s.bestMoveChanges;
+        double scale = 1.0 + 0.5 * changes;
+        if (steady >= 6) scale *= 0.75;
+        if (depth > 1 && score < previous) {
+            const int fall = previous - score < 100 ? previous - score : 100;
+            scale *= 1.0 + fall / 200.0;
+        }
+        if (s.rootCount == 1) scale *= 0.25;
+        if (nowMs() - limits.startTime > s.softLimit * scale) break;
+    }
+    s.pvFirst = 0;
+
+    // 5. The move: the first root move, the best of the last iteration
+    // unless one searched before a stop beat it (a stopped search's root
+    // move has a new score only when it raised alpha). A weaker level plays
+    // one of its near-best lines.
+    bestMove = MoveScore{s.rootMoves[0].move, 0};
+    ponderMove = s.rootMoves[0].pvLength > 1 ? s.rootMoves[0].pv[1] : 0;
+    if (completed && weaker && lineCount > 1) {
+        int scores[maxMultiPv];
+        for (int k = 0; k < lineCount; ++k) scores[k] = s.rootMoves[k].score;
+        const StrongRootMove& chosen = s.rootMoves[skillChoice(scores, lineCount, skill.margin)];
+        bestMove = MoveScore{chosen.move, 0};
+        ponderMove = chosen.pvLength > 1 ? chosen.pv[1] : 0;
+    }
+    nodes = static_cast<int>(static_cast<unsigned>(s.nodes));
+    qnodes = 0;
+}

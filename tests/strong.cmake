@@ -1,0 +1,8 @@
+# Tests of the strong style: in process, and through the engine binary.
+add_executable(strong_tests tests/strong_test.cpp)
+target_link_libraries(strong_tests PRIVATE engine GTest::gtest_main)
+gtest_discover_tests(strong_tests DISCOVERY_TIMEOUT 60)
+
+add_executable(strong_uci_tests tests/strong_test_uci.cpp)
+target_link_libraries(strong_uci_tests PRIVATE test_support GTest::gtest_main)
+gtest_discover_tests(strong_uci_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)

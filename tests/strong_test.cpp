@@ -1,0 +1,373 @@
+// The strong style in process: tactics at fixed depth, legal moves over many
+// self-play games, a style switch that starts afresh, the table of tunable
+// numbers, and the time allotment. (Through the binary: strong_test_uci.cpp.)
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/attack.h"
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/movetext.h"
+#include "board/position.h"
+#include "board/tables.h"
+#include "eval/strongeval.h"
+#include "search/limits.h"
+#include "search/search.h"
+#include "search/strongorder.h"
+#include "search/strongparams.h"
+#include "search/strongsearch.h"
+#include "search/strongtime.h"
+#include "search/style.h"
+#include "search/think.h"
+#include "search/tt.h"
+#include "protocol/options.h"
+#include "protocol/session.h"
+#include "shell/engine.h"
+
+namespace {
+
+class Strong : public testing::Test {
+protected:
+    // Standard input becomes a pipe that stays open and empty, so that the
+    // UCI poll during a search sees no input.
+    static inline int inputPipe = -1;
+    static void SetUpTestSuite() {
+        if (inputPipe < 0) {
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            dup2(fds[0], 0);
+            close(fds[0]);
+            inputPipe = fds[1];
+        }
+        buildCastleMasks();
+        buildDistanceTable();
+        if (!thash) {
+            testing::internal::CaptureStdout();
+            numelem = 16;
+            initHash();
+            testing::internal::GetCapturedStdout();
+        }
+    }
+    // As a freshly started engine with the strong style, no output.
+    void SetUp() override {
+        resetSearchState();
+        strongResetSearchState();
+        resetLimits();
+        limits.post = 0;
+        uciMode = 0;
+        xboardMode = 0;
+        searchStyle = styleStrong;
+    }
+    void TearDown() override {
+        uciMode = 0;
+        searchStyle = styleClassic;
+        strongResetParams();
+    }
+
+    // A strong search of pos to depth (or to the node limit already set).
+    static void searchTo(int depth) {
+        limits.depth = depth;
+        setSearchTimes(SearchStart::go);  // a depth limit: no time limit
+        strongThink();
+    }
+    // The UCI output of a search of fen to depth.
+    static std::string uciSearch(const char* fen, int depth) {
+        EXPECT_TRUE(readFen(fen)) << fen;
+        uciMode = 1;
+        testing::internal::CaptureStdout();
+        searchTo(depth);
+        std::string out = testing::internal::GetCapturedStdout();
+        uciMode = 0;
+        return out;
+    }
+};
+
+// The legal moves of pos.
+std::vector<Move> legalMoves() {
+    static MoveScore list[maxMovesPerList];
+    const int n = generateMovesTo(list, false);
+    std::vector<Move> legal;
+    for (int i = 0; i < n; ++i) {
+        if (makeMove(list[i].move) == 0) legal.push_back(list[i].move);
+        unmakeMove();
+    }
+    return legal;
+}
+
+// The score of the last thinking line of a UCI search.
+// The last score of a search's UCI output, a mate in N as the search's own
+// score of it.
+int lastScore(const std::string& out) {
+    const std::size_t at = out.rfind("score ");
+    if (at == std::string::npos) return -99999;
+    if (out.compare(at, 11, "score mate ") == 0) {
+        const int n = std::atoi(out.c_str() + at + 11);
+        return n > 0 ? strongMate - (2 * n - 1) : -strongMate + 2 * -n;
+    }
+    return out.compare(at, 9, "score cp ") == 0 ? std::atoi(out.c_str() + at + 9) : -99999;
+}
+
+TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
+    struct Case {
+        const char* fen;
+        int depth;
+        const char* best;
+        int atLeast;  // the root score
+    } cases[] = {
+        // The commoner steps next to the cornered royal piece and covers both
+        // of its jumps.
+        {"7K/8/8/8/8/2N5/8/k7 w - - 0 1", 2, "c3b2", strongMateBound},
+        // The royal piece's own pawns take its two jumps: any check mates.
+        {"7k/5p2/6p1/8/8/8/8/R3K3 w - - 0 1", 2, "a1a8", strongMateBound},
+        {"r3k3/8/8/8/8/6P1/5P2/7K b - - 0 1", 2, "a8a1", strongMateBound},
+        // Promotion, then a queen against the lone royal piece: mate in 3.
+        {"7k/P7/8/8/8/8/8/K7 w - - 0 1", 6, "a7a8q", strongMateBound},
+        // Mate in 6 with the queen against royal piece and pawns.
+        {"6k1/5ppp/8/8/8/8/8/3QK3 w - - 0 1", 12, "d1d8", strongMateBound},
+        // The rook takes the queen it faces.
+        {"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", 6, "d2d5", 300},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const std::string out = uciSearch(c.fen, c.depth);
+        EXPECT_STREQ(moveToText(bestMove.move), c.best) << c.fen;
+        EXPECT_GE(lastScore(out), c.atLeast) << c.fen << "\n" << out;
+    }
+}
+
+TEST_F(Strong, SelfPlayGamesPlayOnlyLegalMovesAndLeaveThePositionAsItWas) {
+    // 50 games from the start after 6 random plies (a fixed sequence), each
+    // move a search of depth 1 to 5, or up to a node limit (stopped inside
+    // an iteration), at most 160 plies.
+    std::uint32_t seed = 20261222;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int moves = 0;
+    for (int game = 0; game < 50; ++game) {
+        ASSERT_TRUE(readFen(startFen));
+        strongResetSearchState();
+        for (int i = 0; i < 6; ++i) {
+            const auto legal = legalMoves();
+            ASSERT_FALSE(legal.empty());
+            makeMove(legal[next(static_cast<std::uint32_t>(legal.size()))]);
+        }
+        for (int ply = 0; ply < 160 && pos.fifty < 100; ++ply) {
+            const auto legal = legalMoves();
+            if (legal.empty()) break;  // mate or stalemate
+            trimHistory();
+            const HashKey key = pos.hashkey;
+            const int top = pos.histTop;
+            resetLimits();
+            limits.post = 0;
+            if (ply % 7 == 6) limits.nodes = 3000;
+            searchTo(limits.nodes > 0 ? -1 : 1 + static_cast<int>(next(5)));
+            ASSERT_TRUE(pos.hashkey == key && pos.histTop == top && positionIsValid())
+                << "game " << game << " ply " << ply;
+            ASSERT_NE(std::find(legal.begin(), legal.end(), bestMove.move), legal.end())
+                << "game " << game << " ply " << ply << ": " << moveToText(bestMove.move);
+            makeMove(bestMove.move);
+            ++moves;
+        }
+    }
+    EXPECT_GT(moves, 2000);
+}
+
+TEST_F(Strong, GivesCheckAgreesWithPlayingTheMove) {
+    // Every legal move of the positions of random games, and of
+    // positions built for discovered checks, promotions, castling and
+    // en passant.
+    const char* fens[] = {
+        "4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1",     // d2 pawn pinned, not checking
+        "4k3/4r3/8/8/4N3/8/8/4K3 w - - 0 1",     // commoner on a line
+        "8/8/8/3k4/8/3P4/2B1R3/3QK3 w - - 0 1",  // sliders behind pieces
+        "2k5/P7/8/8/8/8/8/4K3 w - - 0 1",        // promotions on its rank
+        "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",      // castling rooks
+        "8/8/8/k1pP3R/8/8/8/4K3 w - c6 0 1",     // en passant opens the rank
+    };
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    static MoveScore list[maxMovesPerList];
+    int tested = 0;
+    auto checkAll = [&](const char* where) {
+        const int n = generateMovesTo(list, false);
+        for (int i = 0; i < n; ++i) {
+            const Move m = list[i].move;
+            const bool predicted = strongGivesCheck(m);
+            const bool illegal = makeMove(m);
+            const bool played = squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1);
+            unmakeMove();
+            if (illegal) continue;  // then it does not matter
+            ASSERT_EQ(predicted, played) << moveToText(m) << " in " << where;
+            ++tested;
+        }
+    };
+    for (const char* fen : fens) {
+        ASSERT_TRUE(readFen(fen)) << fen;
+        checkAll(fen);
+    }
+    for (int game = 0; game < 20; ++game) {
+        ASSERT_TRUE(readFen(startFen));
+        for (int ply = 0; ply < 120; ++ply) {
+            checkAll("a random game");
+            const auto legal = legalMoves();
+            if (legal.empty()) break;
+            makeMove(legal[next(static_cast<std::uint32_t>(legal.size()))]);
+        }
+    }
+    EXPECT_GT(tested, 50000);
+}
+
+// fen with the colours exchanged and the board turned top to bottom.
+std::string mirrored(const std::string& fen) {
+    std::istringstream in(fen);
+    std::string board, side, castle, ep, rest;
+    in >> board >> side >> castle >> ep;
+    std::getline(in, rest);
+    std::vector<std::string> ranks;
+    std::string rank;
+    for (char c : board + "/") {
+        if (c == '/') {
+            ranks.insert(ranks.begin(), rank);
+            rank.clear();
+        } else {
+            rank += std::isalpha(static_cast<unsigned char>(c))
+                        ? static_cast<char>(std::isupper(static_cast<unsigned char>(c))
+                                                ? std::tolower(c)
+                                                : std::toupper(c))
+                        : c;
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < ranks.size(); ++i) out += (i ? "/" : "") + ranks[i];
+    std::string swapped;
+    for (char c : castle)
+        swapped += c == '-' ? c
+                            : static_cast<char>(std::isupper(static_cast<unsigned char>(c))
+                                                    ? std::tolower(c)
+                                                    : std::toupper(c));
+    if (ep != "-") ep[1] = static_cast<char>('1' + '8' - ep[1]);
+    return out + " " + (side == "w" ? "b" : "w") + " " + swapped + " " + ep + rest;
+}
+
+TEST_F(Strong, EvaluationIsTheSameForEitherColour) {
+    const char* fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rn1qk1r1/pbpp1pnp/4p3/1p4p1/P1P1P3/3K1PP1/1P1PQ1BP/RNB3bR w - - 2 11",
+        "1nb1k2r/r2p2n1/2q5/1p2P1p1/1PPPP1P1/7p/NbK2N1R/3Q1B2 b k - 0 21",
+        "r1b3R1/n7/p2p3r/1ppP1p1k/7q/1PP5/N2K2B1/Q7 w - - 0 28",
+        "8/1R1k4/8/4P2p/7P/N7/3r4/2n3K1 b - - 4 54",
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
+    };
+    for (int terms : {evalTermsDefault, evalTermsAll}) {
+        strongEvalTerms = terms;
+        for (const char* fen : fens) {
+            ASSERT_TRUE(readFen(fen)) << fen;
+            const int score = strongEvaluate();
+            const std::string other = mirrored(fen);
+            ASSERT_TRUE(readFen(other.c_str())) << other;
+            EXPECT_EQ(strongEvaluate(), score) << fen << " / " << other << " terms " << terms;
+        }
+    }
+    strongEvalTerms = evalTermsDefault;
+}
+
+TEST_F(Strong, AfterAStyleSwitchASearchRepeatsAFreshEnginesSearch) {
+    const char* fen = "r1b3R1/n7/p2p3r/1ppP1p1k/7q/1PP5/N2K2B1/Q7 w - - 0 28";
+    ASSERT_TRUE(readFen(fen));
+    searchTo(9);
+    const int fresh = nodes;
+    const Move move = bestMove.move;
+
+    // The same search again learns from the first: its table and histories
+    // are warm.
+    ASSERT_TRUE(readFen(fen));
+    searchTo(9);
+    EXPECT_NE(nodes, fresh);
+
+    // Classic fills the table in its own layout in between; back in the
+    // strong style, the search is the fresh one again.
+    setOption("setoption name Style value Classic\n");
+    EXPECT_EQ(searchStyle, styleClassic);
+    ASSERT_TRUE(readFen(startFen));
+    limits.depth = 6;
+    limits.startTime = nowMs();
+    limits.stopTime = limits.startTime + 128000000;
+    think();
+    setOption("setoption name Style value strong\n");
+    EXPECT_EQ(searchStyle, styleStrong);
+    ASSERT_TRUE(readFen(fen));
+    searchTo(9);
+    EXPECT_EQ(nodes, fresh);
+    EXPECT_EQ(bestMove.move, move);
+}
+
+TEST_F(Strong, TunableNumbersAreSetByNameWithinTheirRangesUnderTheStrongStyleOnly) {
+    // Names are unique and defaults lie in their ranges.
+    std::set<std::string> names;
+    for (const StrongParam& p : strongParamTable()) {
+        EXPECT_TRUE(names.insert(p.name).second) << p.name;
+        EXPECT_LE(p.minValue, p.defaultValue) << p.name;
+        EXPECT_LE(p.defaultValue, p.maxValue) << p.name;
+        EXPECT_EQ(*p.value, p.defaultValue) << p.name;
+    }
+    EXPECT_TRUE(names.count("lmrDivisor") && names.count("psqt.royal.g1.mg") &&
+                names.count("mobilityQueen.27.eg"));
+
+    // Set by a setoption line, case-insensitively, clamped to the range.
+    setOption("setoption name LMRDivisor value 300\n");
+    EXPECT_EQ(strongParams.lmrDivisor, 300);
+    setOption("setoption name lmrDivisor value 100000\n");
+    EXPECT_EQ(strongParams.lmrDivisor, 500);
+    EXPECT_FALSE(strongSetOption("setoption name noSuchNumber value 3\n"));
+
+    // An evaluation weight takes effect at once (royal pieces and a pawn:
+    // the endgame weight alone counts).
+    ASSERT_TRUE(readFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"));
+    const int before = strongEvaluate();
+    setOption("setoption name material.pawn.eg value 150\n");
+    EXPECT_EQ(strongEvaluate(), before + 150 - strongDefaultWeights.material[kindPawn].eg);
+
+    // Under the classic style the names mean nothing.
+    searchStyle = styleClassic;
+    setOption("setoption name lmrDivisor value 250\n");
+    EXPECT_EQ(strongParams.lmrDivisor, 500);
+}
+
+TEST_F(Strong, TimeLimitsStayWithinTheClockAndTheSoftOneBelowTheHard) {
+    struct Case {
+        double own, inc, movestogo;
+    } cases[] = {{10000, 100, -1}, {300, 0, -1}, {60000, 0, 1}, {5000, 2000, 3}, {20, 0, -1}};
+    for (const auto& c : cases) {
+        resetLimits();
+        limits.wtime = limits.btime = c.own;
+        limits.winc = limits.binc = c.inc;
+        limits.movestogo = c.movestogo;
+        const StrongTimeLimits t = strongTimeLimits(limits, sideWhite);
+        EXPECT_GT(t.soft, 0) << c.own;
+        EXPECT_LE(t.soft, t.hard) << c.own;
+        EXPECT_LE(t.hard, c.own / 2 + c.inc) << c.own;
+    }
+    resetLimits();
+    limits.movetime = 700;
+    EXPECT_EQ(strongTimeLimits(limits, sideBlack).hard, 700);
+    limits.movetime = -1;
+    limits.depth = 9;
+    EXPECT_GT(strongTimeLimits(limits, sideBlack).soft, 1e7);
+}
+
+}  // namespace

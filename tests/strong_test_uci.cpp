@@ -1,0 +1,210 @@
+// The strong style through the engine binary under UCI: the limits of "go"
+// (depth, nodes, movetime, clocks), "stop", "ponderhit", and an infinite
+// search that has nothing left to search.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol_test_helpers.h"
+
+namespace {
+
+using prototest::moveAfter;
+using prototest::session;
+using prototest::Session;
+using prototest::writeFile;
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A session in the strong style, past the first answer.
+struct StrongSession : Session {
+    StrongSession() {
+        send("uci\nsetoption name Style value Strong\nisready\n");
+        until("readyok\n");
+    }
+};
+
+// The move of the first "bestmove" line (without its ponder move).
+std::string playedMove(const std::string& out) {
+    const std::string line = moveAfter(out, "\nbestmove ");
+    return line.substr(0, line.find(' '));
+}
+
+// The numbers of a field ("depth", "time", "nodes") over the thinking lines.
+std::vector<long> fieldValues(const std::string& out, const std::string& field) {
+    std::vector<long> values;
+    const std::regex pattern("info depth [0-9]+ .*? " + field + " ([0-9]+) ");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern);
+         it != std::sregex_iterator(); ++it)
+        values.push_back(std::atol((*it)[1].str().c_str()));
+    return values;
+}
+
+TEST(StrongUci, GoDepthReportsEachIterationAndPlaysAMove) {
+    StrongSession s;
+    s.send("position startpos moves e2e4\ngo depth 7\n");
+    const std::string out = s.lineWith("\nbestmove ");
+    const auto depths = fieldValues(out, "depth");
+    ASSERT_EQ(depths.size(), 7u) << out;
+    for (int d = 1; d <= 7; ++d) EXPECT_EQ(depths[d - 1], d);
+    const std::string move = playedMove(out);
+    ASSERT_EQ(move.size(), 4u) << out;
+    EXPECT_TRUE(move[1] == '7' || move[1] == '8') << move;  // black's
+    s.send("quit\n");
+    s.end();
+}
+
+// The node counts of xboard thinking lines ("ply score time nodes pv").
+std::vector<long> xboardNodes(const std::string& out) {
+    std::vector<long> values;
+    const std::regex pattern("\n *[0-9]+ +-?[0-9]+ +[0-9]+ +([0-9]+) ");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern);
+         it != std::sregex_iterator(); ++it)
+        values.push_back(std::atol((*it)[1].str().c_str()));
+    return values;
+}
+
+TEST(StrongStyle, ChosenByUciOptionXboardOptionAndTarnIniAlike) {
+    // The same fixed-depth search of the same position, node for node,
+    // whichever way the style was chosen; the classic one differs.
+    const std::string fen = "r1b1kb1r/pp1ppppp/2n2n2/q1p5/4P3/2NP1N2/PPP2PPP/R1BQKB1R w KQkq - 0 5";
+    const std::string xboardSearch =
+        "new\nforce\nsetboard " + fen + "\nsd 6\npost\ngo\nping 1\n";
+    StrongSession uci;
+    uci.send("position fen " + fen + "\ngo depth 6\n");
+    const std::vector<long> uciNodes = fieldValues(uci.lineWith("\nbestmove "), "nodes");
+    uci.send("quit\n");
+    uci.end();
+    ASSERT_EQ(uciNodes.size(), 6u);
+
+    const std::vector<long> byOption = xboardNodes(
+        session("xboard\nprotover 2\noption Style=Strong\n" + xboardSearch + "quit\n"));
+    std::string dir = makeScratchDir();
+    writeFile(dir + "/Tarn.ini", "16\r\nStyle=Strong\r\n");
+    const std::vector<long> byIni = xboardNodes(session("xboard\n" + xboardSearch + "quit\n", dir));
+    dir = makeScratchDir();
+    writeFile(dir + "/Tarn.ini", "16\n");
+    const std::vector<long> classic = xboardNodes(session("xboard\n" + xboardSearch + "quit\n", dir));
+    EXPECT_EQ(byOption, uciNodes);
+    EXPECT_EQ(byIni, uciNodes);
+    EXPECT_FALSE(classic.empty());
+    EXPECT_NE(classic, uciNodes);
+}
+
+TEST(StrongStyle, MultiPvSearchMovesAndMateScores) {
+    StrongSession s;
+    // Three lines a depth, distinct moves, best first.
+    s.send("setoption name MultiPV value 3\nposition startpos\ngo depth 5\n");
+    std::string out = s.lineWith("\nbestmove ");
+    const std::regex line("info depth 5 .*? multipv ([0-9]) score cp (-?[0-9]+) .*? pv ([a-h1-8]+)");
+    std::vector<int> scores;
+    std::vector<std::string> moves;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        scores.push_back(std::atoi((*it)[2].str().c_str()));
+        moves.push_back((*it)[3].str());
+    }
+    ASSERT_EQ(moves.size(), 3u) << out;
+    EXPECT_NE(moves[0], moves[1]);
+    EXPECT_NE(moves[1], moves[2]);
+    EXPECT_NE(moves[0], moves[2]);
+    EXPECT_GE(scores[0], scores[1]);
+    EXPECT_GE(scores[1], scores[2]);
+    EXPECT_EQ(playedMove(out), moves[0]);
+
+    // Only the listed root moves; a mate in 1 is "score mate 1" and ends a
+    // timed search at once.
+    s.send("setoption name MultiPV value 1\nposition startpos\ngo depth 4 searchmoves a2a3 h2h3\n");
+    const std::string only = playedMove(s.lineWith("\nbestmove "));
+    EXPECT_TRUE(only == "a2a3" || only == "h2h3") << only;
+    s.send("position fen 7K/8/8/8/8/2N5/8/k7 w - - 0 1\ngo wtime 60000 btime 60000\n");
+    out = s.lineWith("\nbestmove ");
+    EXPECT_NE(out.find("score mate 1 "), std::string::npos) << out;
+    EXPECT_EQ(playedMove(out), "c3b2");
+    const auto times = fieldValues(out, "time");
+    ASSERT_FALSE(times.empty());
+    EXPECT_LT(times.back(), 1000) << out;
+    s.send("quit\n");
+    s.end();
+}
+
+TEST(StrongUci, GoNodesStopsAtTheNextCheckPastTheLimit) {
+    StrongSession s;
+    s.send("position startpos\ngo nodes 20000\n");
+    const std::string out = s.lineWith("\nbestmove ");
+    const auto counts = fieldValues(out, "nodes");
+    ASSERT_FALSE(counts.empty()) << out;
+    // Iterations that ended before the limit; the check every 2048 nodes
+    // stops the one that passes it.
+    EXPECT_LT(counts.back(), 20000 + 2048) << out;
+    EXPECT_NE(playedMove(out), "0000");
+    s.send("quit\n");
+    s.end();
+}
+
+TEST(StrongUci, MoveTimeAndClocksBoundTheSearch) {
+    struct Case {
+        const char* go;
+        long most;  // ms any thinking line may report
+    } cases[] = {
+        {"go movetime 300\n", 300},
+        {"go wtime 2000 btime 2000\n", 1000},
+        {"go wtime 200 btime 200 winc 50 binc 50\n", 150},
+    };
+    for (const auto& c : cases) {
+        StrongSession s;
+        s.send(std::string("position startpos\n") + c.go);
+        const std::string out = s.lineWith("\nbestmove ");
+        for (long t : fieldValues(out, "time")) EXPECT_LE(t, c.most) << c.go << out;
+        EXPECT_NE(playedMove(out), "0000") << c.go;
+        s.send("quit\n");
+        s.end();
+    }
+}
+
+TEST(StrongUci, StopEndsAnInfiniteSearchWithAMove) {
+    StrongSession s;
+    s.send("position startpos\ngo infinite\n");
+    s.until("info depth 3 ");
+    s.send("stop\n");
+    const std::string out = s.lineWith("\nbestmove ");
+    EXPECT_NE(out.find(" had an interrupt stop\n"), std::string::npos) << out;
+    EXPECT_NE(playedMove(out), "0000");
+    s.send("quit\n");
+    s.end();
+}
+
+TEST(StrongUci, PonderhitTurnsThePonderSearchIntoATimedOne) {
+    StrongSession s;
+    s.send("position startpos\ngo ponder wtime 1000 btime 1000\n");
+    const std::string before = s.until("info depth 3 ");
+    pause(400);  // a timed search would have ended by now
+    s.send("ponderhit\n");
+    const std::string out = s.lineWith("\nbestmove ");
+    EXPECT_EQ(before.find("bestmove"), std::string::npos) << before;
+    EXPECT_NE(out.find(" had a phit\n"), std::string::npos) << out;
+    EXPECT_LT(out.find(" had a phit\n"), out.find("\nbestmove ")) << out;
+    s.send("quit\n");
+    s.end();
+}
+
+TEST(StrongUci, AnInfiniteSearchThatIsDoneWaitsForStop) {
+    // Mate in one: the iterations reach the deepest one at once.
+    StrongSession s;
+    s.send("position fen 7K/8/8/8/8/2N5/8/k7 w - - 0 1\ngo infinite\n");
+    s.until("info depth 112 ");
+    s.send("isready\n");
+    const std::string waiting = s.until("readyok\n");
+    EXPECT_EQ(waiting.find("bestmove"), std::string::npos) << waiting;
+    s.send("stop\n");
+    EXPECT_EQ(moveAfter(s.lineWith("\nbestmove "), "\nbestmove "), "c3b2");
+    s.send("quit\n");
+    s.end();
+}
+
+}  // namespace
