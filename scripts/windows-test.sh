@@ -2,7 +2,7 @@
 # The Windows build under Wine: its in-process tests (the perft table among
 # them), the Linux build's end-to-end protocol and search tests with tarn.exe
 # as the engine (the same scripted sessions and expected bytes), and the bench
-# signature of tarn-tool.exe against the README's.
+# signatures of tarn-tool.exe (both styles) against the README's.
 # usage: scripts/windows-test.sh [LINUX_BUILD] [WINDOWS_BUILD]   (make windows-test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,5 +34,12 @@ got=$(wine "$winbuild/tarn-tool.exe" bench | sed -n 's/^bench: \([0-9]*\) nodes.
 echo "tarn-tool.exe bench: $got nodes (README: $want)"
 if [ -z "$want" ] || [ "$got" != "$want" ]; then
     echo "the Windows bench signature is $got, the README states $want" >&2
+    exit 1
+fi
+want=$(sed -n 's/^ *Strong bench: \([0-9][0-9]*\).*/\1/p' README.md | head -n 1)
+got=$(wine "$winbuild/tarn-tool.exe" bench --style strong | sed -n 's/^bench: \([0-9]*\) nodes.*/\1/p')
+echo "tarn-tool.exe bench --style strong: $got nodes (README: $want)"
+if [ -z "$want" ] || [ "$got" != "$want" ]; then
+    echo "the Windows strong bench signature is $got, the README states $want" >&2
     exit 1
 fi

@@ -446,16 +446,20 @@ TEST(UciAnalysis, ClearHashEmptiesTheTable) {
 TEST(UciAnalysis, SkillLevelLooksLessDeepAndKeepsMaterial) {
     // Level 0 looks one ply deep; level 10 four, and never leaves the queen
     // en prise for a move that scores a pawn or more less.
-    std::string out =
-        searchAfter("setoption name Skill Level value 0\n", "go wtime 60000 btime 60000");
-    EXPECT_EQ(rootMovesByDepth(out).size(), 1u) << out;
-    for (int run = 0; run < 5; ++run) {
-        out = searchAfter(
-            "setoption name Skill Level value 10\n"
-            "position fen 4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1\n",
-            "go wtime 60000 btime 60000");
-        EXPECT_LE(rootMovesByDepth(out).size(), 4u) << out;
-        EXPECT_NE(out.find("\nbestmove d1d5"), std::string::npos) << out;
+    // In either style of play.
+    for (const std::string style : {"", "setoption name Style value Strong\n"}) {
+        SCOPED_TRACE(style);
+        std::string out = searchAfter(style + "setoption name Skill Level value 0\n",
+                                      "go wtime 60000 btime 60000");
+        EXPECT_EQ(rootMovesByDepth(out).size(), 1u) << out;
+        for (int run = 0; run < 5; ++run) {
+            out = searchAfter(style +
+                                  "setoption name Skill Level value 10\n"
+                                  "position fen 4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1\n",
+                              "go wtime 60000 btime 60000");
+            EXPECT_LE(rootMovesByDepth(out).size(), 4u) << out;
+            EXPECT_NE(out.find("\nbestmove d1d5"), std::string::npos) << out;
+        }
     }
 }
 

@@ -439,33 +439,38 @@ TEST(XboardGame, ARestartedSearchKeepsItsStartTime) {
 constexpr const char* mateInTwo = "k7/8/8/8/8/8/4Q3/7K w - - 0 1";
 
 TEST(XboardAnalysis, ShowsMatesAndReanalysesEveryNewPosition) {
-    Session s;
-    s.send("xboard\nprotover 2\nforce\nsetboard " + std::string(mateInTwo) + "\npost\nanalyze\n");
-    std::string first = s.until(" 100002 ");  // mate in 2 moves for the side to move
-    // "." is answered while the search goes on.
-    s.send(".\n");
-    std::string status = s.lineWith("stat01: ");
-    static const std::regex stat01(
-        "stat01: [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+( [a-h][1-8][a-h][1-8])?\n");
-    EXPECT_TRUE(std::regex_search(status, stat01)) << status;
-    EXPECT_EQ(status.find("allocated"), std::string::npos) << status;  // no restart
-    // A move: the new position is analysed (black to move, mated in 1).
-    s.send("usermove e2e8\n");
-    std::string second = s.until(" -100001 ");
-    EXPECT_NE(second.find("received usermove\n\nallocated 1.28e+08\n"), std::string::npos)
-        << second;
-    // Taken back: the first position again.
-    s.send("undo\n");
-    std::string third = s.until(" 100002 ");
-    EXPECT_NE(third.find("received undo\n"), std::string::npos) << third;
-    // "exit" ends the analysis; the engine waits and plays nothing.
-    s.send("exit\nping 3\n");
-    std::string after = s.until("pong 3\n");
-    EXPECT_EQ(after.find("\nmove "), std::string::npos) << after;
-    s.send("ping 4\n");
-    EXPECT_EQ(s.until("pong 4\n"), "received ping\npong 4\n");
-    s.send("quit\n");
-    EXPECT_EQ(s.end(), "received quit\n");
+    // In either style of play.
+    for (const std::string style : {"", "option Style=Strong\n"}) {
+        SCOPED_TRACE(style);
+        Session s;
+        s.send("xboard\nprotover 2\n" + style + "force\nsetboard " + std::string(mateInTwo) +
+               "\npost\nanalyze\n");
+        std::string first = s.until(" 100002 ");  // mate in 2 moves for the side to move
+        // "." is answered while the search goes on.
+        s.send(".\n");
+        std::string status = s.lineWith("stat01: ");
+        static const std::regex stat01(
+            "stat01: [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+( [a-h][1-8][a-h][1-8])?\n");
+        EXPECT_TRUE(std::regex_search(status, stat01)) << status;
+        EXPECT_EQ(status.find("allocated"), std::string::npos) << status;  // no restart
+        // A move: the new position is analysed (black to move, mated in 1).
+        s.send("usermove e2e8\n");
+        std::string second = s.until(" -100001 ");
+        EXPECT_NE(second.find("received usermove\n\nallocated 1.28e+08\n"), std::string::npos)
+            << second;
+        // Taken back: the first position again.
+        s.send("undo\n");
+        std::string third = s.until(" 100002 ");
+        EXPECT_NE(third.find("received undo\n"), std::string::npos) << third;
+        // "exit" ends the analysis; the engine waits and plays nothing.
+        s.send("exit\nping 3\n");
+        std::string after = s.until("pong 3\n");
+        EXPECT_EQ(after.find("\nmove "), std::string::npos) << after;
+        s.send("ping 4\n");
+        EXPECT_EQ(s.until("pong 4\n"), "received ping\npong 4\n");
+        s.send("quit\n");
+        EXPECT_EQ(s.end(), "received quit\n");
+    }
 }
 
 TEST(XboardAnalysis, QuitEndsTheEngineAndNewStaysInAnalysis) {

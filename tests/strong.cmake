@@ -5,4 +5,5 @@ gtest_discover_tests(strong_tests DISCOVERY_TIMEOUT 60)
 
 add_executable(strong_uci_tests tests/strong_test_uci.cpp)
 target_link_libraries(strong_uci_tests PRIVATE test_support GTest::gtest_main)
-gtest_discover_tests(strong_uci_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
+# Some of them read the wall clock: each runs alone.
+gtest_discover_tests(strong_uci_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine RUN_SERIAL TRUE)

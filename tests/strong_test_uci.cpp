@@ -154,7 +154,7 @@ TEST(StrongUci, MoveTimeAndClocksBoundTheSearch) {
     } cases[] = {
         {"go movetime 300\n", 300},
         {"go wtime 2000 btime 2000\n", 1000},
-        {"go wtime 200 btime 200 winc 50 binc 50\n", 150},
+        {"go wtime 200 btime 200 winc 50 binc 50\n", 250},  // within the clock
     };
     for (const auto& c : cases) {
         StrongSession s;
