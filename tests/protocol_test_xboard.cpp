@@ -84,7 +84,7 @@ TEST(Xboard, CommandsThatOnlyAnswer) {
               "feature option=\"MultiPV -spin 1 1 64\"\n"
               "feature option=\"Clear Hash -button\"\n"
               "feature option=\"Skill Level -spin 20 0 20\"\n"
-    "feature option=\"Style -combo *Classic /// Strong\"\n"
+              "feature option=\"Style -combo *Classic /// Strong\"\n"
               "feature option=\"OwnBook -check 1\"\n"
               "feature option=\"KingSafety -spin 128 -8192 8192\"\n"
               "feature option=\"PassedPawn -spin 176 -8192 8192\"\n"

@@ -21,6 +21,8 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "eval/strongeval.h"
+#include "protocol/options.h"
+#include "protocol/session.h"
 #include "search/limits.h"
 #include "search/search.h"
 #include "search/strongorder.h"
@@ -30,8 +32,6 @@
 #include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
-#include "protocol/options.h"
-#include "protocol/session.h"
 #include "shell/engine.h"
 
 namespace {

@@ -73,8 +73,7 @@ TEST(StrongStyle, ChosenByUciOptionXboardOptionAndTarnIniAlike) {
     // The same fixed-depth search of the same position, node for node,
     // whichever way the style was chosen; the classic one differs.
     const std::string fen = "r1b1kb1r/pp1ppppp/2n2n2/q1p5/4P3/2NP1N2/PPP2PPP/R1BQKB1R w KQkq - 0 5";
-    const std::string xboardSearch =
-        "new\nforce\nsetboard " + fen + "\nsd 6\npost\ngo\nping 1\n";
+    const std::string xboardSearch = "new\nforce\nsetboard " + fen + "\nsd 6\npost\ngo\nping 1\n";
     StrongSession uci;
     uci.send("position fen " + fen + "\ngo depth 6\n");
     const std::vector<long> uciNodes = fieldValues(uci.lineWith("\nbestmove "), "nodes");
@@ -82,14 +81,15 @@ TEST(StrongStyle, ChosenByUciOptionXboardOptionAndTarnIniAlike) {
     uci.end();
     ASSERT_EQ(uciNodes.size(), 6u);
 
-    const std::vector<long> byOption = xboardNodes(
-        session("xboard\nprotover 2\noption Style=Strong\n" + xboardSearch + "quit\n"));
+    const std::vector<long> byOption =
+        xboardNodes(session("xboard\nprotover 2\noption Style=Strong\n" + xboardSearch + "quit\n"));
     std::string dir = makeScratchDir();
     writeFile(dir + "/Tarn.ini", "16\r\nStyle=Strong\r\n");
     const std::vector<long> byIni = xboardNodes(session("xboard\n" + xboardSearch + "quit\n", dir));
     dir = makeScratchDir();
     writeFile(dir + "/Tarn.ini", "16\n");
-    const std::vector<long> classic = xboardNodes(session("xboard\n" + xboardSearch + "quit\n", dir));
+    const std::vector<long> classic =
+        xboardNodes(session("xboard\n" + xboardSearch + "quit\n", dir));
     EXPECT_EQ(byOption, uciNodes);
     EXPECT_EQ(byIni, uciNodes);
     EXPECT_FALSE(classic.empty());
@@ -101,11 +101,12 @@ TEST(StrongStyle, MultiPvSearchMovesAndMateScores) {
     // Three lines a depth, distinct moves, best first.
     s.send("setoption name MultiPV value 3\nposition startpos\ngo depth 5\n");
     std::string out = s.lineWith("\nbestmove ");
-    const std::regex line("info depth 5 .*? multipv ([0-9]) score cp (-?[0-9]+) .*? pv ([a-h1-8]+)");
+    const std::regex line(
+        "info depth 5 .*? multipv ([0-9]) score cp (-?[0-9]+) .*? pv ([a-h1-8]+)");
     std::vector<int> scores;
     std::vector<std::string> moves;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line);
-         it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
+         ++it) {
         scores.push_back(std::atoi((*it)[2].str().c_str()));
         moves.push_back((*it)[3].str());
     }

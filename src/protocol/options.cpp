@@ -87,7 +87,7 @@ struct Option {
     int min, max;  // spin: the range a value is clamped to
     int (*get)();  // the current value (a check: 0 or 1)
     void (*set)(int value);
-    int offeredBy;  // uci, xboard or both
+    int offeredBy;                         // uci, xboard or both
     const char* const* choices = nullptr;  // combo: the choices, by value 0..max
 };
 

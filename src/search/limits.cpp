@@ -89,7 +89,7 @@ double setSearchTimes(SearchStart start) {
             limits.startTime = limits.beganAt = now;
             // An endless search stops only when the GUI says so; a fixed
             // move time is spent up to the safety margin.
-            limits.stopTime = now + (limits.infinite            ? unlimited
+            limits.stopTime = now + (limits.infinite        ? unlimited
                                      : limits.movetime > -1 ? allotmentCap()
                                                             : allotment(budget));
             break;

@@ -35,7 +35,7 @@
     X(lmrBase, 75, 0, 200)                  /* reduction = base/100 + ln d ln m / ... */     \
     X(lmrDivisor, 225, 100, 500)            /* ... divisor/100 */                            \
     X(lmrHistoryDivisor, 8000, 1000, 30000) /* history per ply less reduction */             \
-    X(lmrNotImproving, 0, 0, 2)         /* more reduction when the eval fell */            \
+    X(lmrNotImproving, 0, 0, 2)             /* more reduction when the eval fell */          \
     X(historyBonusPerDepth, 300, 50, 800)   /* history bonus = this * d - ... */             \
     X(historyBonusOffset, 250, 0, 800)      /* ... this, at most ... */                      \
     X(historyBonusMax, 2000, 200, 8000)     /* ... this */                                   \
@@ -54,10 +54,10 @@
     X(useIir, 0, 0, 1)                                                                       \
     X(useQsChecks, 0, 0, 1)            /* quiet checks at the first quiescence ply */        \
     X(useCorrection, 0, 0, 1)          /* evaluation corrected by pawn structure */          \
-    X(correctionWeightMax, 16, 1, 128) /* most weight of one update, of 256 */ \
-    X(useProbCut, 0, 0, 1)              /* ProbCut: */                            \
-    X(probCutMinDepth, 5, 3, 12)        /* shallowest node */                     \
-    X(probCutMargin, 200, 50, 600)      /* above beta */
+    X(correctionWeightMax, 16, 1, 128) /* most weight of one update, of 256 */               \
+    X(useProbCut, 0, 0, 1)             /* ProbCut: */                                        \
+    X(probCutMinDepth, 5, 3, 12)       /* shallowest node */                                 \
+    X(probCutMargin, 200, 50, 600)     /* above beta */
 
 struct StrongSearchParams {
 #define STRONG_FIELD(name, def, lo, hi) int name;

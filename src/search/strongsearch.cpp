@@ -380,8 +380,8 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             enterMove(s, ply, move, piece, inCheckNow());
             int score = -qsearch<false>(s, ply + 1, -probBeta, -probBeta + 1, false);
             if (score >= probBeta)
-                score = -search<nodeNonPv>(s, ply + 1, -probBeta, -probBeta + 1, depth - 4,
-                                           !cutNode);
+                score =
+                    -search<nodeNonPv>(s, ply + 1, -probBeta, -probBeta + 1, depth - 4, !cutNode);
             unmakeMove();
             if (stopped) return 0;
             if (score >= probBeta) {

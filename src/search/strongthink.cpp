@@ -114,8 +114,8 @@ void report(StrongSearcher& s, int depth, int count) {
     selDepth = s.selDepth;
     nodes = static_cast<int>(static_cast<unsigned>(s.nodes));
     qnodes = 0;
-    reportIteration({depth, s.selDepth, static_cast<long long>(s.nodes), strongTTHashfull(), count,
-                     lines});
+    reportIteration(
+        {depth, s.selDepth, static_cast<long long>(s.nodes), strongTTHashfull(), count, lines});
 }
 
 // One iteration at depth: aspiration windows around the last score, widened
@@ -201,9 +201,7 @@ void strongThink() {
     // the best move has held for long or is the only one). One root search
     // per MultiPV line, each leaving out the moves of the lines before it.
     const int deepest = strongMaxPly - 8;
-    int depthLimit = limits.depth < 1         ? deepest
-                     : limits.depth < deepest ? limits.depth
-                                              : deepest;
+    int depthLimit = limits.depth < 1 ? deepest : limits.depth < deepest ? limits.depth : deepest;
     if (weaker && depthLimit > skill.depth) depthLimit = skill.depth;
     int score = 0;
     Move lastBest = 0;

@@ -10,6 +10,8 @@
 // poll sees waiting is exactly what a read then returns without blocking.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
+#include "shell/stdin.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -17,8 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "shell/stdin.h"
 
 namespace {
 

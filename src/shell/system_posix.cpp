@@ -1,13 +1,13 @@
 // shell/system_posix.cpp: the search's clock and table memory on POSIX
 // systems (search/system.h).
+#include "search/system.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-
-#include "search/system.h"
 
 double monotonicMs() {
     using namespace std::chrono;

@@ -2,12 +2,12 @@
 // (search/system.h).
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
+#include "search/system.h"
+
 #include <malloc.h>
 #include <windows.h>
 
 #include <cstdint>
-
-#include "search/system.h"
 
 namespace {
 
