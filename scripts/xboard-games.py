@@ -308,6 +308,11 @@ def play_game(game, args, slots):
         "-ponderNextMove", "false", "-saveSettingsOnExit", "false",
         "-soundProgram", "true", "-defaultHashSize", "16",
     ]
+    # Engine options go with the engine, whichever side it is on; XBoard sends
+    # each as "option NAME=VALUE" once the engine has announced it.
+    for role, engine in (("first", first), ("second", second)):
+        if engine["options"]:
+            argv += [f"-{role}Options", ",".join(engine["options"])]
     if game.get("opening"):
         argv += ["-loadGameFile", args.openings_file, "-loadGameIndex", str(game["opening"])]
     cfg = {"dir": gdir, "argv": argv, "watchdog": args.watchdog,
@@ -426,6 +431,19 @@ def read_game(game):
                 if line.startswith(("GameEnds", "GE(")):
                     continue
                 xboard_line(line, last)
+    # A setting XBoard did not pass on would make the games measure something
+    # else than what was asked, so it counts as a fault of that engine.
+    sent = {"first": set(), "second": set()}
+    if os.path.exists(dbg_path):
+        with open(dbg_path, errors="replace") as f:
+            for line in f:
+                m = re.match(r"\d+ >(first|second)\s*: option (.*\S)", line)
+                if m:
+                    sent[m.group(1)].add(m.group(2))
+    for role, colour in role_colour.items():
+        for opt in game[colour]["options"]:
+            if opt not in sent[role]:
+                faults[colour].append(f"option not set: XBoard sent no 'option {opt}'")
     info_path = os.path.join(gdir, "inner.json")
     info = json.load(open(info_path)) if os.path.exists(info_path) else {"watchdog": None}
     for role in info.get("crashed", []):
@@ -511,7 +529,7 @@ def summarise(games, test_name, out):
         w(f"{test_name} vs {opp}: {n} games, +{a} ={b} -{c}, score {score:g}/{n} "
           f"({pct:.1f}%), Elo difference {elo_text(a, b, c)}")
     kinds = ("illegal move", "refused the GUI's move", "lost on time", "false claim",
-             "crash")
+             "crash", "option not set")
 
     def count_line(t):
         return ", ".join(f"{k} {t.get(k, 0)}" for k in kinds)
@@ -533,6 +551,11 @@ def main():
                     help="engine under test: path, 'name=command' or a known key")
     ap.add_argument("--opponent", action="append", required=True,
                     help="fairymax, fairy-stockfish, or 'name=command' (repeatable)")
+    ap.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",
+                    help="engine option of the engine under test, as XBoard's "
+                         "-firstOptions takes it, e.g. 'Skill Level=5' (repeatable)")
+    ap.add_argument("--opponent-option", action="append", default=[], metavar="NAME=VALUE",
+                    help="engine option of every opponent (repeatable)")
     ap.add_argument("--games", type=int, default=2, help="games against each opponent")
     ap.add_argument("--tc", default="0:10", help="base time, minutes[:seconds]")
     ap.add_argument("--inc", type=float, default=0.1, help="increment, seconds")
@@ -555,11 +578,17 @@ def main():
     if not args.watchdog:
         args.watchdog = 2 * base + 600 * args.inc + 60
     test_name, test_cmd = engine_spec(args.engine)
-    test = {"name": test_name, "cmd": absolute_cmd(test_cmd), "test": True}
+    for opt in args.option + args.opponent_option:
+        if "=" not in opt or "," in opt:
+            print(f"an option is NAME=VALUE without a comma: {opt}", file=sys.stderr)
+            return 2
+    test = {"name": test_name, "cmd": absolute_cmd(test_cmd), "test": True,
+            "options": args.option}
     opps = []
     for o in args.opponent:
         name, cmd = engine_spec(o)
-        opps.append({"name": name, "cmd": absolute_cmd(cmd), "test": False})
+        opps.append({"name": name, "cmd": absolute_cmd(cmd), "test": False,
+                     "options": args.opponent_option})
     for e in [test] + opps:
         exe = e["cmd"].split()[0]
         if not os.access(exe, os.X_OK):
