@@ -6,7 +6,13 @@ largest overrun of the allotted time and how many searches overstepped the
 clock (their own remaining time, or the fixed move time; a clock below 0
 counts as 0 plus the engine's 50 ms margin); that count must be 0.
 
-  bench_time.py ENGINE_COMMAND...   e.g. build/tarn, or wine build-windows/tarn.exe"""
+With --style strong the engine plays its strong style, whose allotment is
+its own: the overrun is then measured from the allotment the engine prints
+("allocated"), capped as the engine caps it.
+
+  bench_time.py [--style strong] ENGINE_COMMAND...
+                e.g. build/tarn, or wine build-windows/tarn.exe"""
+import re
 import os
 import random
 import select
@@ -63,10 +69,28 @@ def allotment(limits, white):
     return min(budget, max(cap, 0))
 
 
+def printed_allotment(out, limits, white):
+    """The first allotment the engine printed, capped by the clock's and the
+    fixed move time's margins (and at least 200 ms) as the engine caps it."""
+    m = re.search(rb"\nallocated ([-0-9.e+]+)\n", out)
+    budget = float(m.group(1)) if m else 128000000
+    if budget < 0:
+        budget = 200
+    own = limits.get("wtime" if white else "btime", -1)
+    if "wtime" in limits:
+        own = max(own, 0)
+    cap = 128000000
+    if limits.get("movetime", -1) > -1:
+        cap = min(cap, margin_cap(limits["movetime"]))
+    if own >= 0:
+        cap = min(cap, margin_cap(own))
+    return min(budget, max(cap, 0))
+
+
 class Engine:
     """The engine under UCI (or, with other hello lines, under xboard)."""
 
-    def __init__(self, command, hello="uci", ready=b"uciok\n"):
+    def __init__(self, command, hello="uci", ready=b"uciok\n", style=""):
         # In a scratch directory: the engine appends to log.txt where it runs.
         self.dir = tempfile.TemporaryDirectory()
         self.p = subprocess.Popen(command, stdin=subprocess.PIPE,
@@ -74,6 +98,8 @@ class Engine:
         self.buf = b""
         self.send(hello)
         self.read_until(ready)
+        if style:
+            self.send(style)
 
     def send(self, line):
         self.p.stdin.write((line + "\n").encode())
@@ -104,8 +130,8 @@ class Engine:
 
 
 class XboardEngine(Engine):
-    def __init__(self, command):
-        super().__init__(command, "xboard\nprotover 2\nnopost", b"received nopost\n")
+    def __init__(self, command, style=""):
+        super().__init__(command, "xboard\nprotover 2\nnopost", b"received nopost\n", style)
 
     def search(self, fen, centiseconds, pings):
         """The engine moves in fen on a clock of centiseconds; a ping at each
@@ -134,9 +160,9 @@ class XboardEngine(Engine):
                 n += 1
                 self.send(f"ping {n}")
         elapsed = (time.monotonic() - start) * 1000
-        self.read_until(b"\nmove ")
+        out = self.read_until(b"\nmove ")
         self.read_until(b"\n")  # late pings are answered before the next "pong 0"
-        return elapsed
+        return elapsed, out
 
 
 def kinds(rng):
@@ -167,17 +193,21 @@ def kinds(rng):
 def main():
     # The engine's command: its binary, or e.g. "wine build-windows/tarn.exe";
     # paths made absolute, as the engine runs in a scratch directory.
-    command = [os.path.abspath(a) if os.path.exists(a) else a for a in sys.argv[1:]]
+    args = sys.argv[1:]
+    strong = len(args) >= 2 and args[0] == "--style" and args[1].lower() == "strong"
+    if args and args[0] == "--style":
+        args = args[2:]
+    command = [os.path.abspath(a) if os.path.exists(a) else a for a in args]
     rng = random.Random(1)
     runs = kinds(rng)
     stats = {}
-    engine = Engine(command)
+    engine = Engine(command, style="setoption name Style value Strong" if strong else "")
     for n, (kind, lim) in enumerate(runs):
         fen = POSITIONS[n % len(POSITIONS)]
         white = fen.split()[1] == "w"
         go = "go " + " ".join(f"{k} {int(v)}" for k, v in lim.items())
         elapsed, out = engine.search(fen, go)
-        allotted = allotment(lim, white)
+        allotted = printed_allotment(out, lim, white) if strong else allotment(lim, white)
         own = lim.get("wtime" if white else "btime", -1)
         hard = lim["movetime"] if "movetime" in lim else (own if own >= 0 else AT_ONCE_MS)
         s = stats.setdefault(kind, {"n": 0, "over": -1e9, "overstep": 0, "worst": "", "spare": 1e9})
@@ -192,14 +222,16 @@ def main():
     engine.quit()
 
     # xboard: pings while the engine thinks, each interrupting its search.
-    engine = XboardEngine(command)
+    engine = XboardEngine(command, style="option Style=Strong" if strong else "")
     for n in range(40):
         fen = POSITIONS[n % len(POSITIONS)]
         cs = rng.choice([30, 60, 100, 300, 1000, 3000, 6000])
         own = cs * 10
         allotted = allotment({"wtime": own, "btime": own}, True)
         pings = sorted(rng.uniform(0, allotted * 1.2) for _ in range(rng.choice([1, 2, 3])))
-        elapsed = engine.search(fen, cs, pings)
+        elapsed, out = engine.search(fen, cs, pings)
+        if strong:
+            allotted = printed_allotment(out, {"wtime": own, "btime": own}, True)
         s = stats.setdefault("xboard+input", {"n": 0, "over": -1e9, "overstep": 0, "worst": "",
                                               "spare": 1e9})
         s["n"] += 1
