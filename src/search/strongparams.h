@@ -53,7 +53,7 @@
     X(useContinuationHistory, 1, 0, 1) /* and counter-moves */                               \
     X(useIir, 0, 0, 1)                                                                       \
     X(useQsChecks, 0, 0, 1)            /* quiet checks at the first quiescence ply */        \
-    X(useCorrection, 0, 0, 1)          /* evaluation corrected by pawn structure */          \
+    X(useCorrection, 1, 0, 1)          /* evaluation corrected by pawn structure */          \
     X(correctionWeightMax, 16, 1, 128) /* most weight of one update, of 256 */               \
     X(useProbCut, 0, 0, 1)             /* ProbCut: */                                        \
     X(probCutMinDepth, 5, 3, 12)       /* shallowest node */                                 \
