@@ -16,6 +16,7 @@
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/tables.h"
+#include "in_process_engine.h"
 #include "protocol/session.h"
 #include "protocol/uci.h"
 #include "protocol/xboard.h"
@@ -32,26 +33,9 @@ namespace {
 
 class Search : public testing::Test {
 protected:
-    // Standard input becomes a pipe that stays open and empty unless a test
-    // writes to it, so that the UCI poll during a search sees no input.
+    // Started as the engine starts, with an empty input pipe.
     static inline int inputPipe = -1;
-    static void SetUpTestSuite() {
-        if (inputPipe < 0) {
-            int fds[2];
-            ASSERT_EQ(pipe(fds), 0);
-            dup2(fds[0], 0);
-            close(fds[0]);
-            inputPipe = fds[1];
-        }
-        buildCastleMasks();
-        buildDistanceTable();
-        if (!thash) {
-            testing::internal::CaptureStdout();
-            numelem = 16;
-            initHash();
-            testing::internal::GetCapturedStdout();
-        }
-    }
+    static void SetUpTestSuite() { inputPipe = startEngineInProcess(); }
     // As a freshly started engine under UCI, without thinking output unless
     // a test asks for it.
     void SetUp() override {

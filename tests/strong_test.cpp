@@ -21,6 +21,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "eval/strongeval.h"
+#include "in_process_engine.h"
 #include "protocol/options.h"
 #include "protocol/session.h"
 #include "search/limits.h"
@@ -38,26 +39,9 @@ namespace {
 
 class Strong : public testing::Test {
 protected:
-    // Standard input becomes a pipe that stays open and empty, so that the
-    // UCI poll during a search sees no input.
+    // Started as the engine starts, with an empty input pipe.
     static inline int inputPipe = -1;
-    static void SetUpTestSuite() {
-        if (inputPipe < 0) {
-            int fds[2];
-            ASSERT_EQ(pipe(fds), 0);
-            dup2(fds[0], 0);
-            close(fds[0]);
-            inputPipe = fds[1];
-        }
-        buildCastleMasks();
-        buildDistanceTable();
-        if (!thash) {
-            testing::internal::CaptureStdout();
-            numelem = 16;
-            initHash();
-            testing::internal::GetCapturedStdout();
-        }
-    }
+    static void SetUpTestSuite() { inputPipe = startEngineInProcess(); }
     // As a freshly started engine with the strong style, no output.
     void SetUp() override {
         resetSearchState();
