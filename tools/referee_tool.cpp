@@ -43,20 +43,6 @@ struct RefereeGame {
 };
 RefereeGame game{"", {}, 1};
 
-// The legal moves of pos. Generation fills the list of the current ply;
-// making and taking back a move generates nothing, so the list stays whole.
-std::vector<Move> legalMoves() {
-    generateMoves();
-    const int p = listPly();
-    std::vector<Move> legal;
-    for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i) {
-        const Move m = moveStack[i].move;
-        if (makeMove(m) == 0) legal.push_back(m);
-        unmakeMove();
-    }
-    return legal;
-}
-
 // Lower case, and a commoner promotion written with n as Tarn writes it (m).
 std::string normalMoveText(std::string text) {
     for (char& c : text)

@@ -54,18 +54,6 @@ struct Random {
     }
 };
 
-std::vector<Move> legalMoves() {
-    generateMoves();
-    const int p = listPly();
-    std::vector<Move> legal;
-    for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i) {
-        const Move m = moveStack[i].move;
-        if (makeMove(m) == 0) legal.push_back(m);
-        unmakeMove();
-    }
-    return legal;
-}
-
 bool parse(int argc, char** argv, Settings& s) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

@@ -7,9 +7,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/tables.h"
 #include "search/tt.h"
 #include "shell/stdin.h"
+
+std::vector<Move> legalMoves() {
+    generateMoves();
+    const int p = listPly();
+    std::vector<Move> legal;
+    for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i) {
+        const Move m = moveStack[i].move;
+        if (makeMove(m) == 0) legal.push_back(m);
+        unmakeMove();
+    }
+    return legal;
+}
 
 void initQuietTable() {
     if (thash) return;

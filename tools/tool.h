@@ -2,6 +2,10 @@
 // argv[0] is the command name.
 #pragma once
 
+#include <vector>
+
+#include "board/types.h"
+
 int toolPerft(int argc, char** argv);
 int toolEval(int argc, char** argv);
 int toolBench(int argc, char** argv);
@@ -11,3 +15,8 @@ int toolSelfplay(int argc, char** argv);
 // The table of a freshly started engine (16 MB), unless there is one; its
 // size report is not written.
 void initQuietTable();
+
+// The legal moves of pos in generation order. Generation fills the list of
+// the current ply; making and taking back a move generates nothing, so the
+// list stays whole.
+std::vector<Move> legalMoves();
