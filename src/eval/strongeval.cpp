@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "board/keys.h"
 #include "board/position.h"
@@ -325,9 +326,26 @@ EvalPair pieceSquare[14][144];
 // with older weights are never found.
 std::uint64_t weightsVersion = 0;
 
-inline void add(EvalPair& sum, EvalPair w, int sign) {
+// An evaluation untraced records nothing; a traced one notes each weight it
+// adds (a member of strongWeights) with the times it adds it.
+struct NoTrace {};
+inline void note(NoTrace*, const EvalPair&, float) {}
+inline void note(StrongEvalTrace* trace, const EvalPair& w, float times) {
+    if (times == 0) return;
+    if (trace->count == StrongEvalTrace::maxTerms) {
+        trace->overflow = true;
+        return;
+    }
+    const auto offset =
+        reinterpret_cast<const char*>(&w) - reinterpret_cast<const char*>(&strongWeights);
+    trace->terms[trace->count++] = {static_cast<int>(offset / sizeof(int)), times};
+}
+
+template <class Trace>
+inline void add(Trace* trace, EvalPair& sum, const EvalPair& w, int sign) {
     sum.mg += sign * w.mg;
     sum.eg += sign * w.eg;
+    note(trace, w, static_cast<float>(sign));
 }
 
 // Squares a slider on s reaches along the rays: empty ones, then the first
@@ -385,7 +403,9 @@ namespace {
 
 // The terms of the pawns alone into e: structure, passed pawns by rank and
 // file, and which pawns are passed.
-void scorePawns(const Bits (&pawns)[2], const Bits (&pawnAttacks)[2], StrongPawnEntry& e) {
+template <class Trace>
+void scorePawns(const Bits (&pawns)[2], const Bits (&pawnAttacks)[2], StrongPawnEntry& e,
+                Trace* trace) {
     const StrongWeights& w = strongWeights;
     EvalPair sum{0, 0};
     for (int side = 0; side < 2; ++side) {
@@ -398,27 +418,29 @@ void scorePawns(const Bits (&pawns)[2], const Bits (&pawnAttacks)[2], StrongPawn
             const Bits beside = ((bit & ~fileA) >> 1) | ((bit & ~fileH) << 1);
             const bool supported = pawnAttacks[side] & bit;
             const bool phalanx = pawns[side] & beside;
-            if (!(pawns[side] & neighbourFiles[file])) add(sum, w.pawnIsolated, sign);
-            if (pawns[side] & frontSpan[side][sq]) add(sum, w.pawnDoubled, sign);
-            if (supported) add(sum, w.pawnSupported[rank], sign);
-            if (phalanx) add(sum, w.pawnPhalanx[rank], sign);
+            if (!(pawns[side] & neighbourFiles[file])) add(trace, sum, w.pawnIsolated, sign);
+            if (pawns[side] & frontSpan[side][sq]) add(trace, sum, w.pawnDoubled, sign);
+            if (supported) add(trace, sum, w.pawnSupported[rank], sign);
+            if (phalanx) add(trace, sum, w.pawnPhalanx[rank], sign);
             const int stop = side ? sq + 8 : sq - 8;
             if (stop < 0 || stop > 63) continue;  // a pawn a FEN put on its last rank
             if (!supported && !phalanx &&
                 !(pawns[side] & neighbourFiles[file] & ~passedSpan[side][sq]) &&
                 (pawnAttacks[enemy] & (Bits{1} << stop)))
-                add(sum, w.pawnBackward, sign);
+                add(trace, sum, w.pawnBackward, sign);
             if (pawns[enemy] & passedSpan[side][sq]) continue;
             e.passed[side] |= bit;
-            add(sum, w.passed[rank], sign);
-            if (file == 0 || file == 7) add(sum, w.passedRookFile, sign);
+            add(trace, sum, w.passed[rank], sign);
+            if (file == 0 || file == 7) add(trace, sum, w.passedRookFile, sign);
         }
     }
     e.score = sum;
 }
 
-// The whole evaluation; the pawn structure comes from cache when given.
-int evaluate(StrongPawnCache* cache) {
+// The whole evaluation; the pawn structure comes from cache when given (never
+// with a trace, which must see every term).
+template <class Trace>
+int evaluate(StrongPawnCache* cache, Trace* trace) {
     const StrongWeights& w = strongWeights;
     // 1. Material and squares; maps of the pieces and pawns; counts.
     EvalPair sum{0, 0};
@@ -434,6 +456,12 @@ int evaluate(StrongPawnCache* cache) {
         const int side = code & 1;
         sum.mg += pieceSquare[code][s].mg;
         sum.eg += pieceSquare[code][s].eg;
+        if constexpr (!std::is_same_v<Trace, NoTrace>) {
+            const int row = side ? 7 - rankOf[s] : rankOf[s];
+            const float sign = side ? 1.0f : -1.0f;
+            note(trace, w.material[kindOf(code)], sign);
+            note(trace, w.psqt[kindOf(code)][row * 8 + fileOf[s]], sign);
+        }
         ++pieceCount[code];
         occupied[side] |= bitOf[s];
         occupiedBy[code] |= bitOf[s];
@@ -469,23 +497,24 @@ int evaluate(StrongPawnCache* cache) {
         switch (kindOf(code)) {
             case kindCommoner:
                 reach = stepMask[sq];
-                if (mobility) add(sum, w.mobilityCommoner[count(reach & area)], sign);
+                if (mobility) add(trace, sum, w.mobilityCommoner[count(reach & area)], sign);
                 break;
             case kindBishop:
                 reach = slide(s, bishopRays);
-                if (mobility) add(sum, w.mobilityBishop[count(reach & area)], sign);
+                if (mobility) add(trace, sum, w.mobilityBishop[count(reach & area)], sign);
                 break;
             case kindRook: {
                 reach = slide(s, rookRays);
-                if (mobility) add(sum, w.mobilityRook[count(reach & area)], sign);
+                if (mobility) add(trace, sum, w.mobilityRook[count(reach & area)], sign);
                 const Bits file = fileA << (sq & 7);
                 if (pieces && !(file & pawns[side]))
-                    add(sum, (file & pawns[enemy]) ? w.rookHalfOpenFile : w.rookOpenFile, sign);
+                    add(trace, sum, (file & pawns[enemy]) ? w.rookHalfOpenFile : w.rookOpenFile,
+                        sign);
                 break;
             }
             case kindQueen:
                 reach = slide(s, bishopRays) | slide(s, rookRays);
-                if (mobility) add(sum, w.mobilityQueen[count(reach & area)], sign);
+                if (mobility) add(trace, sum, w.mobilityQueen[count(reach & area)], sign);
                 break;
             default:  // the royal piece
                 reach = jumpMask[sq];
@@ -493,7 +522,7 @@ int evaluate(StrongPawnCache* cache) {
         }
         attacks[side] |= reach;
         reachOf[side][kindOf(code)] |= reach;
-        if (pieces && (bitOf[s] & pawnAttacks[enemy])) add(sum, w.threatByPawn, sign);
+        if (pieces && (bitOf[s] & pawnAttacks[enemy])) add(trace, sum, w.threatByPawn, sign);
         if (const Bits hit = reach & zone[enemy]) {
             units[side] += w.royalAttackUnits[kindOf(code)] * count(hit);
             ++attackers[side];
@@ -506,11 +535,12 @@ int evaluate(StrongPawnCache* cache) {
             const Bits byMinor = reachOf[enemy][kindCommoner] | reachOf[enemy][kindBishop];
             for (int kind = kindCommoner; kind <= kindQueen; ++kind) {
                 const Bits mine = occupiedBy[2 * kind + 2 - side];
-                add(sum, w.threatByMinor[kind], sign * count(mine & byMinor));
-                add(sum, w.threatByRook[kind], sign * count(mine & reachOf[enemy][kindRook]));
+                add(trace, sum, w.threatByMinor[kind], sign * count(mine & byMinor));
+                add(trace, sum, w.threatByRook[kind],
+                    sign * count(mine & reachOf[enemy][kindRook]));
             }
             const Bits loose = occupied[side] & ~pawns[side] & attacks[enemy] & ~attacks[side];
-            add(sum, w.hanging, sign * count(loose & ~bitOf[pos.kingSquare[side]]));
+            add(trace, sum, w.hanging, sign * count(loose & ~bitOf[pos.kingSquare[side]]));
         }
     }
 
@@ -523,7 +553,7 @@ int evaluate(StrongPawnCache* cache) {
         const int enemy = side ^ 1, sign = side ? 1 : -1;
         const int sq = royalSq[side];
         const int flights = count(jumpMask[sq] & ~occupied[side] & ~attacks[enemy]);
-        add(sum, w.royalFlight[flights], sign);
+        add(trace, sum, w.royalFlight[flights], sign);
         if (terms & evalTermChecks) {
             // Squares an enemy piece reaches and checks from, unguarded.
             const Square royal = pos.kingSquare[side];
@@ -541,12 +571,13 @@ int evaluate(StrongPawnCache* cache) {
             int penalty = units[enemy] * units[enemy] * w.royalSafetyScale / 256;
             if (penalty > w.royalSafetyCap) penalty = w.royalSafetyCap;
             sum.mg -= sign * penalty;
+            if constexpr (!std::is_same_v<Trace, NoTrace>) trace->fixedMg -= sign * penalty;
         }
         const int front = side ? sq + 8 : sq - 8;
         if (front >= 0 && front < 64) {
             const Bits row = Bits{0xFF} << (front & ~7);
             const Bits shield = ((Bits{1} << front) | stepMask[front]) & row;
-            add(sum, w.royalShield, sign * count(pawns[side] & shield));
+            add(trace, sum, w.royalShield, sign * count(pawns[side] & shield));
         }
     }
 
@@ -561,7 +592,7 @@ int evaluate(StrongPawnCache* cache) {
         }
         if (!cache || e->key != pawnKey) {
             e->key = pawnKey;
-            scorePawns(pawns, pawnAttacks, *e);
+            scorePawns(pawns, pawnAttacks, *e, trace);
         }
         sum.mg += e->score.mg;
         sum.eg += e->score.eg;
@@ -570,13 +601,13 @@ int evaluate(StrongPawnCache* cache) {
             for (Bits b = e->passed[side]; b; b &= b - 1) {
                 const int sq = std::countr_zero(b);
                 const int rank = side ? sq >> 3 : 7 - (sq >> 3);
-                if (!(all & frontSpan[side][sq])) add(sum, w.passedFreePath[rank], sign);
+                if (!(all & frontSpan[side][sq])) add(trace, sum, w.passedFreePath[rank], sign);
                 if (rank >= 3) {
                     const int stop = side ? sq + 8 : sq - 8;
                     const int weight = rank - 2;
-                    add(sum, w.passedEnemyRoyalJumps,
+                    add(trace, sum, w.passedEnemyRoyalJumps,
                         sign * weight * jumpDistance[royalSq[enemy]][stop]);
-                    add(sum, w.passedOwnRoyalJumps,
+                    add(trace, sum, w.passedOwnRoyalJumps,
                         sign * weight * jumpDistance[royalSq[side]][stop]);
                 }
             }
@@ -584,8 +615,8 @@ int evaluate(StrongPawnCache* cache) {
     }
 
     // 5. Whole-board terms.
-    if (pieces && pieceCount[whiteBishop] >= 2) add(sum, w.bishopPair, 1);
-    if (pieces && pieceCount[blackBishop] >= 2) add(sum, w.bishopPair, -1);
+    if (pieces && pieceCount[whiteBishop] >= 2) add(trace, sum, w.bishopPair, 1);
+    if (pieces && pieceCount[blackBishop] >= 2) add(trace, sum, w.bishopPair, -1);
 
     // 6. Blend by phase; a side ahead without pawns and by less than a minor
     // piece's worth can hardly win.
@@ -596,20 +627,38 @@ int evaluate(StrongPawnCache* cache) {
         int material[2] = {0, 0};
         for (int code = whiteCommoner; code <= blackQueen; ++code)
             material[code & 1] += w.material[kindOf(code)].eg * pieceCount[code];
-        if (material[strong] - material[strong ^ 1] < w.material[kindBishop].eg) score /= 4;
+        if (material[strong] - material[strong ^ 1] < w.material[kindBishop].eg) {
+            score /= 4;
+            if constexpr (!std::is_same_v<Trace, NoTrace>) {
+                for (int i = 0; i < trace->count; ++i) trace->terms[i].coefficient /= 4;
+                trace->fixedMg /= 4;
+            }
+        }
     }
     score = pos.side == sideWhite ? score : -score;
     score += (w.tempo.mg * phase + w.tempo.eg * (fullPhase - phase)) / fullPhase;
     if (score > 20000) score = 20000;
     if (score < -20000) score = -20000;
+    if constexpr (!std::is_same_v<Trace, NoTrace>) {
+        note(trace, w.tempo, pos.side == sideWhite ? 1.0f : -1.0f);
+        trace->phase = phase;
+        trace->score = score;
+    }
     return score;
 }
 
 }  // namespace
 
-int strongEvaluate() { return evaluate(nullptr); }
+int strongEvaluate() { return evaluate<NoTrace>(nullptr, nullptr); }
 
-int strongEvaluateCached(StrongPawnCache& cache) { return evaluate(&cache); }
+int strongEvaluateCached(StrongPawnCache& cache) { return evaluate<NoTrace>(&cache, nullptr); }
+
+int strongEvaluateTraced(StrongEvalTrace& trace) {
+    trace.count = 0;
+    trace.overflow = false;
+    trace.fixedMg = 0;
+    return evaluate(nullptr, &trace);
+}
 
 namespace {
 // The derived tables exist before the first evaluation.
