@@ -100,6 +100,7 @@ void tuneWriteWeights(std::ostream& out);
 // allowed). False, with the line in error, for an unknown name or a
 // malformed line; the lines before it are applied.
 bool tuneReadWeights(std::istream& in, std::string& error);
-// The weights in use as a C++ initialiser of a StrongWeights, ready to be
-// the evaluation's defaults: "constexpr StrongWeights NAME = {...};".
+// The weights in use as a header defining a StrongWeights initialiser,
+// "constexpr StrongWeights NAME = {...};", ready to be the evaluation's
+// defaults (src/eval/strongtuned.h).
 void tuneWriteCpp(std::ostream& out, const char* name);

@@ -24,7 +24,8 @@
 // the descent. It prints the error of
 // the real evaluation before and after, and writes the weights as "name value" lines
 // (--out; --weights reads such a file before the data, to start from it) and
-// as a C++ initialiser of StrongWeights (--cpp).
+// as a header with a C++ initialiser of StrongWeights (--cpp), the form of
+// src/eval/strongtuned.h.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -470,10 +471,14 @@ void tuneWriteCpp(std::ostream& out, const char* name) {
     written += 2 * kindCount + 2;
     pair("royalShield", w.royalShield);
     pair("tempo", w.tempo);
-    out << "// Written by tarn-tool tune.\n";
+    out << "// eval/strongtuned.h: the strong evaluation's default weights, as tuned\n"
+           "// (written by tarn-tool tune --cpp; docs/strong-style.md, \"Tuning\").\n"
+           "#pragma once\n\n#include \"eval/strongeval.h\"\n\n";
     if (written != weightInts)
         out << "#error StrongWeights has fields tarn-tool tune does not write\n";
+    out << "// clang-format off\n";
     out << "constexpr StrongWeights " << name << " = {\n" << body.str() << "};\n";
+    out << "// clang-format on\n";
 }
 
 int toolTune(int argc, char** argv) {
