@@ -190,24 +190,29 @@ TEST_F(Tune, HeldOutPositionsChooseTheWeightsKept) {
 }
 
 TEST_F(Tune, RetracingFollowsTheCutOfAPawnlessEdge) {
-    // A lone commoner is worth as much as the bishop the cut compares with,
-    // so no cut; drawn games make the descent cheapen it below that, and the
-    // evaluation then cuts what the first trace did not.
-    TuneData data = load(
+    // A lone commoner made worth as much as the bishop the cut compares
+    // with, so no cut; drawn games make the descent cheapen it below that,
+    // and the evaluation then cuts what the first trace did not.
+    const std::string drawn =
         "8/8/8/8/2n1k3/8/4K3/8 w - - 0 1;0.5\n"
         "8/8/5k2/8/2n5/4K3/8/8 b - - 0 1;0.5\n"
-        "8/8/8/4N3/4K3/8/8/5k2 b - - 0 1;0.5\n");
-    const std::size_t n = data.positions.size();
+        "8/8/8/4N3/4K3/8/8/5k2 b - - 0 1;0.5\n";
+    auto start = [&] {
+        strongResetParams();
+        strongSetParam("material.commoner.eg", strongWeights.material[kindBishop].eg);
+        return load(drawn);
+    };
+    TuneData once = start();
+    const std::size_t n = once.positions.size();
     TuneSettings s;
     s.epochs = 40;
     s.holdout = 0;
     s.only = {"material.commoner"};
-    TuneData once = data;
     const TuneOutcome plain = tuneOptimise(once, 1.0, s);
     ASSERT_LT(strongWeights.material[kindCommoner].eg, strongWeights.material[kindBishop].eg);
-    EXPECT_GT(std::fabs(plain.after - tuneEvalError(data, 1.0, 0, n)), 1e-3);
+    EXPECT_GT(std::fabs(plain.after - tuneEvalError(once, 1.0, 0, n)), 1e-3);
 
-    strongResetParams();
+    TuneData data = start();
     s.retrace = 10;
     const TuneOutcome retraced = tuneOptimise(data, 1.0, s);
     EXPECT_NEAR(retraced.after, tuneEvalError(data, 1.0, 0, n), 3e-4);
