@@ -13,206 +13,11 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "eval/strongtuned.h"
 
 namespace {
 
 using Bits = std::uint64_t;
-
-// clang-format off
-// Defaults of the square tables, White's view, rank 8 first.
-constexpr std::array<int, 64> pawnMg64 = {
-      0,   0,   0,   0,   0,   0,   0,   0,
-     30,  30,  30,  35,  35,  30,  30,  30,
-     10,  15,  20,  25,  25,  20,  15,  10,
-      0,   5,  10,  20,  20,  10,   5,   0,
-     -5,   0,   5,  15,  15,   5,   0,  -5,
-     -5,   0,   0,   5,   5,   0,   0,  -5,
-     -5,   0,   0, -10, -10,   0,   0,  -5,
-      0,   0,   0,   0,   0,   0,   0,   0,
-};
-constexpr std::array<int, 64> pawnEg64 = {
-      0,   0,   0,   0,   0,   0,   0,   0,
-     60,  60,  60,  60,  60,  60,  60,  60,
-     35,  35,  35,  35,  35,  35,  35,  35,
-     20,  20,  20,  20,  20,  20,  20,  20,
-     10,  10,  10,  10,  10,  10,  10,  10,
-      5,   5,   5,   5,   5,   5,   5,   5,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-};
-// The commoner steps like a chess king: it wants the centre all game long.
-constexpr std::array<int, 64> commonerMg64 = {
-    -30, -20, -10, -10, -10, -10, -20, -30,
-    -20,   0,  10,  10,  10,  10,   0, -20,
-    -10,  10,  20,  25,  25,  20,  10, -10,
-    -10,  10,  25,  30,  30,  25,  10, -10,
-    -10,   5,  20,  25,  25,  20,   5, -10,
-    -15,   0,  10,  15,  15,  10,   0, -15,
-    -20, -10,   0,   5,   5,   0, -10, -20,
-    -40, -25, -20, -15, -15, -20, -25, -40,
-};
-constexpr std::array<int, 64> commonerEg64 = {
-    -30, -20, -15, -10, -10, -15, -20, -30,
-    -20, -10,   0,   5,   5,   0, -10, -20,
-    -15,   0,  10,  15,  15,  10,   0, -15,
-    -10,   5,  15,  20,  20,  15,   5, -10,
-    -10,   5,  15,  20,  20,  15,   5, -10,
-    -15,   0,  10,  15,  15,  10,   0, -15,
-    -20, -10,   0,   5,   5,   0, -10, -20,
-    -30, -20, -15, -10, -10, -15, -20, -30,
-};
-constexpr std::array<int, 64> bishopMg64 = {
-    -15, -10, -10, -10, -10, -10, -10, -15,
-    -10,   0,   0,   0,   0,   0,   0, -10,
-    -10,   0,   5,  10,  10,   5,   0, -10,
-    -10,   5,   5,  10,  10,   5,   5, -10,
-    -10,   0,  10,  10,  10,  10,   0, -10,
-    -10,  10,  10,  10,  10,  10,  10, -10,
-    -10,   5,   0,   0,   0,   0,   5, -10,
-    -15, -10, -10, -10, -10, -10, -10, -15,
-};
-constexpr std::array<int, 64> bishopEg64 = {
-    -10,  -5,  -5,  -5,  -5,  -5,  -5, -10,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   5,  10,  10,   5,   0,  -5,
-     -5,   0,   5,  10,  10,   5,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-    -10,  -5,  -5,  -5,  -5,  -5,  -5, -10,
-};
-constexpr std::array<int, 64> rookMg64 = {
-      0,   0,   0,   5,   5,   0,   0,   0,
-     10,  15,  15,  15,  15,  15,  15,  10,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,  -5,   0,   5,   5,   0,  -5,  -5,
-};
-constexpr std::array<int, 64> rookEg64 = {
-      5,   5,   5,   5,   5,   5,   5,   5,
-     10,  10,  10,  10,  10,  10,  10,  10,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-     -5,  -5,  -5,  -5,  -5,  -5,  -5,  -5,
-};
-constexpr std::array<int, 64> queenMg64 = {
-    -10,  -5,  -5,  -5,  -5,  -5,  -5, -10,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-    -10,  -5,  -5,   0,   0,  -5,  -5, -10,
-};
-constexpr std::array<int, 64> queenEg64 = {
-    -20, -10, -10,  -5,  -5, -10, -10, -20,
-    -10,   0,   0,   0,   0,   0,   0, -10,
-    -10,   0,   5,  10,  10,   5,   0, -10,
-     -5,   0,  10,  15,  15,  10,   0,  -5,
-     -5,   0,  10,  15,  15,  10,   0,  -5,
-    -10,   0,   5,  10,  10,   5,   0, -10,
-    -10,   0,   0,   0,   0,   0,   0, -10,
-    -20, -10, -10,  -5,  -5, -10, -10, -20,
-};
-// The royal piece jumps like a knight. In the opening it hides on its home
-// rank (castled on c1 or g1 best); in the endgame it wants the centre, where
-// it reaches eight squares.
-constexpr std::array<int, 64> royalMg64 = {
-    -60, -60, -60, -60, -60, -60, -60, -60,
-    -60, -60, -60, -60, -60, -60, -60, -60,
-    -50, -50, -50, -50, -50, -50, -50, -50,
-    -40, -40, -40, -45, -45, -40, -40, -40,
-    -30, -30, -30, -35, -35, -30, -30, -30,
-    -20, -20, -20, -25, -25, -20, -20, -20,
-    -10, -10, -15, -20, -20, -15, -10, -10,
-      0,  10,  15,   0,   5,   0,  15,   0,
-};
-constexpr std::array<int, 64> royalEg64 = {
-    -50, -35, -25, -20, -20, -25, -35, -50,
-    -35, -20,  -5,   0,   0,  -5, -20, -35,
-    -25,  -5,  10,  15,  15,  10,  -5, -25,
-    -20,   0,  15,  20,  20,  15,   0, -20,
-    -20,   0,  15,  20,  20,  15,   0, -20,
-    -25,  -5,  10,  15,  15,  10,  -5, -25,
-    -35, -20,  -5,   0,   0,  -5, -20, -35,
-    -50, -35, -25, -20, -20, -25, -35, -50,
-};
-// clang-format on
-
-// Mobility defaults: slope per square around a typical count.
-constexpr void fillMobility(EvalPair* table, int size, int typical, int mgSlope, int egSlope) {
-    for (int n = 0; n < size; ++n) table[n] = {(n - typical) * mgSlope, (n - typical) * egSlope};
-}
-
-constexpr StrongWeights buildDefaults() {
-    StrongWeights w{};
-    w.material[kindPawn] = {80, 100};
-    w.material[kindCommoner] = {330, 340};
-    w.material[kindBishop] = {330, 340};
-    w.material[kindRook] = {480, 530};
-    w.material[kindQueen] = {950, 1000};
-    w.material[kindRoyal] = {0, 0};
-    const std::array<int, 64>* mg[kindCount] = {&pawnMg64, &commonerMg64, &bishopMg64,
-                                                &rookMg64, &queenMg64,    &royalMg64};
-    const std::array<int, 64>* eg[kindCount] = {&pawnEg64, &commonerEg64, &bishopEg64,
-                                                &rookEg64, &queenEg64,    &royalEg64};
-    for (int k = 0; k < kindCount; ++k)
-        for (int i = 0; i < 64; ++i) w.psqt[k][i] = {(*mg[k])[i], (*eg[k])[i]};
-    fillMobility(w.mobilityCommoner, 9, 5, 3, 3);
-    fillMobility(w.mobilityBishop, 14, 6, 5, 5);
-    fillMobility(w.mobilityRook, 15, 7, 2, 4);
-    fillMobility(w.mobilityQueen, 28, 13, 1, 2);
-    w.pawnIsolated = {-10, -15};
-    w.pawnDoubled = {-10, -20};
-    w.pawnBackward = {-8, -10};
-    constexpr int phalanx[8] = {0, 3, 5, 10, 18, 30, 45, 0};
-    constexpr int supported[8] = {0, 0, 6, 8, 12, 20, 30, 0};
-    constexpr int passedMg[8] = {0, 0, 5, 10, 20, 35, 50, 0};
-    constexpr int passedEg[8] = {0, 5, 10, 20, 40, 65, 100, 0};
-    constexpr int freeEg[8] = {0, 0, 0, 5, 10, 20, 35, 0};
-    for (int r = 0; r < 8; ++r) {
-        w.pawnPhalanx[r] = {phalanx[r], phalanx[r]};
-        w.pawnSupported[r] = {supported[r], supported[r]};
-        w.passed[r] = {passedMg[r], passedEg[r]};
-        w.passedFreePath[r] = {0, freeEg[r]};
-    }
-    w.passedEnemyRoyalJumps = {0, 5};
-    w.passedOwnRoyalJumps = {0, -2};
-    w.passedRookFile = {0, 15};
-    w.bishopPair = {30, 50};
-    w.rookOpenFile = {25, 10};
-    w.rookHalfOpenFile = {12, 5};
-    w.threatByPawn = {-35, -25};
-    w.threatByMinor[kindRook] = {-30, -20};
-    w.threatByMinor[kindQueen] = {-40, -30};
-    w.threatByRook[kindQueen] = {-35, -25};
-    w.hanging = {-25, -20};
-    constexpr int flightMg[9] = {-60, -30, -10, 0, 5, 10, 12, 14, 15};
-    constexpr int flightEg[9] = {-50, -25, -10, 0, 5, 8, 10, 11, 12};
-    for (int n = 0; n < 9; ++n) w.royalFlight[n] = {flightMg[n], flightEg[n]};
-    w.royalAttackUnits[kindPawn] = 1;
-    w.royalAttackUnits[kindCommoner] = 2;
-    w.royalAttackUnits[kindBishop] = 2;
-    w.royalAttackUnits[kindRook] = 3;
-    w.royalAttackUnits[kindQueen] = 5;
-    w.royalAttackUnits[kindRoyal] = 0;
-    w.royalCheckUnits[kindCommoner] = 3;
-    w.royalCheckUnits[kindBishop] = 3;
-    w.royalCheckUnits[kindRook] = 4;
-    w.royalCheckUnits[kindQueen] = 3;
-    w.royalSafetyScale = 24;
-    w.royalSafetyCap = 500;
-    w.royalShield = {8, 0};
-    w.tempo = {20, 10};
-    return w;
-}
 
 // Square maps. Bit of a mailbox square (0 on the border), and its number.
 constexpr std::array<Bits, 144> buildBitOf() {
@@ -367,9 +172,11 @@ inline Bits slide(Square s, const int (&rays)[N]) {
 
 }  // namespace
 
-const StrongWeights strongDefaultWeights = buildDefaults();
+// The defaults are tarn-tool tune's (eval/strongtuned.h); the hand-set weights
+// they were tuned from are in the history of this file.
+const StrongWeights strongDefaultWeights = strongTunedWeights;
 int strongEvalTerms = evalTermsDefault;
-StrongWeights strongWeights = buildDefaults();
+StrongWeights strongWeights = strongTunedWeights;
 
 void strongEvalRebuild() {
     const StrongWeights& w = strongWeights;
