@@ -13,3 +13,6 @@ gtest_discover_tests(search_uci_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS eng
 add_test(NAME selfplay_tool.same_seed_same_games
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:tarn-tool>
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/selfplay_check.cmake)
+add_test(NAME selfplay_tool.strong_same_seed_same_games
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:tarn-tool> -DSTYLE=strong
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/selfplay_check.cmake)

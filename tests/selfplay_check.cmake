@@ -1,7 +1,11 @@
 # tarn-tool selfplay: the same games for the same seed, and every line a FEN
 # with White's result.
 #   cmake -DTOOL=path/to/tarn-tool -P tests/selfplay_check.cmake
+#   cmake -DTOOL=path/to/tarn-tool -DSTYLE=strong -P tests/selfplay_check.cmake
 set(args selfplay --games 3 --nodes 3000 --random-plies 6 --seed 7)
+if(DEFINED STYLE)
+  list(APPEND args --style ${STYLE})
+endif()
 execute_process(COMMAND ${TOOL} ${args} RESULT_VARIABLE s1 OUTPUT_VARIABLE first ERROR_QUIET)
 execute_process(COMMAND ${TOOL} ${args} RESULT_VARIABLE s2 OUTPUT_VARIABLE second ERROR_QUIET)
 if(NOT s1 EQUAL 0 OR NOT s2 EQUAL 0)

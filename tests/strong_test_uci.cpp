@@ -71,15 +71,18 @@ std::vector<long> xboardNodes(const std::string& out) {
 
 TEST(StrongStyle, ChosenByUciOptionXboardOptionAndTarnIniAlike) {
     // The same fixed-depth search of the same position, node for node,
-    // whichever way the style was chosen; the classic one differs.
+    // whichever way the style was chosen; the classic one differs. The
+    // search is short, within the 2048 nodes between two looks at the input,
+    // so that the ping sent after go is read when it is over (a ping read
+    // during a search would end it early).
     const std::string fen = "r1b1kb1r/pp1ppppp/2n2n2/q1p5/4P3/2NP1N2/PPP2PPP/R1BQKB1R w KQkq - 0 5";
-    const std::string xboardSearch = "new\nforce\nsetboard " + fen + "\nsd 6\npost\ngo\nping 1\n";
+    const std::string xboardSearch = "new\nforce\nsetboard " + fen + "\nsd 4\npost\ngo\nping 1\n";
     StrongSession uci;
-    uci.send("position fen " + fen + "\ngo depth 6\n");
+    uci.send("position fen " + fen + "\ngo depth 4\n");
     const std::vector<long> uciNodes = fieldValues(uci.lineWith("\nbestmove "), "nodes");
     uci.send("quit\n");
     uci.end();
-    ASSERT_EQ(uciNodes.size(), 6u);
+    ASSERT_EQ(uciNodes.size(), 4u);
 
     const std::vector<long> byOption =
         xboardNodes(session("xboard\nprotover 2\noption Style=Strong\n" + xboardSearch + "quit\n"));

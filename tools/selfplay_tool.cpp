@@ -4,6 +4,7 @@
 //
 //   tarn-tool selfplay [--games N] [--nodes K] [--openings FILE]
 //                      [--random-plies R] [--max-plies P] [--seed S]
+//                      [--style classic|strong]
 //
 // Each game starts from an opening of FILE (one FEN a line; the start
 // position without one), chosen by the seed and the game's number, then R
@@ -29,6 +30,8 @@
 #include "eval/gameend.h"
 #include "search/book.h"
 #include "search/limits.h"
+#include "search/strongsearch.h"
+#include "search/style.h"
 #include "search/think.h"
 #include "tool.h"
 
@@ -41,6 +44,7 @@ struct Settings {
     int maxPlies = 400;
     unsigned long long seed = 1;
     std::string openings;
+    int style = styleClassic;
 };
 
 // xorshift64*: the same games for the same seed on every machine.
@@ -71,6 +75,10 @@ bool parse(int argc, char** argv, Settings& s) {
             s.seed = std::strtoull(v, nullptr, 10);
         else if (a == "--openings")
             s.openings = v;
+        else if (a == "--style" && std::strcmp(v, "classic") == 0)
+            s.style = styleClassic;
+        else if (a == "--style" && std::strcmp(v, "strong") == 0)
+            s.style = styleStrong;
         else
             return false;
         ++i;
@@ -84,6 +92,7 @@ double playGame(const std::string& fen, Random& random, const Settings& s,
                 std::vector<std::string>& out) {
     if (!readFen(fen.c_str())) return -1;
     resetSearchState();
+    if (s.style == styleStrong) strongResetSearchState();
     // 1. Random plies, for games that differ.
     for (int i = 0; i < s.randomPlies; ++i) {
         const std::vector<Move> legal = legalMoves();
@@ -128,7 +137,8 @@ int toolSelfplay(int argc, char** argv) {
     if (!parse(argc, argv, s)) {
         std::fprintf(stderr,
                      "usage: tarn-tool selfplay [--games N] [--nodes K] [--openings FILE]\n"
-                     "       [--random-plies R] [--max-plies P] [--seed S]\n");
+                     "       [--random-plies R] [--max-plies P] [--seed S]\n"
+                     "       [--style classic|strong]\n");
         return 2;
     }
     std::vector<std::string> openings;
@@ -144,6 +154,7 @@ int toolSelfplay(int argc, char** argv) {
     if (openings.empty()) openings.emplace_back(startFen);
     initQuietTable();
     ownBook = 0;
+    searchStyle = s.style;
     Random random{s.seed * 0x9E3779B97F4A7C15ull + 1};
     int played = 0;
     for (int g = 0; g < s.games; ++g) {

@@ -4,4 +4,5 @@ set(TOOL_SOURCES
   tools/bench_tool.cpp
   tools/referee_tool.cpp
   tools/selfplay_tool.cpp
+  tools/tune_tool.cpp
 )

@@ -49,12 +49,14 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], "bench") == 0) return toolBench(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "referee") == 0) return toolReferee(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "selfplay") == 0) return toolSelfplay(argc - 1, argv + 1);
+        if (std::strcmp(argv[1], "tune") == 0) return toolTune(argc - 1, argv + 1);
     }
     std::fprintf(stderr,
                  "usage: tarn-tool perft DEPTH \"FEN\" [\"MOVES\"]\n"
                  "       tarn-tool eval \"FEN\"\n"
                  "       tarn-tool bench [--style classic|strong] [DEPTH]\n"
                  "       tarn-tool referee   (rules commands on standard input)\n"
-                 "       tarn-tool selfplay [--games N] [--nodes K] [--openings FILE] ...\n");
+                 "       tarn-tool selfplay [--games N] [--nodes K] [--openings FILE] ...\n"
+                 "       tarn-tool tune DATA [--epochs N] [--only NAME,...] [--out FILE] ...\n");
     return 2;
 }

@@ -8,210 +8,16 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "board/keys.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "eval/strongtuned.h"
 
 namespace {
 
 using Bits = std::uint64_t;
-
-// clang-format off
-// Defaults of the square tables, White's view, rank 8 first.
-constexpr std::array<int, 64> pawnMg64 = {
-      0,   0,   0,   0,   0,   0,   0,   0,
-     30,  30,  30,  35,  35,  30,  30,  30,
-     10,  15,  20,  25,  25,  20,  15,  10,
-      0,   5,  10,  20,  20,  10,   5,   0,
-     -5,   0,   5,  15,  15,   5,   0,  -5,
-     -5,   0,   0,   5,   5,   0,   0,  -5,
-     -5,   0,   0, -10, -10,   0,   0,  -5,
-      0,   0,   0,   0,   0,   0,   0,   0,
-};
-constexpr std::array<int, 64> pawnEg64 = {
-      0,   0,   0,   0,   0,   0,   0,   0,
-     60,  60,  60,  60,  60,  60,  60,  60,
-     35,  35,  35,  35,  35,  35,  35,  35,
-     20,  20,  20,  20,  20,  20,  20,  20,
-     10,  10,  10,  10,  10,  10,  10,  10,
-      5,   5,   5,   5,   5,   5,   5,   5,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-};
-// The commoner steps like a chess king: it wants the centre all game long.
-constexpr std::array<int, 64> commonerMg64 = {
-    -30, -20, -10, -10, -10, -10, -20, -30,
-    -20,   0,  10,  10,  10,  10,   0, -20,
-    -10,  10,  20,  25,  25,  20,  10, -10,
-    -10,  10,  25,  30,  30,  25,  10, -10,
-    -10,   5,  20,  25,  25,  20,   5, -10,
-    -15,   0,  10,  15,  15,  10,   0, -15,
-    -20, -10,   0,   5,   5,   0, -10, -20,
-    -40, -25, -20, -15, -15, -20, -25, -40,
-};
-constexpr std::array<int, 64> commonerEg64 = {
-    -30, -20, -15, -10, -10, -15, -20, -30,
-    -20, -10,   0,   5,   5,   0, -10, -20,
-    -15,   0,  10,  15,  15,  10,   0, -15,
-    -10,   5,  15,  20,  20,  15,   5, -10,
-    -10,   5,  15,  20,  20,  15,   5, -10,
-    -15,   0,  10,  15,  15,  10,   0, -15,
-    -20, -10,   0,   5,   5,   0, -10, -20,
-    -30, -20, -15, -10, -10, -15, -20, -30,
-};
-constexpr std::array<int, 64> bishopMg64 = {
-    -15, -10, -10, -10, -10, -10, -10, -15,
-    -10,   0,   0,   0,   0,   0,   0, -10,
-    -10,   0,   5,  10,  10,   5,   0, -10,
-    -10,   5,   5,  10,  10,   5,   5, -10,
-    -10,   0,  10,  10,  10,  10,   0, -10,
-    -10,  10,  10,  10,  10,  10,  10, -10,
-    -10,   5,   0,   0,   0,   0,   5, -10,
-    -15, -10, -10, -10, -10, -10, -10, -15,
-};
-constexpr std::array<int, 64> bishopEg64 = {
-    -10,  -5,  -5,  -5,  -5,  -5,  -5, -10,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   5,  10,  10,   5,   0,  -5,
-     -5,   0,   5,  10,  10,   5,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-    -10,  -5,  -5,  -5,  -5,  -5,  -5, -10,
-};
-constexpr std::array<int, 64> rookMg64 = {
-      0,   0,   0,   5,   5,   0,   0,   0,
-     10,  15,  15,  15,  15,  15,  15,  10,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,  -5,   0,   5,   5,   0,  -5,  -5,
-};
-constexpr std::array<int, 64> rookEg64 = {
-      5,   5,   5,   5,   5,   5,   5,   5,
-     10,  10,  10,  10,  10,  10,  10,  10,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-     -5,  -5,  -5,  -5,  -5,  -5,  -5,  -5,
-};
-constexpr std::array<int, 64> queenMg64 = {
-    -10,  -5,  -5,  -5,  -5,  -5,  -5, -10,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-    -10,  -5,  -5,   0,   0,  -5,  -5, -10,
-};
-constexpr std::array<int, 64> queenEg64 = {
-    -20, -10, -10,  -5,  -5, -10, -10, -20,
-    -10,   0,   0,   0,   0,   0,   0, -10,
-    -10,   0,   5,  10,  10,   5,   0, -10,
-     -5,   0,  10,  15,  15,  10,   0,  -5,
-     -5,   0,  10,  15,  15,  10,   0,  -5,
-    -10,   0,   5,  10,  10,   5,   0, -10,
-    -10,   0,   0,   0,   0,   0,   0, -10,
-    -20, -10, -10,  -5,  -5, -10, -10, -20,
-};
-// The royal piece jumps like a knight. In the opening it hides on its home
-// rank (castled on c1 or g1 best); in the endgame it wants the centre, where
-// it reaches eight squares.
-constexpr std::array<int, 64> royalMg64 = {
-    -60, -60, -60, -60, -60, -60, -60, -60,
-    -60, -60, -60, -60, -60, -60, -60, -60,
-    -50, -50, -50, -50, -50, -50, -50, -50,
-    -40, -40, -40, -45, -45, -40, -40, -40,
-    -30, -30, -30, -35, -35, -30, -30, -30,
-    -20, -20, -20, -25, -25, -20, -20, -20,
-    -10, -10, -15, -20, -20, -15, -10, -10,
-      0,  10,  15,   0,   5,   0,  15,   0,
-};
-constexpr std::array<int, 64> royalEg64 = {
-    -50, -35, -25, -20, -20, -25, -35, -50,
-    -35, -20,  -5,   0,   0,  -5, -20, -35,
-    -25,  -5,  10,  15,  15,  10,  -5, -25,
-    -20,   0,  15,  20,  20,  15,   0, -20,
-    -20,   0,  15,  20,  20,  15,   0, -20,
-    -25,  -5,  10,  15,  15,  10,  -5, -25,
-    -35, -20,  -5,   0,   0,  -5, -20, -35,
-    -50, -35, -25, -20, -20, -25, -35, -50,
-};
-// clang-format on
-
-// Mobility defaults: slope per square around a typical count.
-constexpr void fillMobility(EvalPair* table, int size, int typical, int mgSlope, int egSlope) {
-    for (int n = 0; n < size; ++n) table[n] = {(n - typical) * mgSlope, (n - typical) * egSlope};
-}
-
-constexpr StrongWeights buildDefaults() {
-    StrongWeights w{};
-    w.material[kindPawn] = {80, 100};
-    w.material[kindCommoner] = {330, 340};
-    w.material[kindBishop] = {330, 340};
-    w.material[kindRook] = {480, 530};
-    w.material[kindQueen] = {950, 1000};
-    w.material[kindRoyal] = {0, 0};
-    const std::array<int, 64>* mg[kindCount] = {&pawnMg64, &commonerMg64, &bishopMg64,
-                                                &rookMg64, &queenMg64,    &royalMg64};
-    const std::array<int, 64>* eg[kindCount] = {&pawnEg64, &commonerEg64, &bishopEg64,
-                                                &rookEg64, &queenEg64,    &royalEg64};
-    for (int k = 0; k < kindCount; ++k)
-        for (int i = 0; i < 64; ++i) w.psqt[k][i] = {(*mg[k])[i], (*eg[k])[i]};
-    fillMobility(w.mobilityCommoner, 9, 5, 3, 3);
-    fillMobility(w.mobilityBishop, 14, 6, 5, 5);
-    fillMobility(w.mobilityRook, 15, 7, 2, 4);
-    fillMobility(w.mobilityQueen, 28, 13, 1, 2);
-    w.pawnIsolated = {-10, -15};
-    w.pawnDoubled = {-10, -20};
-    w.pawnBackward = {-8, -10};
-    constexpr int phalanx[8] = {0, 3, 5, 10, 18, 30, 45, 0};
-    constexpr int supported[8] = {0, 0, 6, 8, 12, 20, 30, 0};
-    constexpr int passedMg[8] = {0, 0, 5, 10, 20, 35, 50, 0};
-    constexpr int passedEg[8] = {0, 5, 10, 20, 40, 65, 100, 0};
-    constexpr int freeEg[8] = {0, 0, 0, 5, 10, 20, 35, 0};
-    for (int r = 0; r < 8; ++r) {
-        w.pawnPhalanx[r] = {phalanx[r], phalanx[r]};
-        w.pawnSupported[r] = {supported[r], supported[r]};
-        w.passed[r] = {passedMg[r], passedEg[r]};
-        w.passedFreePath[r] = {0, freeEg[r]};
-    }
-    w.passedEnemyRoyalJumps = {0, 5};
-    w.passedOwnRoyalJumps = {0, -2};
-    w.passedRookFile = {0, 15};
-    w.bishopPair = {30, 50};
-    w.rookOpenFile = {25, 10};
-    w.rookHalfOpenFile = {12, 5};
-    w.threatByPawn = {-35, -25};
-    w.threatByMinor[kindRook] = {-30, -20};
-    w.threatByMinor[kindQueen] = {-40, -30};
-    w.threatByRook[kindQueen] = {-35, -25};
-    w.hanging = {-25, -20};
-    constexpr int flightMg[9] = {-60, -30, -10, 0, 5, 10, 12, 14, 15};
-    constexpr int flightEg[9] = {-50, -25, -10, 0, 5, 8, 10, 11, 12};
-    for (int n = 0; n < 9; ++n) w.royalFlight[n] = {flightMg[n], flightEg[n]};
-    w.royalAttackUnits[kindPawn] = 1;
-    w.royalAttackUnits[kindCommoner] = 2;
-    w.royalAttackUnits[kindBishop] = 2;
-    w.royalAttackUnits[kindRook] = 3;
-    w.royalAttackUnits[kindQueen] = 5;
-    w.royalAttackUnits[kindRoyal] = 0;
-    w.royalCheckUnits[kindCommoner] = 3;
-    w.royalCheckUnits[kindBishop] = 3;
-    w.royalCheckUnits[kindRook] = 4;
-    w.royalCheckUnits[kindQueen] = 3;
-    w.royalSafetyScale = 24;
-    w.royalSafetyCap = 500;
-    w.royalShield = {8, 0};
-    w.tempo = {20, 10};
-    return w;
-}
 
 // Square maps. Bit of a mailbox square (0 on the border), and its number.
 constexpr std::array<Bits, 144> buildBitOf() {
@@ -325,9 +131,26 @@ EvalPair pieceSquare[14][144];
 // with older weights are never found.
 std::uint64_t weightsVersion = 0;
 
-inline void add(EvalPair& sum, EvalPair w, int sign) {
+// An evaluation untraced records nothing; a traced one notes each weight it
+// adds (a member of strongWeights) with the times it adds it.
+struct NoTrace {};
+inline void note(NoTrace*, const EvalPair&, float) {}
+inline void note(StrongEvalTrace* trace, const EvalPair& w, float times) {
+    if (times == 0) return;
+    if (trace->count == StrongEvalTrace::maxTerms) {
+        trace->overflow = true;
+        return;
+    }
+    const auto offset =
+        reinterpret_cast<const char*>(&w) - reinterpret_cast<const char*>(&strongWeights);
+    trace->terms[trace->count++] = {static_cast<int>(offset / sizeof(int)), times};
+}
+
+template <class Trace>
+inline void add(Trace* trace, EvalPair& sum, const EvalPair& w, int sign) {
     sum.mg += sign * w.mg;
     sum.eg += sign * w.eg;
+    note(trace, w, static_cast<float>(sign));
 }
 
 // Squares a slider on s reaches along the rays: empty ones, then the first
@@ -349,9 +172,11 @@ inline Bits slide(Square s, const int (&rays)[N]) {
 
 }  // namespace
 
-const StrongWeights strongDefaultWeights = buildDefaults();
+// The defaults are tarn-tool tune's (eval/strongtuned.h); the hand-set weights
+// they were tuned from are in the history of this file.
+const StrongWeights strongDefaultWeights = strongTunedWeights;
 int strongEvalTerms = evalTermsDefault;
-StrongWeights strongWeights = buildDefaults();
+StrongWeights strongWeights = strongTunedWeights;
 
 void strongEvalRebuild() {
     const StrongWeights& w = strongWeights;
@@ -385,7 +210,9 @@ namespace {
 
 // The terms of the pawns alone into e: structure, passed pawns by rank and
 // file, and which pawns are passed.
-void scorePawns(const Bits (&pawns)[2], const Bits (&pawnAttacks)[2], StrongPawnEntry& e) {
+template <class Trace>
+void scorePawns(const Bits (&pawns)[2], const Bits (&pawnAttacks)[2], StrongPawnEntry& e,
+                Trace* trace) {
     const StrongWeights& w = strongWeights;
     EvalPair sum{0, 0};
     for (int side = 0; side < 2; ++side) {
@@ -398,27 +225,29 @@ void scorePawns(const Bits (&pawns)[2], const Bits (&pawnAttacks)[2], StrongPawn
             const Bits beside = ((bit & ~fileA) >> 1) | ((bit & ~fileH) << 1);
             const bool supported = pawnAttacks[side] & bit;
             const bool phalanx = pawns[side] & beside;
-            if (!(pawns[side] & neighbourFiles[file])) add(sum, w.pawnIsolated, sign);
-            if (pawns[side] & frontSpan[side][sq]) add(sum, w.pawnDoubled, sign);
-            if (supported) add(sum, w.pawnSupported[rank], sign);
-            if (phalanx) add(sum, w.pawnPhalanx[rank], sign);
+            if (!(pawns[side] & neighbourFiles[file])) add(trace, sum, w.pawnIsolated, sign);
+            if (pawns[side] & frontSpan[side][sq]) add(trace, sum, w.pawnDoubled, sign);
+            if (supported) add(trace, sum, w.pawnSupported[rank], sign);
+            if (phalanx) add(trace, sum, w.pawnPhalanx[rank], sign);
             const int stop = side ? sq + 8 : sq - 8;
             if (stop < 0 || stop > 63) continue;  // a pawn a FEN put on its last rank
             if (!supported && !phalanx &&
                 !(pawns[side] & neighbourFiles[file] & ~passedSpan[side][sq]) &&
                 (pawnAttacks[enemy] & (Bits{1} << stop)))
-                add(sum, w.pawnBackward, sign);
+                add(trace, sum, w.pawnBackward, sign);
             if (pawns[enemy] & passedSpan[side][sq]) continue;
             e.passed[side] |= bit;
-            add(sum, w.passed[rank], sign);
-            if (file == 0 || file == 7) add(sum, w.passedRookFile, sign);
+            add(trace, sum, w.passed[rank], sign);
+            if (file == 0 || file == 7) add(trace, sum, w.passedRookFile, sign);
         }
     }
     e.score = sum;
 }
 
-// The whole evaluation; the pawn structure comes from cache when given.
-int evaluate(StrongPawnCache* cache) {
+// The whole evaluation; the pawn structure comes from cache when given (never
+// with a trace, which must see every term).
+template <class Trace>
+int evaluate(StrongPawnCache* cache, Trace* trace) {
     const StrongWeights& w = strongWeights;
     // 1. Material and squares; maps of the pieces and pawns; counts.
     EvalPair sum{0, 0};
@@ -434,6 +263,12 @@ int evaluate(StrongPawnCache* cache) {
         const int side = code & 1;
         sum.mg += pieceSquare[code][s].mg;
         sum.eg += pieceSquare[code][s].eg;
+        if constexpr (!std::is_same_v<Trace, NoTrace>) {
+            const int row = side ? 7 - rankOf[s] : rankOf[s];
+            const float sign = side ? 1.0f : -1.0f;
+            note(trace, w.material[kindOf(code)], sign);
+            note(trace, w.psqt[kindOf(code)][row * 8 + fileOf[s]], sign);
+        }
         ++pieceCount[code];
         occupied[side] |= bitOf[s];
         occupiedBy[code] |= bitOf[s];
@@ -469,23 +304,24 @@ int evaluate(StrongPawnCache* cache) {
         switch (kindOf(code)) {
             case kindCommoner:
                 reach = stepMask[sq];
-                if (mobility) add(sum, w.mobilityCommoner[count(reach & area)], sign);
+                if (mobility) add(trace, sum, w.mobilityCommoner[count(reach & area)], sign);
                 break;
             case kindBishop:
                 reach = slide(s, bishopRays);
-                if (mobility) add(sum, w.mobilityBishop[count(reach & area)], sign);
+                if (mobility) add(trace, sum, w.mobilityBishop[count(reach & area)], sign);
                 break;
             case kindRook: {
                 reach = slide(s, rookRays);
-                if (mobility) add(sum, w.mobilityRook[count(reach & area)], sign);
+                if (mobility) add(trace, sum, w.mobilityRook[count(reach & area)], sign);
                 const Bits file = fileA << (sq & 7);
                 if (pieces && !(file & pawns[side]))
-                    add(sum, (file & pawns[enemy]) ? w.rookHalfOpenFile : w.rookOpenFile, sign);
+                    add(trace, sum, (file & pawns[enemy]) ? w.rookHalfOpenFile : w.rookOpenFile,
+                        sign);
                 break;
             }
             case kindQueen:
                 reach = slide(s, bishopRays) | slide(s, rookRays);
-                if (mobility) add(sum, w.mobilityQueen[count(reach & area)], sign);
+                if (mobility) add(trace, sum, w.mobilityQueen[count(reach & area)], sign);
                 break;
             default:  // the royal piece
                 reach = jumpMask[sq];
@@ -493,7 +329,7 @@ int evaluate(StrongPawnCache* cache) {
         }
         attacks[side] |= reach;
         reachOf[side][kindOf(code)] |= reach;
-        if (pieces && (bitOf[s] & pawnAttacks[enemy])) add(sum, w.threatByPawn, sign);
+        if (pieces && (bitOf[s] & pawnAttacks[enemy])) add(trace, sum, w.threatByPawn, sign);
         if (const Bits hit = reach & zone[enemy]) {
             units[side] += w.royalAttackUnits[kindOf(code)] * count(hit);
             ++attackers[side];
@@ -506,11 +342,12 @@ int evaluate(StrongPawnCache* cache) {
             const Bits byMinor = reachOf[enemy][kindCommoner] | reachOf[enemy][kindBishop];
             for (int kind = kindCommoner; kind <= kindQueen; ++kind) {
                 const Bits mine = occupiedBy[2 * kind + 2 - side];
-                add(sum, w.threatByMinor[kind], sign * count(mine & byMinor));
-                add(sum, w.threatByRook[kind], sign * count(mine & reachOf[enemy][kindRook]));
+                add(trace, sum, w.threatByMinor[kind], sign * count(mine & byMinor));
+                add(trace, sum, w.threatByRook[kind],
+                    sign * count(mine & reachOf[enemy][kindRook]));
             }
             const Bits loose = occupied[side] & ~pawns[side] & attacks[enemy] & ~attacks[side];
-            add(sum, w.hanging, sign * count(loose & ~bitOf[pos.kingSquare[side]]));
+            add(trace, sum, w.hanging, sign * count(loose & ~bitOf[pos.kingSquare[side]]));
         }
     }
 
@@ -523,7 +360,7 @@ int evaluate(StrongPawnCache* cache) {
         const int enemy = side ^ 1, sign = side ? 1 : -1;
         const int sq = royalSq[side];
         const int flights = count(jumpMask[sq] & ~occupied[side] & ~attacks[enemy]);
-        add(sum, w.royalFlight[flights], sign);
+        add(trace, sum, w.royalFlight[flights], sign);
         if (terms & evalTermChecks) {
             // Squares an enemy piece reaches and checks from, unguarded.
             const Square royal = pos.kingSquare[side];
@@ -541,12 +378,13 @@ int evaluate(StrongPawnCache* cache) {
             int penalty = units[enemy] * units[enemy] * w.royalSafetyScale / 256;
             if (penalty > w.royalSafetyCap) penalty = w.royalSafetyCap;
             sum.mg -= sign * penalty;
+            if constexpr (!std::is_same_v<Trace, NoTrace>) trace->fixedMg -= sign * penalty;
         }
         const int front = side ? sq + 8 : sq - 8;
         if (front >= 0 && front < 64) {
             const Bits row = Bits{0xFF} << (front & ~7);
             const Bits shield = ((Bits{1} << front) | stepMask[front]) & row;
-            add(sum, w.royalShield, sign * count(pawns[side] & shield));
+            add(trace, sum, w.royalShield, sign * count(pawns[side] & shield));
         }
     }
 
@@ -561,7 +399,7 @@ int evaluate(StrongPawnCache* cache) {
         }
         if (!cache || e->key != pawnKey) {
             e->key = pawnKey;
-            scorePawns(pawns, pawnAttacks, *e);
+            scorePawns(pawns, pawnAttacks, *e, trace);
         }
         sum.mg += e->score.mg;
         sum.eg += e->score.eg;
@@ -570,13 +408,13 @@ int evaluate(StrongPawnCache* cache) {
             for (Bits b = e->passed[side]; b; b &= b - 1) {
                 const int sq = std::countr_zero(b);
                 const int rank = side ? sq >> 3 : 7 - (sq >> 3);
-                if (!(all & frontSpan[side][sq])) add(sum, w.passedFreePath[rank], sign);
+                if (!(all & frontSpan[side][sq])) add(trace, sum, w.passedFreePath[rank], sign);
                 if (rank >= 3) {
                     const int stop = side ? sq + 8 : sq - 8;
                     const int weight = rank - 2;
-                    add(sum, w.passedEnemyRoyalJumps,
+                    add(trace, sum, w.passedEnemyRoyalJumps,
                         sign * weight * jumpDistance[royalSq[enemy]][stop]);
-                    add(sum, w.passedOwnRoyalJumps,
+                    add(trace, sum, w.passedOwnRoyalJumps,
                         sign * weight * jumpDistance[royalSq[side]][stop]);
                 }
             }
@@ -584,8 +422,8 @@ int evaluate(StrongPawnCache* cache) {
     }
 
     // 5. Whole-board terms.
-    if (pieces && pieceCount[whiteBishop] >= 2) add(sum, w.bishopPair, 1);
-    if (pieces && pieceCount[blackBishop] >= 2) add(sum, w.bishopPair, -1);
+    if (pieces && pieceCount[whiteBishop] >= 2) add(trace, sum, w.bishopPair, 1);
+    if (pieces && pieceCount[blackBishop] >= 2) add(trace, sum, w.bishopPair, -1);
 
     // 6. Blend by phase; a side ahead without pawns and by less than a minor
     // piece's worth can hardly win.
@@ -596,20 +434,38 @@ int evaluate(StrongPawnCache* cache) {
         int material[2] = {0, 0};
         for (int code = whiteCommoner; code <= blackQueen; ++code)
             material[code & 1] += w.material[kindOf(code)].eg * pieceCount[code];
-        if (material[strong] - material[strong ^ 1] < w.material[kindBishop].eg) score /= 4;
+        if (material[strong] - material[strong ^ 1] < w.material[kindBishop].eg) {
+            score /= 4;
+            if constexpr (!std::is_same_v<Trace, NoTrace>) {
+                for (int i = 0; i < trace->count; ++i) trace->terms[i].coefficient /= 4;
+                trace->fixedMg /= 4;
+            }
+        }
     }
     score = pos.side == sideWhite ? score : -score;
     score += (w.tempo.mg * phase + w.tempo.eg * (fullPhase - phase)) / fullPhase;
     if (score > 20000) score = 20000;
     if (score < -20000) score = -20000;
+    if constexpr (!std::is_same_v<Trace, NoTrace>) {
+        note(trace, w.tempo, pos.side == sideWhite ? 1.0f : -1.0f);
+        trace->phase = phase;
+        trace->score = score;
+    }
     return score;
 }
 
 }  // namespace
 
-int strongEvaluate() { return evaluate(nullptr); }
+int strongEvaluate() { return evaluate<NoTrace>(nullptr, nullptr); }
 
-int strongEvaluateCached(StrongPawnCache& cache) { return evaluate(&cache); }
+int strongEvaluateCached(StrongPawnCache& cache) { return evaluate<NoTrace>(&cache, nullptr); }
+
+int strongEvaluateTraced(StrongEvalTrace& trace) {
+    trace.count = 0;
+    trace.overflow = false;
+    trace.fixedMg = 0;
+    return evaluate(nullptr, &trace);
+}
 
 namespace {
 // The derived tables exist before the first evaluation.

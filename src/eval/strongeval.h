@@ -109,5 +109,28 @@ struct StrongPawnCache {
 int strongEvaluate();
 int strongEvaluateCached(StrongPawnCache& cache);
 
+// What one evaluation of pos owes to each weight, for a tuner. Its score
+// from White's view is, but for rounding and the +-20000 bound,
+//   sum of coefficient * (w.mg * phase + w.eg * (24 - phase)) / 24
+//   + fixedMg * phase / 24
+// over the terms, w being the EvalPair of strongWeights that starts slot ints
+// from the start of the record. The royal safety penalty, not linear in its
+// weights, is in fixedMg; the cut of a pawnless edge is in the coefficients.
+// A weight may appear in several terms.
+struct StrongEvalTrace {
+    static constexpr int maxTerms = 1024;
+    struct Term {
+        int slot;
+        float coefficient;
+    };
+    Term terms[maxTerms];
+    int count;
+    bool overflow;  // more terms than maxTerms: the trace is incomplete
+    int phase;      // 0..24
+    float fixedMg;
+    int score;  // what strongEvaluate() returns
+};
+int strongEvaluateTraced(StrongEvalTrace& trace);
+
 // Game phase of pos: 24 with every piece, 0 with the royal pieces and pawns.
 int strongPhase();

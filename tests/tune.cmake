@@ -1,0 +1,5 @@
+# Tests of the evaluation tuner of tarn-tool, in process.
+add_executable(tune_tests tests/tune_test.cpp tools/tune_tool.cpp)
+target_include_directories(tune_tests PRIVATE tools)
+target_link_libraries(tune_tests PRIVATE engine Threads::Threads GTest::gtest_main)
+gtest_discover_tests(tune_tests DISCOVERY_TIMEOUT 60)
