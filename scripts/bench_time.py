@@ -42,49 +42,42 @@ def margin_cap(limit):
     return limit - min(50.0, limit / 2)
 
 
-def allotment(limits, white):
-    """The engine's allotment in ms: the formula, the 200 ms floor, the cap;
-    a fixed move time is spent up to the cap."""
-    own = limits.get("wtime" if white else "btime", -1)
-    inc = limits.get("winc" if white else "binc", -1)
-    if "wtime" in limits:
-        own = max(own, 0)
-    mtg = limits.get("movestogo", -1)
-    movetime = limits.get("movetime", -1)
-    if movetime > -1:
-        budget = 128000000
-    elif "wtime" not in limits or "btime" not in limits:
-        budget = 128000000
-    elif mtg > 0:
-        budget = (own + mtg * inc) / mtg - 999
-    else:
-        budget = own / 30 + inc
-    if budget < 0:
-        budget = 200
-    cap = 128000000
-    if movetime > -1:
-        cap = min(cap, margin_cap(movetime))
-    if own >= 0:
-        cap = min(cap, margin_cap(own))
-    return min(budget, max(cap, 0))
-
-
-def printed_allotment(out, limits, white):
-    """The first allotment the engine printed, capped by the clock's and the
-    fixed move time's margins (and at least 200 ms) as the engine caps it."""
-    m = re.search(rb"\nallocated ([-0-9.e+]+)\n", out)
-    budget = float(m.group(1)) if m else 128000000
-    if budget < 0:
-        budget = 200
+def capped(budget, limits, white):
+    """A budget as the engine caps it: at least 200 ms, never past the clock's
+    or the fixed move time's margin."""
     own = limits.get("wtime" if white else "btime", -1)
     if "wtime" in limits:
         own = max(own, 0)
+    if budget < 0:
+        budget = 200
     cap = 128000000
     if limits.get("movetime", -1) > -1:
         cap = min(cap, margin_cap(limits["movetime"]))
     if own >= 0:
         cap = min(cap, margin_cap(own))
     return min(budget, max(cap, 0))
+
+
+def allotment(limits, white):
+    """The engine's allotment in ms: the formula, the 200 ms floor, the cap;
+    a fixed move time is spent up to the cap."""
+    own = max(limits.get("wtime" if white else "btime", -1), 0)
+    inc = limits.get("winc" if white else "binc", -1)
+    mtg = limits.get("movestogo", -1)
+    if limits.get("movetime", -1) > -1 or "wtime" not in limits or "btime" not in limits:
+        budget = 128000000
+    elif mtg > 0:
+        budget = (own + mtg * inc) / mtg - 999
+    else:
+        budget = own / 30 + inc
+    return capped(budget, limits, white)
+
+
+def printed_allotment(out, limits, white):
+    """The first allotment the engine printed ("allocated"), capped as the
+    engine caps it."""
+    m = re.search(rb"\nallocated ([-0-9.e+]+)\n", out)
+    return capped(float(m.group(1)) if m else 128000000, limits, white)
 
 
 class Engine:
