@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 WINBUILD ?= build-windows
 
-.PHONY: all build run test sanitize-test clean bench-perft bench-eval bench-search bench-time bench-match \
+.PHONY: all build run test sanitize-test tsan-test clean bench-perft bench-eval bench-search bench-time bench-match \
 	windows windows-test bench-time-windows
 
 all: build
@@ -26,8 +26,17 @@ sanitize-test:
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# The tests that start threads (the strong style's helpers, the shared
+# table, searches at 8 threads through the engine binary) under the thread
+# sanitizer; a race it reports fails them.
+tsan-test:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_TSAN=ON >/dev/null
+	cmake --build build-tsan -j $(JOBS) --target tarn threads_tests threads_uci_tests
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+		ctest --test-dir build-tsan -L threads --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) build-asan $(WINBUILD) dist
+	rm -rf $(BUILD) build-asan build-tsan $(WINBUILD) dist
 
 # Windows: tarn.exe and tarn-tool.exe cross-built with MinGW-w64, statically
 # linked; dist/ gets tarn.exe and its usage notes (with Windows line ends).

@@ -155,11 +155,12 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
 
     // 2. The table.
     const std::uint64_t key = keyValue(pos.hashkey);
-    bool hit = false;
-    StrongTTEntry* entry = strongTTProbe(key, hit);
-    const int hashScore = hit ? scoreFromTable(entry->score, ply) : 0;
-    const int hashBound = hit ? strongTTBound(*entry) : 0;
-    const std::uint16_t hashMove = hit ? entry->move : 0;
+    StrongTTSlot slot;
+    const bool hit = strongTTProbe(key, slot);
+    const StrongTTEntry& entry = slot.entry;
+    const int hashScore = hit ? scoreFromTable(entry.score, ply) : 0;
+    const int hashBound = hit ? strongTTBound(entry) : 0;
+    const std::uint16_t hashMove = hit ? entry.move : 0;
     if (!PvNode && hit && (hashBound & (hashScore >= beta ? boundLower : boundUpper)))
         return hashScore;
 
@@ -167,13 +168,13 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     int eval = strongNoEval, best = -strongInfinite;
     if (!inCheck) {
         f.rawEval =
-            hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(s.pawnCache);
+            hit && entry.eval != strongNoEval ? entry.eval : strongEvaluateCached(s.pawnCache);
         eval = corrected(s, f, f.rawEval);
         best = eval;
         if (hit && (hashBound & (hashScore > eval ? boundLower : boundUpper))) best = hashScore;
         if (best >= beta) {
             if (!hit)
-                strongTTStore(entry, key, scoreToTable(best, ply), f.rawEval, boundLower, -1, 0,
+                strongTTStore(slot, key, scoreToTable(best, ply), f.rawEval, boundLower, -1, 0,
                               false);
             return best;
         }
@@ -234,7 +235,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     if (inCheck && legal == 0) return matedIn(ply);
 
     // 5. The table.
-    strongTTStore(entry, key, scoreToTable(best, ply), inCheck ? strongNoEval : f.rawEval,
+    strongTTStore(slot, key, scoreToTable(best, ply), inCheck ? strongNoEval : f.rawEval,
                   best >= beta ? boundLower : boundUpper, 0, bestMove, PvNode);
     return best;
 }
@@ -266,15 +267,16 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     // 3. The table; a deep enough bound ends a null-window node.
     const Move excluded = f.excluded;
     const std::uint64_t key = keyValue(pos.hashkey);
-    bool hit = false;
-    StrongTTEntry* entry = excluded ? nullptr : strongTTProbe(key, hit);
-    const int hashScore = hit ? scoreFromTable(entry->score, ply) : 0;
-    const int hashDepth = hit ? strongTTDepth(*entry) : -100;
-    const int hashBound = hit ? strongTTBound(*entry) : 0;
+    StrongTTSlot slot{};  // no probe (and no store) under an excluded move
+    const bool hit = !excluded && strongTTProbe(key, slot);
+    const StrongTTEntry& entry = slot.entry;
+    const int hashScore = hit ? scoreFromTable(entry.score, ply) : 0;
+    const int hashDepth = hit ? strongTTDepth(entry) : -100;
+    const int hashBound = hit ? strongTTBound(entry) : 0;
     const std::uint16_t hashMove = RootNode ? strongPackMove(s.rootMoves[s.pvFirst].move)
-                                   : hit    ? entry->move
+                                   : hit    ? entry.move
                                             : 0;
-    const bool hashPv = PvNode || (hit && strongTTPv(*entry));
+    const bool hashPv = PvNode || (hit && strongTTPv(entry));
     if (!PvNode && hit && hashDepth >= depth && pos.fifty < 90 &&
         (hashBound & (hashScore >= beta ? boundLower : boundUpper)))
         return hashScore;
@@ -290,7 +292,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         eval = f.staticEval;  // the same node, searched before
     } else {
         f.rawEval =
-            hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(s.pawnCache);
+            hit && entry.eval != strongNoEval ? entry.eval : strongEvaluateCached(s.pawnCache);
         eval = f.staticEval = corrected(s, f, f.rawEval);
         if (hit && (hashBound & (hashScore > eval ? boundLower : boundUpper))) eval = hashScore;
     }
@@ -373,8 +375,8 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             unmakeMove();
             if (stopped) return 0;
             if (score >= probBeta) {
-                strongTTStore(entry, key, scoreToTable(score, ply), f.rawEval, boundLower,
-                              depth - 3, move, hashPv);
+                strongTTStore(slot, key, scoreToTable(score, ply), f.rawEval, boundLower, depth - 3,
+                              move, hashPv);
                 return score;
             }
         }
@@ -568,8 +570,8 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             !(bound == boundLower && best <= f.staticEval) &&
             !(bound == boundUpper && best >= f.staticEval))
             learnCorrection(s, f, best, depth);
-        strongTTStore(entry, key, scoreToTable(best, ply), inCheck ? strongNoEval : f.rawEval,
-                      bound, depth, bestMove, hashPv);
+        strongTTStore(slot, key, scoreToTable(best, ply), inCheck ? strongNoEval : f.rawEval, bound,
+                      depth, bestMove, hashPv);
     }
     return best;
 }

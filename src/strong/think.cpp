@@ -14,13 +14,12 @@
 #include "strong/order.h"
 #include "strong/params.h"
 #include "strong/search.h"
+#include "strong/threads.h"
 #include "strong/time.h"
 #include "strong/tt.h"
 
 namespace {
 
-// The one searcher, made by the first strong search.
-StrongSearcher* mainSearcher = nullptr;
 // hashClears when the searcher last learnt from a clean slate.
 int learntSince = -1;
 
@@ -28,14 +27,6 @@ int learntSince = -1;
 void forget(StrongSearcher& s) {
     std::memset(static_cast<void*>(&s), 0, sizeof s);
     learntSince = hashClears;
-}
-
-StrongSearcher& searcher() {
-    if (!mainSearcher) {
-        mainSearcher = new StrongSearcher;
-        forget(*mainSearcher);
-    }
-    return *mainSearcher;
 }
 
 // Every frame empty; no frame before the root has a move.
@@ -152,7 +143,7 @@ void strongResetSearchState() {
 }
 
 void strongThink() {
-    StrongSearcher& s = searcher();
+    StrongSearcher& s = strongSearcherOf(0);
     // 1. A cleared table means a new game: the searcher forgets too.
     if (learntSince != hashClears) forget(s);
     strongTTNewSearch();
