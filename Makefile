@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 WINBUILD ?= build-windows
 
-.PHONY: all build run test sanitize-test tsan-test clean bench-perft bench-eval bench-search bench-time bench-match \
+.PHONY: all build run test sanitize-test tsan-test clean bench-perft bench-eval bench-search bench-time bench-threads bench-match \
 	windows windows-test bench-time-windows
 
 all: build
@@ -63,6 +63,8 @@ bench-search: build
 	scripts/bench-search.sh $(BUILD)
 bench-time: build
 	scripts/bench-time.sh $(BUILD)
+bench-threads: build
+	scripts/bench-threads.sh $(BUILD)
 bench-time-windows: windows
 	WINEDEBUG=-all python3 scripts/bench_time.py wine $(WINBUILD)/tarn.exe
 bench-match: build

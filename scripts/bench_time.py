@@ -8,9 +8,10 @@ counts as 0 plus the engine's 50 ms margin); that count must be 0.
 
 With --style strong the engine plays its strong style, whose allotment is
 its own: the overrun is then measured from the allotment the engine prints
-("allocated"), capped as the engine caps it.
+("allocated"), capped as the engine caps it. --threads N sets the number of
+searcher threads (UCI Threads, xboard cores).
 
-  bench_time.py [--style strong] ENGINE_COMMAND...
+  bench_time.py [--style strong] [--threads N] ENGINE_COMMAND...
                 e.g. build/tarn, or wine build-windows/tarn.exe"""
 import re
 import os
@@ -187,14 +188,22 @@ def main():
     # The engine's command: its binary, or e.g. "wine build-windows/tarn.exe";
     # paths made absolute, as the engine runs in a scratch directory.
     args = sys.argv[1:]
-    strong = len(args) >= 2 and args[0] == "--style" and args[1].lower() == "strong"
-    if args and args[0] == "--style":
+    strong, threads = False, 0
+    while len(args) >= 2 and args[0] in ("--style", "--threads"):
+        if args[0] == "--style":
+            strong = args[1].lower() == "strong"
+        else:
+            threads = int(args[1])
         args = args[2:]
+    uci_setup = (["setoption name Style value Strong"] if strong else []) + (
+        [f"setoption name Threads value {threads}"] if threads else [])
+    xboard_setup = (["option Style=Strong"] if strong else []) + (
+        [f"cores {threads}"] if threads else [])
     command = [os.path.abspath(a) if os.path.exists(a) else a for a in args]
     rng = random.Random(1)
     runs = kinds(rng)
     stats = {}
-    engine = Engine(command, style="setoption name Style value Strong" if strong else "")
+    engine = Engine(command, style="\n".join(uci_setup))
     for n, (kind, lim) in enumerate(runs):
         fen = POSITIONS[n % len(POSITIONS)]
         white = fen.split()[1] == "w"
@@ -215,7 +224,7 @@ def main():
     engine.quit()
 
     # xboard: pings while the engine thinks, each interrupting its search.
-    engine = XboardEngine(command, style="option Style=Strong" if strong else "")
+    engine = XboardEngine(command, style="\n".join(xboard_setup))
     for n in range(40):
         fen = POSITIONS[n % len(POSITIONS)]
         cs = rng.choice([30, 60, 100, 300, 1000, 3000, 6000])
