@@ -129,12 +129,6 @@ static_assert(ordTable[1][whiteRoyal][squareOf(6, 0)] == 100);
 static_assert(ordTable[1][blackRoyal][squareOf(6, 7)] == 100);
 static_assert(ordTable[0][blackRoyal][squareOf(1, 7)] == 10);
 
-constexpr int commonerSteps[8] = {1, 12, 11, 13, -1, -12, -11, -13};
-constexpr int royalJumps[8] = {14, 10, 25, 23, -14, -10, -25, -23};
-constexpr int bishopRays[4] = {13, 11, -13, -11};
-constexpr int rookRays[4] = {12, -12, 1, -1};
-constexpr int queenRays[8] = {13, 11, -13, -11, 12, -12, 1, -1};
-
 constexpr Move promoQueen = flagPromotion | flagPromoQueen;
 constexpr Move promoRook = flagPromotion | flagPromoRook;
 constexpr Move promoBishop = flagPromotion | flagPromoBishop;
@@ -217,8 +211,10 @@ inline void addPawnMove(Square from, Square to, Move flags) {
 
 // A pawn's two diagonal captures (and en passant onto either), shared by
 // both generators.
-inline void addPawnCaptures(Square s, int left, int right, int enemyColour) {
-    for (int to : {s + left, s + right}) {
+template <bool White>
+inline void addPawnCaptures(Square s, int enemyColour) {
+    constexpr const int* steps = pawnCaptureSteps[White ? sideWhite : sideBlack];
+    for (int to : {s + steps[0], s + steps[1]}) {
         if (pos.board[to].colour == enemyColour) addPawnMove(s, to, flagCapture);
         if (to == pos.en_pas) scoreMove(makeMoveWord(s, to, flagCapture | flagEnPassant));
     }
@@ -275,13 +271,11 @@ void addMoves() {
         switch (pos.board[s].type) {
             case White ? whitePawn:
             blackPawn:
-                if (White) {
-                    addPawnCaptures(s, 13, 11, enemyColour);
+                addPawnCaptures<White>(s, enemyColour);
+                if (White)
                     addPawnSteps(s, 12, s < 50);
-                } else {
-                    addPawnCaptures(s, -13, -11, enemyColour);
+                else
                     addPawnSteps(s, -12, s > 93);
-                }
                 break;
             case White ? whiteCommoner:
             blackCommoner:
@@ -291,12 +285,12 @@ void addMoves() {
             case White ? whiteBishop:
             blackBishop:
 #pragma GCC unroll 8
-                for (int d : bishopRays) addSlide(s, d, enemyColour);
+                for (int d : diagonalRays) addSlide(s, d, enemyColour);
                 break;
             case White ? whiteRook:
             blackRook:
 #pragma GCC unroll 8
-                for (int d : rookRays) addSlide(s, d, enemyColour);
+                for (int d : straightRays) addSlide(s, d, enemyColour);
                 break;
             case White ? whiteQueen:
             blackQueen:
@@ -330,10 +324,7 @@ void addCaptures() {
         switch (pos.board[s].type) {
             case White ? whitePawn:
             blackPawn:
-                if (White)
-                    addPawnCaptures(s, 13, 11, enemyColour);
-                else
-                    addPawnCaptures(s, -13, -11, enemyColour);
+                addPawnCaptures<White>(s, enemyColour);
                 if (QuietPromotions) {
                     const Square ahead = White ? s + 12 : s - 12;
                     if (onLastRank(ahead) && pos.board[ahead].type == pieceEmpty)
@@ -346,11 +337,11 @@ void addCaptures() {
                 break;
             case bishop:
 #pragma GCC unroll 8
-                for (int d : bishopRays) addSlideCapture(s, d, enemyColour, bishop);
+                for (int d : diagonalRays) addSlideCapture(s, d, enemyColour, bishop);
                 break;
             case rook:
 #pragma GCC unroll 8
-                for (int d : rookRays) addSlideCapture(s, d, enemyColour, rook);
+                for (int d : straightRays) addSlideCapture(s, d, enemyColour, rook);
                 break;
             case queen:
 #pragma GCC unroll 8

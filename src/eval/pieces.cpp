@@ -20,8 +20,6 @@ constexpr int trappedRookPenalty = 70;
 constexpr int blockedCentrePenalty = 40;
 constexpr int bishopPairBonus = 50;
 
-constexpr int knightJumps[8] = {10, 14, 23, 25, -10, -14, -23, -25};
-
 // Rooks shut in by their own royal piece on the home rank: bit 0 White's
 // king side (rook on g1 or h1, royal piece on f1 or g1), bit 1 White's queen
 // side (rook on a1 or b1, royal piece on b1 or c1), bits 2 and 3 Black's.
@@ -49,13 +47,19 @@ static_assert(trappingRoyalSquare[squareOf(6, 7)] == 4 && trappingRoyalSquare[sq
     return n;
 }
 
-// The four rays of each kind, spelled out so that every step is a constant.
+// The four rays of each kind, unrolled so that every step is a constant.
 inline int diagonalMobility(Square s) {
-    return rayLength(s, 11) + rayLength(s, 13) + rayLength(s, -11) + rayLength(s, -13);
+    int n = 0;
+#pragma GCC unroll 4
+    for (int d : diagonalRays) n += rayLength(s, d);
+    return n;
 }
 
 inline int straightMobility(Square s) {
-    return rayLength(s, 1) + rayLength(s, -1) + rayLength(s, 12) + rayLength(s, -12);
+    int n = 0;
+#pragma GCC unroll 4
+    for (int d : straightRays) n += rayLength(s, d);
+    return n;
 }
 
 // The terms below are written once for both colours: White = true scores a
@@ -111,7 +115,7 @@ inline void scoreCommoner(Square s, EvalSums& sum) {
     // Mobility is counted on the knight-jump squares.
     const BoardCell* c = pos.board + s;
     int mobility = 0;
-    for (int jump : knightJumps) mobility += c[jump].type == pieceEmpty;
+    for (int jump : royalJumps) mobility += c[jump].type == pieceEmpty;
     mg<White>(sum) += commonerValue + commonerMgOf[White][s] + outpost + mobility;
     eg<White>(sum) += commonerValue + commonerEgOf[White][s];
 }

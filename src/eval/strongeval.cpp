@@ -19,21 +19,14 @@ namespace {
 
 using Bits = std::uint64_t;
 
-// Square maps. Bit of a mailbox square (0 on the border), and its number.
+// Square maps: the bit of a mailbox square (0 on the border).
 constexpr std::array<Bits, 144> buildBitOf() {
     std::array<Bits, 144> t{};
     for (int s = 0; s < 144; ++s)
-        if (rankOf[s] >= 0) t[s] = Bits{1} << (rankOf[s] * 8 + fileOf[s]);
+        if (rankOf[s] >= 0) t[s] = Bits{1} << square64[s];
     return t;
 }
 constexpr auto bitOf = buildBitOf();
-
-constexpr std::array<int, 144> buildIndexOf() {
-    std::array<int, 144> t{};
-    for (int s = 0; s < 144; ++s) t[s] = rankOf[s] >= 0 ? rankOf[s] * 8 + fileOf[s] : 0;
-    return t;
-}
-constexpr auto indexOf = buildIndexOf();
 
 // Set bits, inline and without the processor's instruction (which the
 // build does not assume).
@@ -48,23 +41,16 @@ static_assert(count(0) == 0 && count(~Bits{0}) == 64 && count(0x8001) == 2);
 constexpr Bits fileA = 0x0101010101010101ULL;
 constexpr Bits fileH = fileA << 7;
 
-// Squares a step or a jump from a square (by number).
-constexpr std::array<Bits, 64> buildLeaps(bool jumps) {
+// Squares a step or a jump from a square (by number), from the board's
+// offsets.
+constexpr std::array<Bits, 64> buildLeaps(const int (&offsets)[8]) {
     std::array<Bits, 64> t{};
-    constexpr int steps[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
-                                 {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-    constexpr int leaps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
-                                 {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     for (int sq = 0; sq < 64; ++sq)
-        for (int d = 0; d < 8; ++d) {
-            int f = sq % 8 + (jumps ? leaps[d][0] : steps[d][0]);
-            int r = sq / 8 + (jumps ? leaps[d][1] : steps[d][1]);
-            if (f >= 0 && f < 8 && r >= 0 && r < 8) t[sq] |= Bits{1} << (r * 8 + f);
-        }
+        for (int d : offsets) t[sq] |= bitOf[squareOf(sq % 8, sq / 8) + d];
     return t;
 }
-constexpr auto stepMask = buildLeaps(false);
-constexpr auto jumpMask = buildLeaps(true);
+constexpr auto stepMask = buildLeaps(commonerSteps);
+constexpr auto jumpMask = buildLeaps(royalJumps);
 
 // [side][square]: squares ahead on the same file, and on it and both
 // neighbour files (side 1 White moves up).
@@ -120,9 +106,6 @@ static_assert(jumpDistance[0][63] == 6 && jumpDistance[0][9] == 4 && jumpDistanc
 
 constexpr int phaseUnit[kindCount] = {0, 1, 1, 2, 4, 0};
 constexpr int fullPhase = 24;
-
-constexpr int bishopRays[4] = {13, 11, -13, -11};
-constexpr int rookRays[4] = {12, -12, 1, -1};
 
 // Material and square weight of each piece code on each square, signed:
 // positive for White. Rebuilt by strongEvalRebuild.
@@ -282,7 +265,7 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
     Bits pawnAttacks[2];
     pawnAttacks[1] = ((pawns[1] & ~fileA) << 7) | ((pawns[1] & ~fileH) << 9);
     pawnAttacks[0] = ((pawns[0] & ~fileA) >> 9) | ((pawns[0] & ~fileH) >> 7);
-    const int royalSq[2] = {indexOf[pos.kingSquare[0]], indexOf[pos.kingSquare[1]]};
+    const int royalSq[2] = {square64[pos.kingSquare[0]], square64[pos.kingSquare[1]]};
     const Bits zone[2] = {jumpMask[royalSq[0]] | stepMask[royalSq[0]],
                           jumpMask[royalSq[1]] | stepMask[royalSq[1]]};
 
@@ -298,7 +281,7 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
         const int code = pos.board[s].type;
         if (code <= blackPawn) continue;  // pawns, and captured entries
         const int side = code & 1, enemy = side ^ 1, sign = side ? 1 : -1;
-        const int sq = indexOf[s];
+        const int sq = square64[s];
         const Bits area = ~occupied[side] & ~pawnAttacks[enemy];
         Bits reach;
         switch (kindOf(code)) {
@@ -307,11 +290,11 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
                 if (mobility) add(trace, sum, w.mobilityCommoner[count(reach & area)], sign);
                 break;
             case kindBishop:
-                reach = slide(s, bishopRays);
+                reach = slide(s, diagonalRays);
                 if (mobility) add(trace, sum, w.mobilityBishop[count(reach & area)], sign);
                 break;
             case kindRook: {
-                reach = slide(s, rookRays);
+                reach = slide(s, straightRays);
                 if (mobility) add(trace, sum, w.mobilityRook[count(reach & area)], sign);
                 const Bits file = fileA << (sq & 7);
                 if (pieces && !(file & pawns[side]))
@@ -320,7 +303,7 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
                 break;
             }
             case kindQueen:
-                reach = slide(s, bishopRays) | slide(s, rookRays);
+                reach = slide(s, diagonalRays) | slide(s, straightRays);
                 if (mobility) add(trace, sum, w.mobilityQueen[count(reach & area)], sign);
                 break;
             default:  // the royal piece
@@ -364,7 +347,7 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
         if (terms & evalTermChecks) {
             // Squares an enemy piece reaches and checks from, unguarded.
             const Square royal = pos.kingSquare[side];
-            const Bits straight = slide(royal, rookRays), diagonal = slide(royal, bishopRays);
+            const Bits straight = slide(royal, straightRays), diagonal = slide(royal, diagonalRays);
             const Bits safe = ~attacks[side] & ~occupied[enemy];
             const Bits* r = reachOf[enemy];
             units[enemy] +=

@@ -15,10 +15,6 @@
 namespace {
 
 constexpr BoardCell emptyCell{colourEmpty, pieceEmpty};
-constexpr int commonerSteps[8] = {1, -1, 12, -12, 13, -13, 11, -11};
-constexpr int royalJumps[8] = {14, 10, 25, 23, -14, -10, -25, -23};
-constexpr int diagonalRays[4] = {13, 11, -13, -11};
-constexpr int straightRays[4] = {12, -12, 1, -1};
 
 // The first occupied cell from to along step.
 inline Square firstOnRay(Square to, int step) {
@@ -107,8 +103,6 @@ inline bool slidesAlong(int code, bool straight) {
 }
 
 }  // namespace
-
-int strongSquare64(Square square) { return rankOf[square] * 8 + fileOf[square]; }
 
 bool strongGivesCheck(Move move) {
     // Castling and en passant move two pieces: played and tested.
@@ -233,8 +227,7 @@ void strongScoreMoves(StrongSearcher& s, int ply, MoveScore* moves, int count,
             if (move & flagPromotion)
                 value += strongSeeValue[whiteQueen] - strongSeeValue[whitePawn];
             const int learnt =
-                victim ? s.captureHistory[attacker][strongSquare64(moveTo(move))][kindOf(victim)]
-                       : 0;
+                victim ? s.captureHistory[attacker][square64[moveTo(move)]][kindOf(victim)] : 0;
             const bool good =
                 strongSeeValue[victim] >= strongSeeValue[attacker] || strongSeeGe(move, 0);
             m.score = (good ? orderGoodNoisy : orderBadNoisy) + 16 * value -
@@ -263,7 +256,7 @@ void strongPickMove(MoveScore* moves, int i, int count) {
 }
 
 int strongQuietHistory(StrongSearcher& s, int ply, Move move) {
-    const int from = strongSquare64(moveFrom(move)), to = strongSquare64(moveTo(move));
+    const int from = square64[moveFrom(move)], to = square64[moveTo(move)];
     const int piece = pos.board[moveFrom(move)].type;
     int score = s.mainHistory[pos.side][from][to];
     if (strongParams.useContinuationHistory) {
@@ -282,7 +275,7 @@ void strongUpdateStats(StrongSearcher& s, int ply, Move best, int depth, const M
     if (bonus < 1) bonus = 1;
     const int side = pos.side;
     auto quietUpdate = [&](Move move, int amount) {
-        const int from = strongSquare64(moveFrom(move)), to = strongSquare64(moveTo(move));
+        const int from = square64[moveFrom(move)], to = square64[moveTo(move)];
         const int piece = pos.board[moveFrom(move)].type;
         gravity(s.mainHistory[side][from][to], amount);
         for (int back : {1, 2, 4}) {
@@ -294,7 +287,7 @@ void strongUpdateStats(StrongSearcher& s, int ply, Move best, int depth, const M
         const int victim = capturedCode(move);
         if (!victim) return;  // a promotion by a step
         const int piece = pos.board[moveFrom(move)].type;
-        gravity(s.captureHistory[piece][strongSquare64(moveTo(move))][kindOf(victim)], amount);
+        gravity(s.captureHistory[piece][square64[moveTo(move)]][kindOf(victim)], amount);
     };
 
     if (!(best & (flagCapture | flagPromotion))) {

@@ -10,9 +10,6 @@
 constexpr int strongSeeValue[14] = {0,   100, 100, 320, 320,   330,   330,
                                     500, 500, 950, 950, 20000, 20000, 0};
 
-// 0..63 of a playing square.
-int strongSquare64(Square square);
-
 // Whether the exchange move starts on its destination gains at least
 // threshold for the mover (pins not considered). pos is unchanged after.
 bool strongSeeGe(Move move, int threshold);

@@ -141,7 +141,7 @@ inline void learnCorrection(StrongSearcher& s, const StrongFrame& f, int score, 
 // The frame of the move about to be searched from ply.
 inline void enterMove(StrongSearcher& s, int ply, Move move, int piece, bool givesCheck) {
     StrongFrame& f = frameAt(s, ply);
-    const int to = strongSquare64(moveTo(move));
+    const int to = square64[moveTo(move)];
     frameAt(s, ply + 1).pawnKey = pawnKeyAfter(f, move, piece);
     f.move = move;
     f.givesCheck = givesCheck;
