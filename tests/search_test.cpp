@@ -89,7 +89,7 @@ TEST_F(Search, RootResultsOfSmallPositions) {
         ASSERT_EQ(lines.size(), static_cast<size_t>(c.depth) + 1) << c.fen;
         EXPECT_NE(lines[c.depth - 1].find(c.score), std::string::npos) << lines[c.depth - 1];
         EXPECT_EQ(lines.back(), c.best) << c.fen;
-        EXPECT_EQ(pos.histTop, std::string(c.best) == "bestmove 0000" ? 0 : 1) << c.fen;
+        EXPECT_EQ(mainBoard.pos.histTop, std::string(c.best) == "bestmove 0000" ? 0 : 1) << c.fen;
     }
 }
 
@@ -108,7 +108,7 @@ TEST_F(Search, StopInsideAnIterationPlaysThePreviousIterationsMove) {
     EXPECT_GE(nodes + qnodes, 4096);
     EXPECT_LE(nodes + qnodes, 4100);
     // Not interrupted by the GUI: the move is played.
-    EXPECT_EQ(pos.histTop, 1);
+    EXPECT_EQ(mainBoard.pos.histTop, 1);
 }
 
 TEST_F(Search, WithoutACompletedIterationALegalMoveIsPlayed) {
@@ -120,9 +120,9 @@ TEST_F(Search, WithoutACompletedIterationALegalMoveIsPlayed) {
     ASSERT_EQ(lines.size(), 1u) << out;
     EXPECT_EQ(iterDepth, 1);
     ASSERT_NE(bestMove.move, 0u);
-    EXPECT_EQ(pos.histTop, 1);  // played...
-    unmakeMove();
-    EXPECT_EQ(makeMove(bestMove.move), 0) << lines[0];  // ...and legal
+    EXPECT_EQ(mainBoard.pos.histTop, 1);  // played...
+    unmakeMove(mainBoard);
+    EXPECT_EQ(makeMove(mainBoard, bestMove.move), 0) << lines[0];  // ...and legal
 
     // A depth limit below 1 runs no iteration: the first legal move.
     SetUp();
@@ -141,7 +141,7 @@ TEST_F(Search, StopFromTheGuiAnnouncesTheMoveWithoutPlayingIt) {
     const auto lines = searchLines(out);
     ASSERT_GE(lines.size(), 2u) << out;
     EXPECT_EQ(lines.back(), "bestmove a8b6");  // iterations 1 and 2; stopped in 3
-    EXPECT_EQ(pos.histTop, 0);
+    EXPECT_EQ(mainBoard.pos.histTop, 0);
     EXPECT_EQ(limits.interrupted, 0);
     EXPECT_EQ(limits.infinite, 0);
 }
@@ -233,7 +233,7 @@ TEST_F(Search, TimeBudgetFormula) {
     };
     for (const auto& c : cases) {
         resetLimits();
-        pos.side = c.side;
+        mainBoard.pos.side = c.side;
         limits.wtime = c.wtime;
         limits.btime = c.btime;
         limits.winc = c.winc;
@@ -291,7 +291,7 @@ TEST_F(Search, BookMovesArePlayedWithoutSearching) {
 
     // The most frequent playable entry of the position's key; an entry that
     // is no move here, or of another key, is passed over.
-    const HashKey key = pos.hashkey;
+    const HashKey key = mainBoard.pos.hashkey;
     book = {{key.first, key.second, "e2e4", 5},
             {key.first, key.second, "e2e5", 9},
             {key.first, key.second, "d2d4", 7},
@@ -302,7 +302,7 @@ TEST_F(Search, BookMovesArePlayedWithoutSearching) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nallocated 1.28e+08\n\n book hit, freq 7\n");
     EXPECT_EQ(searchedNodes(), 0);
-    EXPECT_STREQ(moveToText(history[0].move), "d2d4");
+    EXPECT_STREQ(moveToText(mainBoard.history[0].move), "d2d4");
 
     // An endless search, or one without the book, searches.
     for (int noBook : {0, 1}) {
@@ -328,8 +328,8 @@ protected:
         ASSERT_TRUE(readFen(startFen));
     }
     static void atKey(std::uint64_t k) {
-        pos.hashkey.first = static_cast<std::uint32_t>(k);
-        pos.hashkey.second = static_cast<std::uint32_t>(k >> 32);
+        mainBoard.pos.hashkey.first = static_cast<std::uint32_t>(k);
+        mainBoard.pos.hashkey.second = static_cast<std::uint32_t>(k >> 32);
     }
 };
 

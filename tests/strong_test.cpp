@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "board/attack.h"
+#include "board/board.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
-#include "board/position.h"
 #include "board/tables.h"
 #include "eval/strongeval.h"
 #include "in_process_engine.h"
@@ -76,14 +76,14 @@ protected:
     }
 };
 
-// The legal moves of pos.
+// The legal moves of mainBoard.pos.
 std::vector<Move> legalMoves() {
     static MoveScore list[maxMovesPerList];
-    const int n = generateMovesTo(list, false);
+    const int n = generateMovesTo(mainBoard, list, false);
     std::vector<Move> legal;
     for (int i = 0; i < n; ++i) {
-        if (makeMove(list[i].move) == 0) legal.push_back(list[i].move);
-        unmakeMove();
+        if (makeMove(mainBoard, list[i].move) == 0) legal.push_back(list[i].move);
+        unmakeMove(mainBoard);
     }
     return legal;
 }
@@ -145,23 +145,24 @@ TEST_F(Strong, SelfPlayGamesPlayOnlyLegalMovesAndLeaveThePositionAsItWas) {
         for (int i = 0; i < 6; ++i) {
             const auto legal = legalMoves();
             ASSERT_FALSE(legal.empty());
-            makeMove(legal[next(static_cast<std::uint32_t>(legal.size()))]);
+            makeMove(mainBoard, legal[next(static_cast<std::uint32_t>(legal.size()))]);
         }
-        for (int ply = 0; ply < 160 && pos.fifty < 100; ++ply) {
+        for (int ply = 0; ply < 160 && mainBoard.pos.fifty < 100; ++ply) {
             const auto legal = legalMoves();
             if (legal.empty()) break;  // mate or stalemate
-            trimHistory();
-            const HashKey key = pos.hashkey;
-            const int top = pos.histTop;
+            trimHistory(mainBoard);
+            const HashKey key = mainBoard.pos.hashkey;
+            const int top = mainBoard.pos.histTop;
             resetLimits();
             limits.post = 0;
             if (ply % 7 == 6) limits.nodes = 3000;
             searchTo(limits.nodes > 0 ? -1 : 1 + static_cast<int>(next(5)));
-            ASSERT_TRUE(pos.hashkey == key && pos.histTop == top && positionIsValid())
+            ASSERT_TRUE(mainBoard.pos.hashkey == key && mainBoard.pos.histTop == top &&
+                        positionIsValid(mainBoard))
                 << "game " << game << " ply " << ply;
             ASSERT_NE(std::find(legal.begin(), legal.end(), bestMove.move), legal.end())
                 << "game " << game << " ply " << ply << ": " << moveToText(bestMove.move);
-            makeMove(bestMove.move);
+            makeMove(mainBoard, bestMove.move);
             ++moves;
         }
     }
@@ -188,13 +189,14 @@ TEST_F(Strong, GivesCheckAgreesWithPlayingTheMove) {
     static MoveScore list[maxMovesPerList];
     int tested = 0;
     auto checkAll = [&](const char* where) {
-        const int n = generateMovesTo(list, false);
+        const int n = generateMovesTo(mainBoard, list, false);
         for (int i = 0; i < n; ++i) {
             const Move m = list[i].move;
             const bool predicted = strongGivesCheck(m);
-            const bool illegal = makeMove(m);
-            const bool played = squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1);
-            unmakeMove();
+            const bool illegal = makeMove(mainBoard, m);
+            const bool played = squareAttacked(
+                mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side], mainBoard.pos.side ^ 1);
+            unmakeMove(mainBoard);
             if (illegal) continue;  // then it does not matter
             ASSERT_EQ(predicted, played) << moveToText(m) << " in " << where;
             ++tested;
@@ -210,7 +212,7 @@ TEST_F(Strong, GivesCheckAgreesWithPlayingTheMove) {
             checkAll("a random game");
             const auto legal = legalMoves();
             if (legal.empty()) break;
-            makeMove(legal[next(static_cast<std::uint32_t>(legal.size()))]);
+            makeMove(mainBoard, legal[next(static_cast<std::uint32_t>(legal.size()))]);
         }
     }
     EXPECT_GT(tested, 50000);

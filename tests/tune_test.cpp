@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board/fen.h"
-#include "board/position.h"
 #include "board/tables.h"
 #include "eval/strongeval.h"
 #include "search/strongparams.h"
@@ -60,7 +60,7 @@ protected:
     static double whiteEval(const std::string& fen) {
         EXPECT_TRUE(readFen(fen.c_str())) << fen;
         const int score = strongEvaluate();
-        return pos.side == sideWhite ? score : -score;
+        return mainBoard.pos.side == sideWhite ? score : -score;
     }
     static std::vector<int> weightInts() {
         const int* w = reinterpret_cast<const int*>(&strongWeights);

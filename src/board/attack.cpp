@@ -3,7 +3,6 @@
 // then the eight rays for the sliding pieces.
 #include "board/attack.h"
 
-#include "board/position.h"
 #include "board/tables.h"
 
 namespace {
@@ -27,10 +26,10 @@ inline int firstPiece(const BoardCell* c, int step) {
 
 }  // namespace
 
-int squareAttacked(Square square, int bySide) {
+int squareAttacked(const Board& board, Square square, int bySide) {
     // Every test reads cells at fixed offsets from the square; the playing
     // area's two-cell border keeps them inside the board.
-    const BoardCell* b = pos.board + square;
+    const BoardCell* b = board.pos.board + square;
     const bool white = bySide == sideWhite;
     const int pawn = white ? whitePawn : blackPawn;
     const int commoner = white ? whiteCommoner : blackCommoner;

@@ -53,7 +53,7 @@ constexpr std::array<HashKey, 16> castleKeys = slice<16>(castleFirst);
 constexpr std::array<HashKey, 144> epKeys = slice<144>(epFirst);
 constexpr std::array<HashKey, 2> sideKeys = slice<2>(sideFirst);
 
-HashKey computeKey() {
+HashKey computeKey(const Position& pos) {
     HashKey k{0, 0};
     for (int s = 0; s < 144; ++s) {
         int code = pos.board[s].type;

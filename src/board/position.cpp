@@ -1,12 +1,13 @@
-// board/position.cpp: the one game position, zero until the first FEN reading.
-#include "board/position.h"
-
+// board/position.cpp: the main board, zero until the first FEN reading, and
+// the consistency check of a board's position.
+#include "board/board.h"
 #include "board/keys.h"
 #include "board/tables.h"
 
-Position pos;
+Board mainBoard;
 
-bool positionIsValid() {
+bool positionIsValid(const Board& b) {
+    const Position& pos = b.pos;
     int royals[2] = {0, 0};
     for (int s = 0; s < 144; ++s) {
         const BoardCell c = pos.board[s];
@@ -33,5 +34,5 @@ bool positionIsValid() {
     // take it (the side not to move stood in check).
     if (royals[1] && pos.board[pos.kingSquare[1]].type != whiteRoyal) return false;
     if (royals[0] && pos.board[pos.kingSquare[0]].type != blackRoyal) return false;
-    return pos.hashkey == computeKey();
+    return pos.hashkey == computeKey(pos);
 }

@@ -1,4 +1,5 @@
-// board/position.h: the one game position.
+// board/position.h: a game position (the board record, board/board.h, holds
+// one with its undo stack).
 #pragma once
 
 #include "board/types.h"
@@ -22,11 +23,3 @@ struct Position {
     int kingSquare[2];  // [1] white royal piece, [0] black
     int histTop;        // undo records in use
 };
-
-// The game position. Written only by readFen, makeMove, unmakeMove and the
-// search's null move.
-extern Position pos;
-
-// Consistency of pos: cells, piece list and index, royal squares, and the
-// key recomputed from scratch. For asserts and tests.
-bool positionIsValid();

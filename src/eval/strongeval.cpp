@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "board/board.h"
 #include "board/keys.h"
-#include "board/position.h"
 #include "board/tables.h"
 #include "eval/strongtuned.h"
 
@@ -144,7 +144,7 @@ inline Bits slide(Square s, const int (&rays)[N]) {
 #pragma GCC unroll 4
     for (int d : rays) {
         Square t = s + d;
-        while (pos.board[t].type == pieceEmpty) {
+        while (mainBoard.pos.board[t].type == pieceEmpty) {
             att |= bitOf[t];
             t += d;
         }
@@ -182,8 +182,8 @@ void strongEvalRebuild() {
 
 int strongPhase() {
     int phase = 0;
-    for (int i = 1; i <= pos.pieceCount; ++i) {
-        const int code = pos.board[pos.pieceList[i]].type;
+    for (int i = 1; i <= mainBoard.pos.pieceCount; ++i) {
+        const int code = mainBoard.pos.board[mainBoard.pos.pieceList[i]].type;
         if (code >= whitePawn && code <= blackRoyal) phase += phaseUnit[kindOf(code)];
     }
     return phase < fullPhase ? phase : fullPhase;
@@ -239,9 +239,9 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
     Bits occupiedBy[14] = {};  // by piece code
     int phase = 0;
     std::uint64_t pawnKey = 0;
-    for (int i = 1; i <= pos.pieceCount; ++i) {
-        const Square s = pos.pieceList[i];
-        const int code = pos.board[s].type;
+    for (int i = 1; i <= mainBoard.pos.pieceCount; ++i) {
+        const Square s = mainBoard.pos.pieceList[i];
+        const int code = mainBoard.pos.board[s].type;
         if (code == pieceBorder) continue;  // a captured entry
         const int side = code & 1;
         sum.mg += pieceSquare[code][s].mg;
@@ -265,7 +265,8 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
     Bits pawnAttacks[2];
     pawnAttacks[1] = ((pawns[1] & ~fileA) << 7) | ((pawns[1] & ~fileH) << 9);
     pawnAttacks[0] = ((pawns[0] & ~fileA) >> 9) | ((pawns[0] & ~fileH) >> 7);
-    const int royalSq[2] = {square64[pos.kingSquare[0]], square64[pos.kingSquare[1]]};
+    const int royalSq[2] = {square64[mainBoard.pos.kingSquare[0]],
+                            square64[mainBoard.pos.kingSquare[1]]};
     const Bits zone[2] = {jumpMask[royalSq[0]] | stepMask[royalSq[0]],
                           jumpMask[royalSq[1]] | stepMask[royalSq[1]]};
 
@@ -276,9 +277,9 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
     Bits attacks[2] = {pawnAttacks[0], pawnAttacks[1]};
     Bits reachOf[2][kindCount] = {};
     int units[2] = {0, 0}, attackers[2] = {0, 0};
-    for (int i = 1; i <= pos.pieceCount && (terms & ~evalTermPawns); ++i) {
-        const Square s = pos.pieceList[i];
-        const int code = pos.board[s].type;
+    for (int i = 1; i <= mainBoard.pos.pieceCount && (terms & ~evalTermPawns); ++i) {
+        const Square s = mainBoard.pos.pieceList[i];
+        const int code = mainBoard.pos.board[s].type;
         if (code <= blackPawn) continue;  // pawns, and captured entries
         const int side = code & 1, enemy = side ^ 1, sign = side ? 1 : -1;
         const int sq = square64[s];
@@ -330,7 +331,8 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
                     sign * count(mine & reachOf[enemy][kindRook]));
             }
             const Bits loose = occupied[side] & ~pawns[side] & attacks[enemy] & ~attacks[side];
-            add(trace, sum, w.hanging, sign * count(loose & ~bitOf[pos.kingSquare[side]]));
+            add(trace, sum, w.hanging,
+                sign * count(loose & ~bitOf[mainBoard.pos.kingSquare[side]]));
         }
     }
 
@@ -346,7 +348,7 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
         add(trace, sum, w.royalFlight[flights], sign);
         if (terms & evalTermChecks) {
             // Squares an enemy piece reaches and checks from, unguarded.
-            const Square royal = pos.kingSquare[side];
+            const Square royal = mainBoard.pos.kingSquare[side];
             const Bits straight = slide(royal, straightRays), diagonal = slide(royal, diagonalRays);
             const Bits safe = ~attacks[side] & ~occupied[enemy];
             const Bits* r = reachOf[enemy];
@@ -425,12 +427,12 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
             }
         }
     }
-    score = pos.side == sideWhite ? score : -score;
+    score = mainBoard.pos.side == sideWhite ? score : -score;
     score += (w.tempo.mg * phase + w.tempo.eg * (fullPhase - phase)) / fullPhase;
     if (score > 20000) score = 20000;
     if (score < -20000) score = -20000;
     if constexpr (!std::is_same_v<Trace, NoTrace>) {
-        note(trace, w.tempo, pos.side == sideWhite ? 1.0f : -1.0f);
+        note(trace, w.tempo, mainBoard.pos.side == sideWhite ? 1.0f : -1.0f);
         trace->phase = phase;
         trace->score = score;
     }

@@ -49,7 +49,7 @@ int xboardScore(const RootLine& line) {
 
 void reportIteration(const IterationReport& report) {
     if (report.lineCount > 0 && report.lines[0].length > 0) {
-        lastRoot = pos.hashkey;
+        lastRoot = mainBoard.pos.hashkey;
         lastLine[0] = report.lines[0].pv[0];
         lastLine[1] = report.lines[0].length > 1 ? report.lines[0].pv[1] : 0;
     }
@@ -95,10 +95,11 @@ void reportRootMove() {
 
 Move predictedMove() {
     if (lastLine[0] == 0) return 0;
-    if (pos.hashkey == lastRoot) return lastLine[0];
+    if (mainBoard.pos.hashkey == lastRoot) return lastLine[0];
     // After the line's first move: its second.
-    if (pos.histTop > 0 && history[pos.histTop - 1].hashkey == lastRoot &&
-        history[pos.histTop - 1].move == lastLine[0])
+    if (mainBoard.pos.histTop > 0 &&
+        mainBoard.history[mainBoard.pos.histTop - 1].hashkey == lastRoot &&
+        mainBoard.history[mainBoard.pos.histTop - 1].move == lastLine[0])
         return lastLine[1];
     return 0;
 }

@@ -2,7 +2,7 @@
 // times, and the shared search state.
 #include "search/limits.h"
 
-#include "board/position.h"
+#include "board/board.h"
 #include "search/strongtime.h"
 #include "search/style.h"
 #include "search/system.h"
@@ -31,8 +31,8 @@ double timeBudget() {
     if (limits.depth != -1) return 128000000;
     if (limits.movetime > -1) return limits.movetime - 200;
     if (limits.wtime < 0 || limits.btime < 0 || limits.infinite == 1) return 128000000;
-    double own = pos.side == sideWhite ? limits.wtime : limits.btime;
-    double inc = pos.side == sideWhite ? limits.winc : limits.binc;
+    double own = mainBoard.pos.side == sideWhite ? limits.wtime : limits.btime;
+    double inc = mainBoard.pos.side == sideWhite ? limits.winc : limits.binc;
     if (limits.movestogo > 0) return (own + limits.movestogo * inc) / limits.movestogo - 999;
     return own / 30 + inc;
 }
@@ -71,7 +71,7 @@ double allotmentCap() {
         double c = withMargin(limits.movetime);
         if (c < cap) cap = c;
     }
-    double own = pos.side == sideWhite ? limits.wtime : limits.btime;
+    double own = mainBoard.pos.side == sideWhite ? limits.wtime : limits.btime;
     if (own >= 0) {
         double c = withMargin(own);
         if (c < cap) cap = c;
@@ -82,7 +82,7 @@ double allotmentCap() {
 double setSearchTimes(SearchStart start) {
     // The strong style's hard limit in place of the formula's allotment.
     const bool strong = searchStyle == styleStrong;
-    const double budget = strong ? strongTimeLimits(limits, pos.side).hard : timeBudget();
+    const double budget = strong ? strongTimeLimits(limits, mainBoard.pos.side).hard : timeBudget();
     const double now = nowMs();
     switch (start) {
         case SearchStart::go:

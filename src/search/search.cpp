@@ -70,7 +70,7 @@ inline void updatePv(int p, MoveScore move) {
 // Cut-off bookkeeping shared by both searches.
 inline void recordCutoff(int score, MoveScore move) {
     if (score > 9000) {
-        mateKiller[pos.ply] = move;
+        mateKiller[mainBoard.pos.ply] = move;
     } else if (!(move.move & flagCapture)) {
         storeKiller(score, move);
     }
@@ -79,10 +79,11 @@ inline void recordCutoff(int score, MoveScore move) {
 // A position of the game or of the search path before this one repeats it.
 // Only the records since the last capture or pawn move can hold it.
 inline bool repeated() {
-    int depthBack = pos.fifty < pos.histTop ? pos.fifty : pos.histTop;
-    const HashKey key = pos.hashkey;
-    for (int i = pos.histTop - depthBack; i < pos.histTop; ++i) {
-        if (history[i].hashkey == key) return true;
+    int depthBack =
+        mainBoard.pos.fifty < mainBoard.pos.histTop ? mainBoard.pos.fifty : mainBoard.pos.histTop;
+    const HashKey key = mainBoard.pos.hashkey;
+    for (int i = mainBoard.pos.histTop - depthBack; i < mainBoard.pos.histTop; ++i) {
+        if (mainBoard.history[i].hashkey == key) return true;
     }
     return false;
 }
@@ -93,7 +94,7 @@ inline int moveExtension(Move move, int p) {
     if (move & flagPromotion) ext += 48;
     if (p > 0 && inCheck[p - 1]) ext += 12;
     const Square to = moveTo(move);
-    const int type = pos.board[to].type;
+    const int type = mainBoard.pos.board[to].type;
     if (type == whitePawn) {
         if (rankOf[to] == 6)
             ext += 56;
@@ -113,7 +114,7 @@ inline int moveExtension(Move move, int p) {
 int alphaBeta(int alpha, int beta, int depth, int nullOK) {
     // 1. Count the node; the line of this ply is empty so far.
     const int entryAlpha = alpha;
-    const int ply = pos.ply;
+    const int ply = mainBoard.pos.ply;
     countNode(nodes);
     pvLength[ply] = ply;
     if (ply > selDepth) selDepth = ply;
@@ -124,7 +125,7 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
 
     // 4. Draws and the ply limit, never at the root.
     if (ply > 0) {
-        if (pos.fifty > 101) return 0;
+        if (mainBoard.pos.fifty > 101) return 0;
         if (repeated()) return 0;
         if (ply > plyLimit) return evaluate();
     }
@@ -148,19 +149,19 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
     }
 
     // 7. Check: every move of the node is extended.
-    const int side = pos.side;
+    const int side = mainBoard.pos.side;
     int nodeExtension = 0;
-    const bool inCheckHere = squareAttacked(pos.kingSquare[side], side ^ 1);
+    const bool inCheckHere = squareAttacked(mainBoard, mainBoard.pos.kingSquare[side], side ^ 1);
     if (inCheckHere) {
         inCheck[ply] = 1;
         nodeExtension = onePly;
     } else {
         inCheck[ply] = 0;
         // 8. Null move, reduced by three plies beyond the move itself.
-        if (pos.pieceCount > 4 && nullOK && depth > onePly && !followPv) {
-            const int savedEnPas = makeNullMove();
+        if (mainBoard.pos.pieceCount > 4 && nullOK && depth > onePly && !followPv) {
+            const int savedEnPas = makeNullMove(mainBoard);
             const int score = -alphaBeta(-beta, -beta + 1, depth - 4 * onePly, 0);
-            unmakeNullMove(savedEnPas);
+            unmakeNullMove(mainBoard, savedEnPas);
             followPv = 0;
             if (stopped) return 0;
             if (score >= beta) return beta;
@@ -184,8 +185,8 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
         selectMove(i, last);
         const MoveScore move = moveStack[i];
         if (ply == 0 && !rootMoveAllowed(move.move)) continue;
-        if (makeMove(move.move)) {
-            unmakeMove();
+        if (makeMove(mainBoard, move.move)) {
+            unmakeMove(mainBoard);
             continue;
         }
         ++legal;
@@ -211,7 +212,7 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
             score = -alphaBeta(-alpha - 1, -alpha, newDepth, 1);
             if (score > alpha && score < beta) score = -alphaBeta(-beta, -alpha, newDepth, 1);
         }
-        unmakeMove();
+        unmakeMove(mainBoard);
         if (stopped) return 0;
         if (score > alpha) {
             alpha = score;
@@ -244,7 +245,7 @@ int quiesce(int alpha, int beta) {
     if (stopped) return 0;
 
     // 3. The ply limit: the evaluation as it is.
-    const int ply = pos.ply;
+    const int ply = mainBoard.pos.ply;
     if (ply > plyLimit) return evaluate();
 
     // 4-5. Empty line; stand pat.
@@ -255,7 +256,8 @@ int quiesce(int alpha, int beta) {
     if (standPat > alpha) alpha = standPat;
 
     // 6. Room for the search path (the ply limit guarantees the rest).
-    assert(pos.histTop < historySize && (pos.side == 0 || pos.side == 1) && ply <= plyLimit);
+    assert(mainBoard.pos.histTop < historySize &&
+           (mainBoard.pos.side == 0 || mainBoard.pos.side == 1) && ply <= plyLimit);
 
     // 7. Captures, ordered.
     generateCaptures();
@@ -267,12 +269,12 @@ int quiesce(int alpha, int beta) {
     for (int i = first; i < last; ++i) {
         selectMove(i, last);
         const MoveScore move = moveStack[i];
-        if (makeMove(move.move)) {
-            unmakeMove();
+        if (makeMove(mainBoard, move.move)) {
+            unmakeMove(mainBoard);
             continue;
         }
         const int score = -quiesce(-beta, -alpha);
-        unmakeMove();
+        unmakeMove(mainBoard);
         if (stopped) return 0;
         if (score > alpha) {
             if (score >= beta) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "board/attack.h"
+#include "board/board.h"
 #include "board/makemove.h"
-#include "board/position.h"
 #include "board/tables.h"
 #include "eval/strongeval.h"
 #include "search/strongparams.h"
@@ -19,7 +19,7 @@ constexpr BoardCell emptyCell{colourEmpty, pieceEmpty};
 // The first occupied cell from to along step.
 inline Square firstOnRay(Square to, int step) {
     Square t = to + step;
-    while (pos.board[t].type == pieceEmpty) t += step;
+    while (mainBoard.pos.board[t].type == pieceEmpty) t += step;
     return t;
 }
 
@@ -33,7 +33,7 @@ Square leastAttacker(Square to, int side, int& code) {
     const int rook = white ? whiteRook : blackRook;
     const int queen = white ? whiteQueen : blackQueen;
     const int royal = white ? whiteRoyal : blackRoyal;
-    const BoardCell* b = pos.board;
+    const BoardCell* b = mainBoard.pos.board;
     // 1. Pawns stand behind the square diagonally.
     for (int d : {white ? -13 : 13, white ? -11 : 11}) {
         if (b[to + d].type == pawn) {
@@ -75,8 +75,8 @@ inline void gravity(std::int16_t& entry, int bonus) {
 }
 
 inline int capturedCode(Move move) {
-    if (move & flagEnPassant) return pos.side == sideWhite ? blackPawn : whitePawn;
-    const int code = pos.board[moveTo(move)].type;
+    if (move & flagEnPassant) return mainBoard.pos.side == sideWhite ? blackPawn : whitePawn;
+    const int code = mainBoard.pos.board[moveTo(move)].type;
     return code == pieceEmpty ? 0 : code;
 }
 
@@ -92,7 +92,7 @@ inline int lineStep(Square a, Square b, bool& straight) {
 // The first occupied cell after from along step, ignoring the cell skip.
 inline Square firstBeyond(Square from, int step, Square skip) {
     Square t = from + step;
-    while (pos.board[t].type == pieceEmpty || t == skip) t += step;
+    while (mainBoard.pos.board[t].type == pieceEmpty || t == skip) t += step;
     return t;
 }
 
@@ -107,15 +107,16 @@ inline bool slidesAlong(int code, bool straight) {
 bool strongGivesCheck(Move move) {
     // Castling and en passant move two pieces: played and tested.
     if (move & (flagCastle | flagEnPassant)) {
-        makeMove(move);
-        const bool check = squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1);
-        unmakeMove();
+        makeMove(mainBoard, move);
+        const bool check = squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side],
+                                          mainBoard.pos.side ^ 1);
+        unmakeMove(mainBoard);
         return check;
     }
-    const int us = pos.side;
-    const Square royal = pos.kingSquare[us ^ 1];
+    const int us = mainBoard.pos.side;
+    const Square royal = mainBoard.pos.kingSquare[us ^ 1];
     const Square from = moveFrom(move), to = moveTo(move);
-    int code = pos.board[from].type;
+    int code = mainBoard.pos.board[from].type;
     if (move & flagPromotion) {
         code = (move & flagPromoQueen)    ? whiteQueen
                : (move & flagPromoRook)   ? whiteRook
@@ -155,7 +156,7 @@ bool strongGivesCheck(Move move) {
     const int along = lineStep(royal, to, sameLine);
     if (along == step && sameLine == straight && distance[royal][to] < distance[royal][behind])
         return false;  // the piece stays on the line, still in the way
-    const BoardCell c = pos.board[behind];
+    const BoardCell c = mainBoard.pos.board[behind];
     return c.colour == (us == sideWhite ? colourWhite : colourBlack) &&
            slidesAlong(c.type, straight);
 }
@@ -166,7 +167,7 @@ bool strongSeeGe(Move move, int threshold) {
     // 1. The capture itself, and the mover standing there to be taken.
     int swap = strongSeeValue[capturedCode(move)] - threshold;
     if (swap < 0) return false;
-    swap = strongSeeValue[pos.board[from].type] - swap;
+    swap = strongSeeValue[mainBoard.pos.board[from].type] - swap;
     if (swap <= 0) return true;
 
     // 2. Take the pieces of the exchange off the board as they capture, so
@@ -176,12 +177,12 @@ bool strongSeeGe(Move move, int threshold) {
     int n = 0;
     auto lift = [&](Square s) {
         spent[n] = s;
-        saved[n++] = pos.board[s];
-        pos.board[s] = emptyCell;
+        saved[n++] = mainBoard.pos.board[s];
+        mainBoard.pos.board[s] = emptyCell;
     };
     lift(from);
-    if (move & flagEnPassant) lift(pos.side == sideWhite ? to - 12 : to + 12);
-    int side = pos.side;
+    if (move & flagEnPassant) lift(mainBoard.pos.side == sideWhite ? to - 12 : to + 12);
+    int side = mainBoard.pos.side;
     int result = 1;
     while (n < 40) {
         side ^= 1;
@@ -201,7 +202,7 @@ bool strongSeeGe(Move move, int threshold) {
     }
     while (n > 0) {
         --n;
-        pos.board[spent[n]] = saved[n];
+        mainBoard.pos.board[spent[n]] = saved[n];
     }
     return result;
 }
@@ -221,7 +222,7 @@ void strongScoreMoves(StrongSearcher& s, int ply, MoveScore* moves, int count,
                 m.score = orderUnderPromotion;
                 continue;
             }
-            const int attacker = pos.board[moveFrom(move)].type;
+            const int attacker = mainBoard.pos.board[moveFrom(move)].type;
             const int victim = capturedCode(move);
             int value = strongSeeValue[victim];
             if (move & flagPromotion)
@@ -257,8 +258,8 @@ void strongPickMove(MoveScore* moves, int i, int count) {
 
 int strongQuietHistory(StrongSearcher& s, int ply, Move move) {
     const int from = square64[moveFrom(move)], to = square64[moveTo(move)];
-    const int piece = pos.board[moveFrom(move)].type;
-    int score = s.mainHistory[pos.side][from][to];
+    const int piece = mainBoard.pos.board[moveFrom(move)].type;
+    int score = s.mainHistory[mainBoard.pos.side][from][to];
     if (strongParams.useContinuationHistory) {
         score += (*frameAt(s, ply - 1).contHist)[piece][to];
         score += (*frameAt(s, ply - 2).contHist)[piece][to];
@@ -273,10 +274,10 @@ void strongUpdateStats(StrongSearcher& s, int ply, Move best, int depth, const M
     int bonus = p.historyBonusPerDepth * depth - p.historyBonusOffset;
     if (bonus > p.historyBonusMax) bonus = p.historyBonusMax;
     if (bonus < 1) bonus = 1;
-    const int side = pos.side;
+    const int side = mainBoard.pos.side;
     auto quietUpdate = [&](Move move, int amount) {
         const int from = square64[moveFrom(move)], to = square64[moveTo(move)];
-        const int piece = pos.board[moveFrom(move)].type;
+        const int piece = mainBoard.pos.board[moveFrom(move)].type;
         gravity(s.mainHistory[side][from][to], amount);
         for (int back : {1, 2, 4}) {
             const StrongFrame& f = frameAt(s, ply - back);
@@ -286,7 +287,7 @@ void strongUpdateStats(StrongSearcher& s, int ply, Move best, int depth, const M
     auto captureUpdate = [&](Move move, int amount) {
         const int victim = capturedCode(move);
         if (!victim) return;  // a promotion by a step
-        const int piece = pos.board[moveFrom(move)].type;
+        const int piece = mainBoard.pos.board[moveFrom(move)].type;
         gravity(s.captureHistory[piece][square64[moveTo(move)]][kindOf(victim)], amount);
     };
 

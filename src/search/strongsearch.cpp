@@ -46,7 +46,7 @@ inline int scoreFromTable(int score, int ply) {
     // At "ponderhit" the front end has set the hard limit: the soft one
     // counts from now.
     if (wasInfinite && !limits.infinite) {
-        const StrongTimeLimits t = strongTimeLimits(limits, pos.side);
+        const StrongTimeLimits t = strongTimeLimits(limits, mainBoard.pos.side);
         const double hard = limits.stopTime - limits.startTime;
         s.softLimit = t.soft < hard ? t.soft : hard;
     }
@@ -61,25 +61,28 @@ inline void countNode(StrongSearcher& s) {
 // A draw by the fifty-move rule, or a repetition of a position since the
 // last capture or pawn move (and since the last null move of the path).
 inline bool isDraw(const StrongFrame& f) {
-    if (pos.fifty >= 100) return true;
-    int floor = pos.histTop - pos.fifty;
+    if (mainBoard.pos.fifty >= 100) return true;
+    int floor = mainBoard.pos.histTop - mainBoard.pos.fifty;
     if (floor < f.histFloor) floor = f.histFloor;
-    for (int i = pos.histTop - 2; i >= floor; i -= 2)
-        if (history[i].hashkey == pos.hashkey) return true;
+    for (int i = mainBoard.pos.histTop - 2; i >= floor; i -= 2)
+        if (mainBoard.history[i].hashkey == mainBoard.pos.hashkey) return true;
     return false;
 }
 
 // The side has a piece besides pawns and the royal piece: a null move is
 // then rarely worse than a real one (zugzwang stays unlikely).
 inline bool hasPieces(int side) {
-    for (int i = 1; i <= pos.pieceCount; ++i) {
-        const int code = pos.board[pos.pieceList[i]].type;
+    for (int i = 1; i <= mainBoard.pos.pieceCount; ++i) {
+        const int code = mainBoard.pos.board[mainBoard.pos.pieceList[i]].type;
         if (code >= whiteCommoner && code <= blackQueen && (code & 1) == side) return true;
     }
     return false;
 }
 
-inline bool inCheckNow() { return squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1); }
+inline bool inCheckNow() {
+    return squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side],
+                          mainBoard.pos.side ^ 1);
+}
 
 inline bool isQuiet(Move move) { return !(move & (flagCapture | flagPromotion)); }
 
@@ -112,7 +115,7 @@ inline std::uint64_t pawnKeyAfter(const StrongFrame& f, Move move, int piece) {
         const int victim = piece == whitePawn ? blackPawn : whitePawn;
         key ^= pieceKey(victim, piece == whitePawn ? to - 12 : to + 12);
     } else {
-        const int captured = history[pos.histTop - 1].capturedCell.type;
+        const int captured = mainBoard.history[mainBoard.pos.histTop - 1].capturedCell.type;
         if (captured == whitePawn || captured == blackPawn) key ^= pieceKey(captured, to);
     }
     return key;
@@ -121,7 +124,7 @@ inline std::uint64_t pawnKeyAfter(const StrongFrame& f, Move move, int piece) {
 // The evaluation with what searches of this pawn structure found beyond it.
 inline int corrected(const StrongSearcher& s, const StrongFrame& f, int raw) {
     if (!strongParams.useCorrection) return raw;
-    const int c = s.correction[pos.side][f.pawnKey & (strongCorrectionEntries - 1)] / 32;
+    const int c = s.correction[mainBoard.pos.side][f.pawnKey & (strongCorrectionEntries - 1)] / 32;
     const int v = raw + c;
     return v > strongMateBound - 1   ? strongMateBound - 1
            : v < 1 - strongMateBound ? 1 - strongMateBound
@@ -130,7 +133,7 @@ inline int corrected(const StrongSearcher& s, const StrongFrame& f, int raw) {
 
 // After a search of ply: its score against the evaluation, weighted by depth.
 inline void learnCorrection(StrongSearcher& s, const StrongFrame& f, int score, int depth) {
-    std::int16_t& e = s.correction[pos.side][f.pawnKey & (strongCorrectionEntries - 1)];
+    std::int16_t& e = s.correction[mainBoard.pos.side][f.pawnKey & (strongCorrectionEntries - 1)];
     int target = (score - f.rawEval) * 32;
     target = target > 8192 ? 8192 : target < -8192 ? -8192 : target;
     int weight = depth + 1;
@@ -166,7 +169,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     if (ply >= strongMaxPly - 1) return inCheck ? 0 : strongEvaluateCached(s.pawnCache);
 
     // 2. The table.
-    const std::uint64_t key = keyValue(pos.hashkey);
+    const std::uint64_t key = keyValue(mainBoard.pos.hashkey);
     bool hit = false;
     StrongTTEntry* entry = strongTTProbe(key, hit);
     const int hashScore = hit ? scoreFromTable(entry->score, ply) : 0;
@@ -197,8 +200,8 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     // 4. Captures and promotions (and checks); every move when in check.
     MoveScore moves[maxMovesPerList];
     const bool quietChecks = checks && !inCheck;
-    const int count =
-        inCheck || quietChecks ? generateMovesTo(moves, false) : generateNoisyTo(moves);
+    const int count = inCheck || quietChecks ? generateMovesTo(mainBoard, moves, false)
+                                             : generateNoisyTo(mainBoard, moves);
     strongScoreMoves(s, ply, moves, count, hashMove);
     const int futilityBase = eval + strongParams.qsDeltaMargin;
     Move bestMove = 0;
@@ -214,7 +217,8 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
             // exchanges.
             if (moves[i].score <= orderUnderPromotion) continue;
             if (!(move & flagPromotion) && best > -strongMateBound) {
-                const int reach = futilityBase + strongSeeValue[pos.board[moveTo(move)].type];
+                const int reach =
+                    futilityBase + strongSeeValue[mainBoard.pos.board[moveTo(move)].type];
                 if (!(move & flagEnPassant) && reach <= alpha) {
                     if (reach > best) best = reach;
                     continue;
@@ -222,16 +226,16 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
             }
             if (moves[i].score < orderGoodNoisy / 2 && !strongSeeGe(move, 0)) continue;
         }
-        const int piece = pos.board[moveFrom(move)].type;
-        if (makeMove(move)) {
-            unmakeMove();
+        const int piece = mainBoard.pos.board[moveFrom(move)].type;
+        if (makeMove(mainBoard, move)) {
+            unmakeMove(mainBoard);
             continue;
         }
         ++legal;
         enterMove(s, ply, move, piece, inCheckNow());
-        strongTTPrefetch(keyValue(pos.hashkey));
+        strongTTPrefetch(keyValue(mainBoard.pos.hashkey));
         const int score = -qsearch<PvNode>(s, ply + 1, -beta, -alpha, false);
-        unmakeMove();
+        unmakeMove(mainBoard);
         if (stopped) return 0;
         if (score > best) {
             best = score;
@@ -277,7 +281,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
 
     // 3. The table; a deep enough bound ends a null-window node.
     const Move excluded = f.excluded;
-    const std::uint64_t key = keyValue(pos.hashkey);
+    const std::uint64_t key = keyValue(mainBoard.pos.hashkey);
     bool hit = false;
     StrongTTEntry* entry = excluded ? nullptr : strongTTProbe(key, hit);
     const int hashScore = hit ? scoreFromTable(entry->score, ply) : 0;
@@ -287,12 +291,12 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
                                    : hit    ? entry->move
                                             : 0;
     const bool hashPv = PvNode || (hit && strongTTPv(*entry));
-    if (!PvNode && hit && hashDepth >= depth && pos.fifty < 90 &&
+    if (!PvNode && hit && hashDepth >= depth && mainBoard.pos.fifty < 90 &&
         (hashBound & (hashScore >= beta ? boundLower : boundUpper)))
         return hashScore;
 
     // 4. Static evaluation, and whether it rose since the side's last move.
-    const int us = pos.side;
+    const int us = mainBoard.pos.side;
     const bool inCheck = RootNode ? inCheckNow() : frameAt(s, ply - 1).givesCheck;
     f.inCheck = inCheck;
     int eval = strongNoEval;
@@ -338,12 +342,12 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             f.piece = 0;
             f.to = 0;
             f.contHist = &s.contHistory[0][0];
-            frameAt(s, ply + 1).histFloor = pos.histTop;
+            frameAt(s, ply + 1).histFloor = mainBoard.pos.histTop;
             frameAt(s, ply + 1).pawnKey = f.pawnKey;
             frameAt(s, ply + 1).doubleExtensions = f.doubleExtensions;
-            const int savedEnPassant = makeNullMove();
+            const int savedEnPassant = makeNullMove(mainBoard);
             int score = -search<nodeNonPv>(s, ply + 1, -beta, -beta + 1, depth - r, !cutNode);
-            unmakeNullMove(savedEnPassant);
+            unmakeNullMove(mainBoard, savedEnPassant);
             if (stopped) return 0;
             if (score >= beta) {
                 if (score >= strongMateBound) score = beta;
@@ -365,16 +369,16 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         beta > -strongMateBound && beta < strongMateBound &&
         !(hit && hashDepth >= depth - 3 && hashScore < probBeta)) {
         MoveScore captures[maxMovesPerList];
-        const int n = generateNoisyTo(captures);
+        const int n = generateNoisyTo(mainBoard, captures);
         strongScoreMoves(s, ply, captures, n, hashMove);
         for (int i = 0; i < n; ++i) {
             strongPickMove(captures, i, n);
             const Move move = captures[i].move;
             if (captures[i].score < orderGoodNoisy) break;  // the rest lose material
             if (!strongSeeGe(move, probBeta - f.staticEval)) continue;
-            const int piece = pos.board[moveFrom(move)].type;
-            if (makeMove(move)) {
-                unmakeMove();
+            const int piece = mainBoard.pos.board[moveFrom(move)].type;
+            if (makeMove(mainBoard, move)) {
+                unmakeMove(mainBoard);
                 continue;
             }
             enterMove(s, ply, move, piece, inCheckNow());
@@ -382,7 +386,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             if (score >= probBeta)
                 score =
                     -search<nodeNonPv>(s, ply + 1, -probBeta, -probBeta + 1, depth - 4, !cutNode);
-            unmakeMove();
+            unmakeMove(mainBoard);
             if (stopped) return 0;
             if (score >= probBeta) {
                 strongTTStore(entry, key, scoreToTable(score, ply), f.rawEval, boundLower,
@@ -406,7 +410,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         for (int i = 0; i < count; ++i)
             moves[i] = MoveScore{s.rootMoves[s.pvFirst + i].move, count - i};
     } else {
-        count = generateMovesTo(moves, false);
+        count = generateMovesTo(mainBoard, moves, false);
         strongScoreMoves(s, ply, moves, count, hashMove);
     }
 
@@ -434,7 +438,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             count = i + 1 + dropQuiets(moves + i + 1, count - i - 1);
             continue;
         }
-        const int piece = pos.board[moveFrom(move)].type;
+        const int piece = mainBoard.pos.board[moveFrom(move)].type;
         const int history = quiet ? strongQuietHistory(s, ply, move) : 0;
         int r = reductions[depth < 63 ? depth : 63][moveCount < 63 ? moveCount + 1 : 63];
 
@@ -487,8 +491,8 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         }
 
         // 8d. Make it; the royal piece must not stand attacked.
-        if (makeMove(move)) {
-            unmakeMove();
+        if (makeMove(mainBoard, move)) {
+            unmakeMove(mainBoard);
             continue;
         }
         ++moveCount;
@@ -502,7 +506,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             extension = 1;
         enterMove(s, ply, move, piece, givesCheck);
         if (extension == 2) ++frameAt(s, ply + 1).doubleExtensions;
-        strongTTPrefetch(keyValue(pos.hashkey));
+        strongTTPrefetch(keyValue(mainBoard.pos.hashkey));
         const int newDepth = depth - 1 + extension;
 
         // 8e. Late moves first with a reduced null window; a score above
@@ -528,7 +532,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         }
         if (PvNode && (moveCount == 1 || (score > alpha && (RootNode || score < beta))))
             score = -search<nodePv>(s, ply + 1, -beta, -alpha, newDepth, false);
-        unmakeMove();
+        unmakeMove(mainBoard);
         if (stopped) return 0;
 
         // 8f. The root keeps each move's score and line.

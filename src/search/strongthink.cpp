@@ -66,9 +66,9 @@ void sortRootMoves(StrongSearcher& s, int first, int last) {
 // enemy's royal piece can be taken (a FEN may set that up): bestMove takes it.
 bool collectRootMoves(StrongSearcher& s) {
     MoveScore moves[maxMovesPerList];
-    const int count = generateMovesTo(moves, false);
+    const int count = generateMovesTo(mainBoard, moves, false);
     for (int i = 0; i < count; ++i) {
-        const int victim = pos.board[moveTo(moves[i].move)].type;
+        const int victim = mainBoard.pos.board[moveTo(moves[i].move)].type;
         if ((moves[i].move & flagCapture) && (victim == whiteRoyal || victim == blackRoyal)) {
             bestMove = moves[i];
             return false;
@@ -80,8 +80,8 @@ bool collectRootMoves(StrongSearcher& s) {
         strongPickMove(moves, i, count);
         const Move move = moves[i].move;
         if (!rootMoveAllowed(move)) continue;
-        const int illegal = makeMove(move);
-        unmakeMove();
+        const int illegal = makeMove(mainBoard, move);
+        unmakeMove(mainBoard);
         if (illegal) continue;
         StrongRootMove& root = s.rootMoves[s.rootCount++];
         root.move = move;
@@ -164,9 +164,9 @@ void strongThink() {
     s.rootDepth = 0;
     s.pvFirst = 0;
     clearFrames(s);
-    for (int i = 1; i <= pos.pieceCount; ++i) {
-        const Square sq = pos.pieceList[i];
-        const int code = pos.board[sq].type;
+    for (int i = 1; i <= mainBoard.pos.pieceCount; ++i) {
+        const Square sq = mainBoard.pos.pieceList[i];
+        const int code = mainBoard.pos.board[sq].type;
         if (code == whitePawn || code == blackPawn)
             frameAt(s, 0).pawnKey ^= keyValue(pieceKeys[code][sq]);
     }
@@ -185,7 +185,7 @@ void strongThink() {
     // 3. The soft limit (the front end has set the hard one). A weaker
     // level looks less deep and weighs more root lines; the GUI sees the
     // lines it asked for.
-    const StrongTimeLimits t = strongTimeLimits(limits, pos.side);
+    const StrongTimeLimits t = strongTimeLimits(limits, mainBoard.pos.side);
     const double hard = limits.stopTime - limits.startTime;
     s.softLimit = t.soft < hard ? t.soft : hard;
     const bool weaker = skillLevel < fullSkill;

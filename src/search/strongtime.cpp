@@ -1,7 +1,7 @@
 // search/strongtime.cpp: the strong style's time allotment.
 #include "search/strongtime.h"
 
-#include "board/position.h"
+#include "board/board.h"
 #include "search/strongparams.h"
 
 namespace {

@@ -23,8 +23,8 @@ namespace {
 constexpr int defaultDepthLimit = 32;
 
 bool isLegal(Move move) {
-    const int illegal = makeMove(move);
-    unmakeMove();
+    const int illegal = makeMove(mainBoard, move);
+    unmakeMove(mainBoard);
     return illegal == 0;
 }
 
@@ -126,7 +126,7 @@ void think() {
 
     // 2-4. A fresh search from the root. A weaker level looks less deep
     // and weighs more root lines; the GUI sees the lines it asked for.
-    pos.ply = 0;
+    mainBoard.pos.ply = 0;
     stopped = 0;
     const bool weaker = skillLevel < fullSkill;
     const Skill skill = skillOf(skillLevel);
@@ -205,7 +205,7 @@ void think() {
 }
 
 void calc(SearchStart start) {
-    trimHistory();
+    trimHistory(mainBoard);
     // 1-4. The allotment as the formula has it (printed), then the start and
     // stop times.
     const double budget = setSearchTimes(start);
@@ -219,7 +219,8 @@ void calc(SearchStart start) {
     // 6-7. Play the move unless the GUI interrupted (an analysis never plays);
     // the front end announces it.
     limits.infinite = 0;
-    if (!limits.interrupted && !limits.analysis && bestMove.move != 0) makeMove(bestMove.move);
+    if (!limits.interrupted && !limits.analysis && bestMove.move != 0)
+        makeMove(mainBoard, bestMove.move);
 }
 
 void resetSearchState() {
