@@ -19,6 +19,7 @@
 #include "board/tables.h"
 #include "board/usermove.h"
 #include "fuzz/board_input.h"
+#include "shell/init.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ std::vector<PerftCase> loadPerftCases(std::uint64_t maxCount) {
     return cases;
 }
 
-void buildTables() {
-    buildCastleMasks();
-    buildDistanceTable();
-}
+void buildTables() { init(); }
 
 class Board : public testing::Test {
 protected:

@@ -18,13 +18,13 @@
 #include "board/usermove.h"
 #include "eval/eval.h"
 #include "eval/gameend.h"
+#include "shell/init.h"
 
 namespace {
 
 void buildTablesOnce() {
     static const bool built = [] {
-        buildCastleMasks();
-        buildDistanceTable();
+        init();
         return true;
     }();
     (void)built;

@@ -30,7 +30,6 @@
 #include "eval/gameend.h"
 #include "search/book.h"
 #include "search/limits.h"
-#include "search/strongsearch.h"
 #include "search/style.h"
 #include "search/think.h"
 #include "tool.h"
@@ -92,7 +91,7 @@ double playGame(const std::string& fen, Random& random, const Settings& s,
                 std::vector<std::string>& out) {
     if (!readFen(fen.c_str())) return -1;
     resetSearchState();
-    if (s.style == styleStrong) strongResetSearchState();
+    styles[s.style]->reset();
     // 1. Random plies, for games that differ.
     for (int i = 0; i < s.randomPlies; ++i) {
         const std::vector<Move> legal = legalMoves();

@@ -11,6 +11,7 @@
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "search/tt.h"
+#include "shell/init.h"
 #include "shell/stdin.h"
 
 std::vector<Move> legalMoves() {
@@ -41,8 +42,7 @@ void initQuietTable() {
 
 int main(int argc, char** argv) {
     binaryStreams();
-    buildCastleMasks();
-    buildDistanceTable();
+    init();
     if (argc >= 2) {
         if (std::strcmp(argv[1], "perft") == 0) return toolPerft(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "eval") == 0) return toolEval(argc - 1, argv + 1);

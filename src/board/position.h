@@ -23,3 +23,6 @@ struct Position {
     int kingSquare[2];  // [1] white royal piece, [0] black
     int histTop;        // undo records in use
 };
+
+// The key of p computed from scratch (FEN reading, and checks).
+HashKey computeKey(const Position& p);

@@ -3,5 +3,4 @@ set(EVAL_SOURCES
   src/eval/pieces.cpp
   src/eval/pawns.cpp
   src/eval/gameend.cpp
-  src/eval/strongeval.cpp
 )

@@ -14,6 +14,7 @@
 #include "protocol/uci.h"
 #include "protocol/xboard.h"
 #include "search/tt.h"
+#include "shell/init.h"
 #include "shell/input.h"
 #include "shell/stdin.h"
 
@@ -55,8 +56,7 @@ void startUp() {
     // 2-4. Tables, then the transposition table of 16 MB (its size report
     // is the first output).
     numelem = 16;
-    buildCastleMasks();
-    buildDistanceTable();
+    init();
     initHash();
 
     // 5-6. The log and the engine-wide defaults.

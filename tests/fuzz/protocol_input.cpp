@@ -12,6 +12,7 @@
 #include "search/think.h"
 #include "search/tt.h"
 #include "shell/engine.h"
+#include "shell/init.h"
 #include "shell/input.h"
 
 namespace {
@@ -39,8 +40,7 @@ void endSession() { throw SessionEnded{}; }
 void runProtocolInput(const std::uint8_t* data, std::size_t size) {
     static bool tablesBuilt = false;
     if (!tablesBuilt) {
-        buildCastleMasks();
-        buildDistanceTable();
+        init();
         tableByteLimit = 64 * 1000 * 1000;
         tablesBuilt = true;
     }
