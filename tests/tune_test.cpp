@@ -59,7 +59,7 @@ protected:
     }
     static double whiteEval(const std::string& fen) {
         EXPECT_TRUE(readFen(fen.c_str())) << fen;
-        const int score = strongEvaluate();
+        const int score = strongEvaluate(mainBoard);
         return mainBoard.pos.side == sideWhite ? score : -score;
     }
     static std::vector<int> weightInts() {

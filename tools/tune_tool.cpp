@@ -158,7 +158,7 @@ struct Tracer {
     std::vector<int> touched;
 
     bool run(TunePosition& p, TuneData& data) {
-        strongEvaluateTraced(*trace);
+        strongEvaluateTraced(mainBoard, *trace);
         p.phase = trace->phase;
         p.fixedMg = trace->fixedMg;
         p.first = static_cast<std::uint32_t>(data.terms.size());
@@ -232,7 +232,7 @@ double tuneEvalError(const TuneData& data, double k, std::size_t first, std::siz
     for (std::size_t i = first; i < last; ++i) {
         const TunePosition& p = data.positions[i];
         if (!readFen(p.fen.c_str())) continue;
-        const int score = strongEvaluate();
+        const int score = strongEvaluate(mainBoard);
         const double e = mainBoard.pos.side == sideWhite ? score : -score;
         const double diff = tuneSigmoid(k, e) - p.result;
         error += diff * diff;
@@ -246,7 +246,7 @@ double tuneFitK(const TuneData& data) {
     scores.reserve(data.positions.size());
     for (const TunePosition& p : data.positions) {
         readFen(p.fen.c_str());
-        const int score = strongEvaluate();
+        const int score = strongEvaluate(mainBoard);
         scores.push_back(mainBoard.pos.side == sideWhite ? score : -score);
     }
     auto error = [&](double k) {

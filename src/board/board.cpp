@@ -2,9 +2,19 @@
 // the consistency check of a board's position.
 #include "board/board.h"
 
+#include <cstring>
+
 #include "board/tables.h"
 
 Board mainBoard;
+
+void copyBoard(Board& b, const Board& source, int records) {
+    const int top = source.pos.histTop;
+    const int kept = records < 0 ? 0 : records < top ? records : top;
+    b.pos = source.pos;
+    b.pos.histTop = kept;
+    std::memcpy(b.history, source.history + (top - kept), sizeof(UndoRecord) * kept);
+}
 
 bool positionIsValid(const Board& b) {
     const Position& pos = b.pos;

@@ -46,6 +46,11 @@ struct Board {
 // generators (their cursor).
 extern Board mainBoard;
 
+// Sets b to source's position with the last records undo records of
+// source's history (all it has when fewer): a board of its own for a
+// search, which reads back no farther than the last capture or pawn move.
+void copyBoard(Board& b, const Board& source, int records);
+
 // Consistency of a board's position: cells, piece list and index, royal
 // squares, and the key recomputed from scratch. For asserts and tests.
 bool positionIsValid(const Board& b);

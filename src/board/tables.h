@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "board/types.h"
 
@@ -47,6 +48,13 @@ constexpr std::array<int, 64> fenSquare = detail::buildFenSquare();
 constexpr std::array<int, 144> square64 = [] {
     std::array<int, 144> t{};
     for (int s = 0; s < 144; ++s) t[s] = rankOf[s] >= 0 ? rankOf[s] * 8 + fileOf[s] : 0;
+    return t;
+}();
+// Its bit in a 64-square map (bit square64); 0 on the border.
+constexpr std::array<std::uint64_t, 144> squareBit = [] {
+    std::array<std::uint64_t, 144> t{};
+    for (int s = 0; s < 144; ++s)
+        if (rankOf[s] >= 0) t[s] = std::uint64_t{1} << square64[s];
     return t;
 }();
 

@@ -20,13 +20,7 @@ namespace {
 using Bits = std::uint64_t;
 
 // Square maps: the bit of a mailbox square (0 on the border).
-constexpr std::array<Bits, 144> buildBitOf() {
-    std::array<Bits, 144> t{};
-    for (int s = 0; s < 144; ++s)
-        if (rankOf[s] >= 0) t[s] = Bits{1} << square64[s];
-    return t;
-}
-constexpr auto bitOf = buildBitOf();
+constexpr const auto& bitOf = squareBit;
 
 // Set bits, inline and without the processor's instruction (which the
 // build does not assume).
@@ -139,12 +133,12 @@ inline void add(Trace* trace, EvalPair& sum, const EvalPair& w, int sign) {
 // Squares a slider on s reaches along the rays: empty ones, then the first
 // piece of any colour (the border adds no bit).
 template <int N>
-inline Bits slide(Square s, const int (&rays)[N]) {
+inline Bits slide(const Position& pos, Square s, const int (&rays)[N]) {
     Bits att = 0;
 #pragma GCC unroll 4
     for (int d : rays) {
         Square t = s + d;
-        while (mainBoard.pos.board[t].type == pieceEmpty) {
+        while (pos.board[t].type == pieceEmpty) {
             att |= bitOf[t];
             t += d;
         }
@@ -180,10 +174,11 @@ void strongEvalRebuild() {
     }
 }
 
-int strongPhase() {
+int strongPhase(const Board& b) {
+    const Position& pos = b.pos;
     int phase = 0;
-    for (int i = 1; i <= mainBoard.pos.pieceCount; ++i) {
-        const int code = mainBoard.pos.board[mainBoard.pos.pieceList[i]].type;
+    for (int i = 1; i <= pos.pieceCount; ++i) {
+        const int code = pos.board[pos.pieceList[i]].type;
         if (code >= whitePawn && code <= blackRoyal) phase += phaseUnit[kindOf(code)];
     }
     return phase < fullPhase ? phase : fullPhase;
@@ -230,7 +225,7 @@ void scorePawns(const Bits (&pawns)[2], const Bits (&pawnAttacks)[2], StrongPawn
 // The whole evaluation; the pawn structure comes from cache when given (never
 // with a trace, which must see every term).
 template <class Trace>
-int evaluate(StrongPawnCache* cache, Trace* trace) {
+int evaluate(const Position& pos, StrongPawnCache* cache, Trace* trace) {
     const StrongWeights& w = strongWeights;
     // 1. Material and squares; maps of the pieces and pawns; counts.
     EvalPair sum{0, 0};
@@ -239,9 +234,9 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
     Bits occupiedBy[14] = {};  // by piece code
     int phase = 0;
     std::uint64_t pawnKey = 0;
-    for (int i = 1; i <= mainBoard.pos.pieceCount; ++i) {
-        const Square s = mainBoard.pos.pieceList[i];
-        const int code = mainBoard.pos.board[s].type;
+    for (int i = 1; i <= pos.pieceCount; ++i) {
+        const Square s = pos.pieceList[i];
+        const int code = pos.board[s].type;
         if (code == pieceBorder) continue;  // a captured entry
         const int side = code & 1;
         sum.mg += pieceSquare[code][s].mg;
@@ -265,8 +260,7 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
     Bits pawnAttacks[2];
     pawnAttacks[1] = ((pawns[1] & ~fileA) << 7) | ((pawns[1] & ~fileH) << 9);
     pawnAttacks[0] = ((pawns[0] & ~fileA) >> 9) | ((pawns[0] & ~fileH) >> 7);
-    const int royalSq[2] = {square64[mainBoard.pos.kingSquare[0]],
-                            square64[mainBoard.pos.kingSquare[1]]};
+    const int royalSq[2] = {square64[pos.kingSquare[0]], square64[pos.kingSquare[1]]};
     const Bits zone[2] = {jumpMask[royalSq[0]] | stepMask[royalSq[0]],
                           jumpMask[royalSq[1]] | stepMask[royalSq[1]]};
 
@@ -277,9 +271,9 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
     Bits attacks[2] = {pawnAttacks[0], pawnAttacks[1]};
     Bits reachOf[2][kindCount] = {};
     int units[2] = {0, 0}, attackers[2] = {0, 0};
-    for (int i = 1; i <= mainBoard.pos.pieceCount && (terms & ~evalTermPawns); ++i) {
-        const Square s = mainBoard.pos.pieceList[i];
-        const int code = mainBoard.pos.board[s].type;
+    for (int i = 1; i <= pos.pieceCount && (terms & ~evalTermPawns); ++i) {
+        const Square s = pos.pieceList[i];
+        const int code = pos.board[s].type;
         if (code <= blackPawn) continue;  // pawns, and captured entries
         const int side = code & 1, enemy = side ^ 1, sign = side ? 1 : -1;
         const int sq = square64[s];
@@ -291,11 +285,11 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
                 if (mobility) add(trace, sum, w.mobilityCommoner[count(reach & area)], sign);
                 break;
             case kindBishop:
-                reach = slide(s, diagonalRays);
+                reach = slide(pos, s, diagonalRays);
                 if (mobility) add(trace, sum, w.mobilityBishop[count(reach & area)], sign);
                 break;
             case kindRook: {
-                reach = slide(s, straightRays);
+                reach = slide(pos, s, straightRays);
                 if (mobility) add(trace, sum, w.mobilityRook[count(reach & area)], sign);
                 const Bits file = fileA << (sq & 7);
                 if (pieces && !(file & pawns[side]))
@@ -304,7 +298,7 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
                 break;
             }
             case kindQueen:
-                reach = slide(s, diagonalRays) | slide(s, straightRays);
+                reach = slide(pos, s, diagonalRays) | slide(pos, s, straightRays);
                 if (mobility) add(trace, sum, w.mobilityQueen[count(reach & area)], sign);
                 break;
             default:  // the royal piece
@@ -331,8 +325,7 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
                     sign * count(mine & reachOf[enemy][kindRook]));
             }
             const Bits loose = occupied[side] & ~pawns[side] & attacks[enemy] & ~attacks[side];
-            add(trace, sum, w.hanging,
-                sign * count(loose & ~bitOf[mainBoard.pos.kingSquare[side]]));
+            add(trace, sum, w.hanging, sign * count(loose & ~bitOf[pos.kingSquare[side]]));
         }
     }
 
@@ -348,8 +341,9 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
         add(trace, sum, w.royalFlight[flights], sign);
         if (terms & evalTermChecks) {
             // Squares an enemy piece reaches and checks from, unguarded.
-            const Square royal = mainBoard.pos.kingSquare[side];
-            const Bits straight = slide(royal, straightRays), diagonal = slide(royal, diagonalRays);
+            const Square royal = pos.kingSquare[side];
+            const Bits straight = slide(pos, royal, straightRays),
+                       diagonal = slide(pos, royal, diagonalRays);
             const Bits safe = ~attacks[side] & ~occupied[enemy];
             const Bits* r = reachOf[enemy];
             units[enemy] +=
@@ -427,12 +421,12 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
             }
         }
     }
-    score = mainBoard.pos.side == sideWhite ? score : -score;
+    score = pos.side == sideWhite ? score : -score;
     score += (w.tempo.mg * phase + w.tempo.eg * (fullPhase - phase)) / fullPhase;
     if (score > 20000) score = 20000;
     if (score < -20000) score = -20000;
     if constexpr (!std::is_same_v<Trace, NoTrace>) {
-        note(trace, w.tempo, mainBoard.pos.side == sideWhite ? 1.0f : -1.0f);
+        note(trace, w.tempo, pos.side == sideWhite ? 1.0f : -1.0f);
         trace->phase = phase;
         trace->score = score;
     }
@@ -441,13 +435,15 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
 
 }  // namespace
 
-int strongEvaluate() { return evaluate<NoTrace>(nullptr, nullptr); }
+int strongEvaluate(const Board& b) { return evaluate<NoTrace>(b.pos, nullptr, nullptr); }
 
-int strongEvaluateCached(StrongPawnCache& cache) { return evaluate<NoTrace>(&cache, nullptr); }
+int strongEvaluateCached(const Board& b, StrongPawnCache& cache) {
+    return evaluate<NoTrace>(b.pos, &cache, nullptr);
+}
 
-int strongEvaluateTraced(StrongEvalTrace& trace) {
+int strongEvaluateTraced(const Board& b, StrongEvalTrace& trace) {
     trace.count = 0;
     trace.overflow = false;
     trace.fixedMg = 0;
-    return evaluate(nullptr, &trace);
+    return evaluate(b.pos, nullptr, &trace);
 }

@@ -14,18 +14,21 @@
 
 namespace {
 
-constexpr BoardCell emptyCell{colourEmpty, pieceEmpty};
+// Squares of the pieces an exchange has spent (bits square64): they count
+// as empty, so that the sliders behind them come into play. The board
+// itself is never written.
+using Spent = std::uint64_t;
 
-// The first occupied cell from to along step.
-inline Square firstOnRay(Square to, int step) {
+// The first cell from to along step that holds an unspent piece, or the
+// border (whose bit is 0).
+inline Square firstOnRay(const Position& pos, Square to, int step, Spent spent) {
     Square t = to + step;
-    while (mainBoard.pos.board[t].type == pieceEmpty) t += step;
+    while (pos.board[t].type == pieceEmpty || (squareBit[t] & spent)) t += step;
     return t;
 }
 
-// The least valuable piece of side that attacks to, by the board as it is
-// now (pieces already spent in the exchange are off it); 0 when none.
-Square leastAttacker(Square to, int side, int& code) {
+// The least valuable unspent piece of side that attacks to; 0 when none.
+Square leastAttacker(const Position& pos, Square to, int side, Spent spent, int& code) {
     const bool white = side == sideWhite;
     const int pawn = white ? whitePawn : blackPawn;
     const int commoner = white ? whiteCommoner : blackCommoner;
@@ -33,25 +36,26 @@ Square leastAttacker(Square to, int side, int& code) {
     const int rook = white ? whiteRook : blackRook;
     const int queen = white ? whiteQueen : blackQueen;
     const int royal = white ? whiteRoyal : blackRoyal;
-    const BoardCell* b = mainBoard.pos.board;
+    const BoardCell* b = pos.board;
+    auto holds = [&](Square t, int piece) { return b[t].type == piece && !(squareBit[t] & spent); };
     // 1. Pawns stand behind the square diagonally.
-    for (int d : {white ? -13 : 13, white ? -11 : 11}) {
-        if (b[to + d].type == pawn) {
+    for (int d : pawnCaptureSteps[side]) {
+        if (holds(to - d, pawn)) {
             code = pawn;
-            return to + d;
+            return to - d;
         }
     }
     // 2. The commoner next to it.
     for (int d : commonerSteps) {
-        if (b[to + d].type == commoner) {
+        if (holds(to + d, commoner)) {
             code = commoner;
             return to + d;
         }
     }
     // 3. Sliders: the first piece of each ray.
     Square diagonal[4], straight[4];
-    for (int i = 0; i < 4; ++i) diagonal[i] = firstOnRay(to, diagonalRays[i]);
-    for (int i = 0; i < 4; ++i) straight[i] = firstOnRay(to, straightRays[i]);
+    for (int i = 0; i < 4; ++i) diagonal[i] = firstOnRay(pos, to, diagonalRays[i], spent);
+    for (int i = 0; i < 4; ++i) straight[i] = firstOnRay(pos, to, straightRays[i], spent);
     for (Square s : diagonal)
         if (b[s].type == bishop) return code = bishop, s;
     for (Square s : straight)
@@ -62,7 +66,7 @@ Square leastAttacker(Square to, int side, int& code) {
         if (b[s].type == queen) return code = queen, s;
     // 4. The royal piece jumps.
     for (int d : royalJumps) {
-        if (b[to + d].type == royal) {
+        if (holds(to + d, royal)) {
             code = royal;
             return to + d;
         }
@@ -74,9 +78,9 @@ inline void gravity(std::int16_t& entry, int bonus) {
     entry = static_cast<std::int16_t>(entry + bonus - entry * std::abs(bonus) / 16384);
 }
 
-inline int capturedCode(Move move) {
-    if (move & flagEnPassant) return mainBoard.pos.side == sideWhite ? blackPawn : whitePawn;
-    const int code = mainBoard.pos.board[moveTo(move)].type;
+inline int capturedCode(const Position& pos, Move move) {
+    if (move & flagEnPassant) return pos.side == sideWhite ? blackPawn : whitePawn;
+    const int code = pos.board[moveTo(move)].type;
     return code == pieceEmpty ? 0 : code;
 }
 
@@ -90,9 +94,9 @@ inline int lineStep(Square a, Square b, bool& straight) {
 }
 
 // The first occupied cell after from along step, ignoring the cell skip.
-inline Square firstBeyond(Square from, int step, Square skip) {
+inline Square firstBeyond(const Position& pos, Square from, int step, Square skip) {
     Square t = from + step;
-    while (mainBoard.pos.board[t].type == pieceEmpty || t == skip) t += step;
+    while (pos.board[t].type == pieceEmpty || t == skip) t += step;
     return t;
 }
 
@@ -104,19 +108,19 @@ inline bool slidesAlong(int code, bool straight) {
 
 }  // namespace
 
-bool strongGivesCheck(Move move) {
+bool strongGivesCheck(Board& b, Move move) {
     // Castling and en passant move two pieces: played and tested.
     if (move & (flagCastle | flagEnPassant)) {
-        makeMove(mainBoard, move);
-        const bool check = squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side],
-                                          mainBoard.pos.side ^ 1);
-        unmakeMove(mainBoard);
+        makeMove(b, move);
+        const bool check = squareAttacked(b, b.pos.kingSquare[b.pos.side], b.pos.side ^ 1);
+        unmakeMove(b);
         return check;
     }
-    const int us = mainBoard.pos.side;
-    const Square royal = mainBoard.pos.kingSquare[us ^ 1];
+    const Position& pos = b.pos;
+    const int us = pos.side;
+    const Square royal = pos.kingSquare[us ^ 1];
     const Square from = moveFrom(move), to = moveTo(move);
-    int code = mainBoard.pos.board[from].type;
+    int code = pos.board[from].type;
     if (move & flagPromotion) {
         code = (move & flagPromoQueen)    ? whiteQueen
                : (move & flagPromoRook)   ? whiteRook
@@ -140,7 +144,7 @@ bool strongGivesCheck(Move move) {
             break;  // a royal piece never attacks the other: that square is attacked too
         default:
             if (const int step = lineStep(to, royal, straight)) {
-                if (slidesAlong(code, straight) && firstBeyond(to, step, from) == royal)
+                if (slidesAlong(code, straight) && firstBeyond(pos, to, step, from) == royal)
                     return true;
             }
             break;
@@ -149,60 +153,54 @@ bool strongGivesCheck(Move move) {
     // 2. A line from the royal piece through the origin, opened.
     const int step = lineStep(royal, from, straight);
     if (!step) return false;
-    const Square beyond = firstBeyond(royal, step, 0);
+    const Square beyond = firstBeyond(pos, royal, step, 0);
     if (beyond != from) return false;  // something else stands between
-    const Square behind = firstBeyond(from, step, 0);
+    const Square behind = firstBeyond(pos, from, step, 0);
     bool sameLine = false;
     const int along = lineStep(royal, to, sameLine);
     if (along == step && sameLine == straight && distance[royal][to] < distance[royal][behind])
         return false;  // the piece stays on the line, still in the way
-    const BoardCell c = mainBoard.pos.board[behind];
+    const BoardCell c = pos.board[behind];
     return c.colour == (us == sideWhite ? colourWhite : colourBlack) &&
            slidesAlong(c.type, straight);
 }
 
-bool strongSeeGe(Move move, int threshold) {
+bool strongSeeGe(const Board& b, Move move, int threshold) {
     if (move & flagCastle) return threshold <= 0;
+    const Position& pos = b.pos;
     const Square from = moveFrom(move), to = moveTo(move);
     // 1. The capture itself, and the mover standing there to be taken.
-    int swap = strongSeeValue[capturedCode(move)] - threshold;
+    int swap = strongSeeValue[capturedCode(pos, move)] - threshold;
     if (swap < 0) return false;
-    swap = strongSeeValue[mainBoard.pos.board[from].type] - swap;
+    swap = strongSeeValue[pos.board[from].type] - swap;
     if (swap <= 0) return true;
 
-    // 2. Take the pieces of the exchange off the board as they capture, so
-    // that the sliders behind them come into play; put them back at the end.
-    Square spent[40];
-    BoardCell saved[40];
-    int n = 0;
-    auto lift = [&](Square s) {
-        spent[n] = s;
-        saved[n++] = mainBoard.pos.board[s];
-        mainBoard.pos.board[s] = emptyCell;
-    };
-    lift(from);
-    if (move & flagEnPassant) lift(mainBoard.pos.side == sideWhite ? to - 12 : to + 12);
-    int side = mainBoard.pos.side;
+    // 2. The pieces of the exchange are spent as they capture, so that the
+    // sliders behind them come into play.
+    Spent spent = squareBit[from];
+    int n = 1;
+    if (move & flagEnPassant) {
+        spent |= squareBit[pos.side == sideWhite ? to - 12 : to + 12];
+        ++n;
+    }
+    int side = pos.side;
     int result = 1;
     while (n < 40) {
         side ^= 1;
         int code = 0;
-        const Square attacker = leastAttacker(to, side, code);
+        const Square attacker = leastAttacker(pos, to, side, spent, code);
         if (!attacker) break;
         result ^= 1;
         if (code == whiteRoyal || code == blackRoyal) {
             // The royal piece may take only when nothing takes it back.
             int other = 0;
-            if (leastAttacker(to, side ^ 1, other)) result ^= 1;
+            if (leastAttacker(pos, to, side ^ 1, spent, other)) result ^= 1;
             break;
         }
         swap = strongSeeValue[code] - swap;
         if (swap < result) break;
-        lift(attacker);
-    }
-    while (n > 0) {
-        --n;
-        mainBoard.pos.board[spent[n]] = saved[n];
+        spent |= squareBit[attacker];
+        ++n;
     }
     return result;
 }
@@ -222,15 +220,15 @@ void strongScoreMoves(StrongSearcher& s, int ply, MoveScore* moves, int count,
                 m.score = orderUnderPromotion;
                 continue;
             }
-            const int attacker = mainBoard.pos.board[moveFrom(move)].type;
-            const int victim = capturedCode(move);
+            const int attacker = s.board.pos.board[moveFrom(move)].type;
+            const int victim = capturedCode(s.board.pos, move);
             int value = strongSeeValue[victim];
             if (move & flagPromotion)
                 value += strongSeeValue[whiteQueen] - strongSeeValue[whitePawn];
             const int learnt =
                 victim ? s.captureHistory[attacker][square64[moveTo(move)]][kindOf(victim)] : 0;
             const bool good =
-                strongSeeValue[victim] >= strongSeeValue[attacker] || strongSeeGe(move, 0);
+                strongSeeValue[victim] >= strongSeeValue[attacker] || strongSeeGe(s.board, move, 0);
             m.score = (good ? orderGoodNoisy : orderBadNoisy) + 16 * value -
                       strongSeeValue[attacker] / 16 + learnt / 16;
         } else if (move == f.killers[0]) {
@@ -258,8 +256,8 @@ void strongPickMove(MoveScore* moves, int i, int count) {
 
 int strongQuietHistory(StrongSearcher& s, int ply, Move move) {
     const int from = square64[moveFrom(move)], to = square64[moveTo(move)];
-    const int piece = mainBoard.pos.board[moveFrom(move)].type;
-    int score = s.mainHistory[mainBoard.pos.side][from][to];
+    const int piece = s.board.pos.board[moveFrom(move)].type;
+    int score = s.mainHistory[s.board.pos.side][from][to];
     if (strongParams.useContinuationHistory) {
         score += (*frameAt(s, ply - 1).contHist)[piece][to];
         score += (*frameAt(s, ply - 2).contHist)[piece][to];
@@ -274,10 +272,10 @@ void strongUpdateStats(StrongSearcher& s, int ply, Move best, int depth, const M
     int bonus = p.historyBonusPerDepth * depth - p.historyBonusOffset;
     if (bonus > p.historyBonusMax) bonus = p.historyBonusMax;
     if (bonus < 1) bonus = 1;
-    const int side = mainBoard.pos.side;
+    const int side = s.board.pos.side;
     auto quietUpdate = [&](Move move, int amount) {
         const int from = square64[moveFrom(move)], to = square64[moveTo(move)];
-        const int piece = mainBoard.pos.board[moveFrom(move)].type;
+        const int piece = s.board.pos.board[moveFrom(move)].type;
         gravity(s.mainHistory[side][from][to], amount);
         for (int back : {1, 2, 4}) {
             const StrongFrame& f = frameAt(s, ply - back);
@@ -285,9 +283,9 @@ void strongUpdateStats(StrongSearcher& s, int ply, Move best, int depth, const M
         }
     };
     auto captureUpdate = [&](Move move, int amount) {
-        const int victim = capturedCode(move);
+        const int victim = capturedCode(s.board.pos, move);
         if (!victim) return;  // a promotion by a step
-        const int piece = mainBoard.pos.board[moveFrom(move)].type;
+        const int piece = s.board.pos.board[moveFrom(move)].type;
         gravity(s.captureHistory[piece][square64[moveTo(move)]][kindOf(victim)], amount);
     };
 

@@ -48,28 +48,27 @@ inline void countNode(StrongSearcher& s) {
 
 // A draw by the fifty-move rule, or a repetition of a position since the
 // last capture or pawn move (and since the last null move of the path).
-inline bool isDraw(const StrongFrame& f) {
-    if (mainBoard.pos.fifty >= 100) return true;
-    int floor = mainBoard.pos.histTop - mainBoard.pos.fifty;
+inline bool isDraw(const Board& b, const StrongFrame& f) {
+    if (b.pos.fifty >= 100) return true;
+    int floor = b.pos.histTop - b.pos.fifty;
     if (floor < f.histFloor) floor = f.histFloor;
-    for (int i = mainBoard.pos.histTop - 2; i >= floor; i -= 2)
-        if (mainBoard.history[i].hashkey == mainBoard.pos.hashkey) return true;
+    for (int i = b.pos.histTop - 2; i >= floor; i -= 2)
+        if (b.history[i].hashkey == b.pos.hashkey) return true;
     return false;
 }
 
 // The side has a piece besides pawns and the royal piece: a null move is
 // then rarely worse than a real one (zugzwang stays unlikely).
-inline bool hasPieces(int side) {
-    for (int i = 1; i <= mainBoard.pos.pieceCount; ++i) {
-        const int code = mainBoard.pos.board[mainBoard.pos.pieceList[i]].type;
+inline bool hasPieces(const Board& b, int side) {
+    for (int i = 1; i <= b.pos.pieceCount; ++i) {
+        const int code = b.pos.board[b.pos.pieceList[i]].type;
         if (code >= whiteCommoner && code <= blackQueen && (code & 1) == side) return true;
     }
     return false;
 }
 
-inline bool inCheckNow() {
-    return squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side],
-                          mainBoard.pos.side ^ 1);
+inline bool inCheckNow(const Board& b) {
+    return squareAttacked(b, b.pos.kingSquare[b.pos.side], b.pos.side ^ 1);
 }
 
 inline bool isQuiet(Move move) { return !(move & (flagCapture | flagPromotion)); }
@@ -92,7 +91,7 @@ inline void copyPv(StrongSearcher& s, int ply, Move move) {
 inline std::uint64_t pieceKey(int code, Square square) { return keyValue(pieceKeys[code][square]); }
 
 // The pawns' key of the position after move (just made) from ply.
-inline std::uint64_t pawnKeyAfter(const StrongFrame& f, Move move, int piece) {
+inline std::uint64_t pawnKeyAfter(const Board& b, const StrongFrame& f, Move move, int piece) {
     std::uint64_t key = f.pawnKey;
     const Square from = moveFrom(move), to = moveTo(move);
     if (piece <= blackPawn) {
@@ -103,7 +102,7 @@ inline std::uint64_t pawnKeyAfter(const StrongFrame& f, Move move, int piece) {
         const int victim = piece == whitePawn ? blackPawn : whitePawn;
         key ^= pieceKey(victim, piece == whitePawn ? to - 12 : to + 12);
     } else {
-        const int captured = mainBoard.history[mainBoard.pos.histTop - 1].capturedCell.type;
+        const int captured = b.history[b.pos.histTop - 1].capturedCell.type;
         if (captured == whitePawn || captured == blackPawn) key ^= pieceKey(captured, to);
     }
     return key;
@@ -112,7 +111,7 @@ inline std::uint64_t pawnKeyAfter(const StrongFrame& f, Move move, int piece) {
 // The evaluation with what searches of this pawn structure found beyond it.
 inline int corrected(const StrongSearcher& s, const StrongFrame& f, int raw) {
     if (!strongParams.useCorrection) return raw;
-    const int c = s.correction[mainBoard.pos.side][f.pawnKey & (strongCorrectionEntries - 1)] / 32;
+    const int c = s.correction[s.board.pos.side][f.pawnKey & (strongCorrectionEntries - 1)] / 32;
     const int v = raw + c;
     return v > strongMateBound - 1   ? strongMateBound - 1
            : v < 1 - strongMateBound ? 1 - strongMateBound
@@ -121,7 +120,7 @@ inline int corrected(const StrongSearcher& s, const StrongFrame& f, int raw) {
 
 // After a search of ply: its score against the evaluation, weighted by depth.
 inline void learnCorrection(StrongSearcher& s, const StrongFrame& f, int score, int depth) {
-    std::int16_t& e = s.correction[mainBoard.pos.side][f.pawnKey & (strongCorrectionEntries - 1)];
+    std::int16_t& e = s.correction[s.board.pos.side][f.pawnKey & (strongCorrectionEntries - 1)];
     int target = (score - f.rawEval) * 32;
     target = target > 8192 ? 8192 : target < -8192 ? -8192 : target;
     int weight = depth + 1;
@@ -133,7 +132,7 @@ inline void learnCorrection(StrongSearcher& s, const StrongFrame& f, int score, 
 inline void enterMove(StrongSearcher& s, int ply, Move move, int piece, bool givesCheck) {
     StrongFrame& f = frameAt(s, ply);
     const int to = square64[moveTo(move)];
-    frameAt(s, ply + 1).pawnKey = pawnKeyAfter(f, move, piece);
+    frameAt(s, ply + 1).pawnKey = pawnKeyAfter(s.board, f, move, piece);
     f.move = move;
     f.givesCheck = givesCheck;
     f.piece = piece;
@@ -147,17 +146,18 @@ inline void enterMove(StrongSearcher& s, int ply, Move move, int piece, bool giv
 // the quiescence search).
 template <bool PvNode>
 int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
+    Board& b = s.board;
     StrongFrame& f = frameAt(s, ply);
     if (PvNode) s.pvLength[ply] = 0;
 
     // 1. Count; limits; the ply limit.
     countNode(s);
     if (stopped) return 0;
-    const bool inCheck = ply > 0 ? frameAt(s, ply - 1).givesCheck : inCheckNow();
-    if (ply >= strongMaxPly - 1) return inCheck ? 0 : strongEvaluateCached(s.pawnCache);
+    const bool inCheck = ply > 0 ? frameAt(s, ply - 1).givesCheck : inCheckNow(b);
+    if (ply >= strongMaxPly - 1) return inCheck ? 0 : strongEvaluateCached(b, s.pawnCache);
 
     // 2. The table.
-    const std::uint64_t key = keyValue(mainBoard.pos.hashkey);
+    const std::uint64_t key = keyValue(b.pos.hashkey);
     bool hit = false;
     StrongTTEntry* entry = strongTTProbe(key, hit);
     const int hashScore = hit ? scoreFromTable(entry->score, ply) : 0;
@@ -170,7 +170,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     int eval = strongNoEval, best = -strongInfinite;
     if (!inCheck) {
         f.rawEval =
-            hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(s.pawnCache);
+            hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(b, s.pawnCache);
         eval = corrected(s, f, f.rawEval);
         best = eval;
         if (hit && (hashBound & (hashScore > eval ? boundLower : boundUpper))) best = hashScore;
@@ -188,8 +188,8 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     // 4. Captures and promotions (and checks); every move when in check.
     MoveScore moves[maxMovesPerList];
     const bool quietChecks = checks && !inCheck;
-    const int count = inCheck || quietChecks ? generateMovesTo(mainBoard, moves, false)
-                                             : generateNoisyTo(mainBoard, moves);
+    const int count =
+        inCheck || quietChecks ? generateMovesTo(b, moves, false) : generateNoisyTo(b, moves);
     strongScoreMoves(s, ply, moves, count, hashMove);
     const int futilityBase = eval + strongParams.qsDeltaMargin;
     Move bestMove = 0;
@@ -199,31 +199,30 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
         const Move move = moves[i].move;
         if (quietChecks && isQuiet(move)) {
             // A check that does not give the piece away.
-            if (!strongGivesCheck(move) || !strongSeeGe(move, 0)) continue;
+            if (!strongGivesCheck(b, move) || !strongSeeGe(b, move, 0)) continue;
         } else if (!inCheck) {
             // Under-promotions, captures that cannot reach alpha, losing
             // exchanges.
             if (moves[i].score <= orderUnderPromotion) continue;
             if (!(move & flagPromotion) && best > -strongMateBound) {
-                const int reach =
-                    futilityBase + strongSeeValue[mainBoard.pos.board[moveTo(move)].type];
+                const int reach = futilityBase + strongSeeValue[b.pos.board[moveTo(move)].type];
                 if (!(move & flagEnPassant) && reach <= alpha) {
                     if (reach > best) best = reach;
                     continue;
                 }
             }
-            if (moves[i].score < orderGoodNoisy / 2 && !strongSeeGe(move, 0)) continue;
+            if (moves[i].score < orderGoodNoisy / 2 && !strongSeeGe(b, move, 0)) continue;
         }
-        const int piece = mainBoard.pos.board[moveFrom(move)].type;
-        if (makeMove(mainBoard, move)) {
-            unmakeMove(mainBoard);
+        const int piece = b.pos.board[moveFrom(move)].type;
+        if (makeMove(b, move)) {
+            unmakeMove(b);
             continue;
         }
         ++legal;
-        enterMove(s, ply, move, piece, inCheckNow());
-        strongTTPrefetch(keyValue(mainBoard.pos.hashkey));
+        enterMove(s, ply, move, piece, inCheckNow(b));
+        strongTTPrefetch(keyValue(b.pos.hashkey));
         const int score = -qsearch<PvNode>(s, ply + 1, -beta, -alpha, false);
-        unmakeMove(mainBoard);
+        unmakeMove(b);
         if (stopped) return 0;
         if (score > best) {
             best = score;
@@ -245,6 +244,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
 
 template <NodeKind Kind>
 int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutNode) {
+    Board& b = s.board;
     constexpr bool PvNode = Kind != nodeNonPv;
     constexpr bool RootNode = Kind == nodeRoot;
     const StrongSearchParams& p = strongParams;
@@ -259,9 +259,9 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     if (stopped) return 0;
     if (ply > s.selDepth) s.selDepth = ply;
     if (!RootNode) {
-        if (isDraw(f)) return 0;
+        if (isDraw(b, f)) return 0;
         if (ply >= strongMaxPly - 1)
-            return frameAt(s, ply - 1).givesCheck ? 0 : strongEvaluateCached(s.pawnCache);
+            return frameAt(s, ply - 1).givesCheck ? 0 : strongEvaluateCached(b, s.pawnCache);
         if (alpha < matedIn(ply)) alpha = matedIn(ply);
         if (beta > mateIn(ply + 1)) beta = mateIn(ply + 1);
         if (alpha >= beta) return alpha;
@@ -269,7 +269,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
 
     // 3. The table; a deep enough bound ends a null-window node.
     const Move excluded = f.excluded;
-    const std::uint64_t key = keyValue(mainBoard.pos.hashkey);
+    const std::uint64_t key = keyValue(b.pos.hashkey);
     bool hit = false;
     StrongTTEntry* entry = excluded ? nullptr : strongTTProbe(key, hit);
     const int hashScore = hit ? scoreFromTable(entry->score, ply) : 0;
@@ -279,13 +279,13 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
                                    : hit    ? entry->move
                                             : 0;
     const bool hashPv = PvNode || (hit && strongTTPv(*entry));
-    if (!PvNode && hit && hashDepth >= depth && mainBoard.pos.fifty < 90 &&
+    if (!PvNode && hit && hashDepth >= depth && b.pos.fifty < 90 &&
         (hashBound & (hashScore >= beta ? boundLower : boundUpper)))
         return hashScore;
 
     // 4. Static evaluation, and whether it rose since the side's last move.
-    const int us = mainBoard.pos.side;
-    const bool inCheck = RootNode ? inCheckNow() : frameAt(s, ply - 1).givesCheck;
+    const int us = b.pos.side;
+    const bool inCheck = RootNode ? inCheckNow(b) : frameAt(s, ply - 1).givesCheck;
     f.inCheck = inCheck;
     int eval = strongNoEval;
     if (inCheck) {
@@ -294,7 +294,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         eval = f.staticEval;  // the same node, searched before
     } else {
         f.rawEval =
-            hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(s.pawnCache);
+            hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(b, s.pawnCache);
         eval = f.staticEval = corrected(s, f, f.rawEval);
         if (hit && (hashBound & (hashScore > eval ? boundLower : boundUpper))) eval = hashScore;
     }
@@ -321,7 +321,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         // Null move: even passing keeps the score above beta.
         if (p.useNullMove && frameAt(s, ply - 1).move != 0 && ply >= s.nullMinPly &&
             depth >= p.nullMinDepth && eval >= beta && f.staticEval >= beta &&
-            beta > -strongMateBound && hasPieces(us)) {
+            beta > -strongMateBound && hasPieces(b, us)) {
             int r = p.nullBase + depth / p.nullDepthDivisor;
             const int extra = (eval - beta) / p.nullEvalDivisor;
             r += extra < 3 ? extra : 3;
@@ -330,12 +330,12 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             f.piece = 0;
             f.to = 0;
             f.contHist = &s.contHistory[0][0];
-            frameAt(s, ply + 1).histFloor = mainBoard.pos.histTop;
+            frameAt(s, ply + 1).histFloor = b.pos.histTop;
             frameAt(s, ply + 1).pawnKey = f.pawnKey;
             frameAt(s, ply + 1).doubleExtensions = f.doubleExtensions;
-            const int savedEnPassant = makeNullMove(mainBoard);
+            const int savedEnPassant = makeNullMove(b);
             int score = -search<nodeNonPv>(s, ply + 1, -beta, -beta + 1, depth - r, !cutNode);
-            unmakeNullMove(mainBoard, savedEnPassant);
+            unmakeNullMove(b, savedEnPassant);
             if (stopped) return 0;
             if (score >= beta) {
                 if (score >= strongMateBound) score = beta;
@@ -357,24 +357,24 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         beta > -strongMateBound && beta < strongMateBound &&
         !(hit && hashDepth >= depth - 3 && hashScore < probBeta)) {
         MoveScore captures[maxMovesPerList];
-        const int n = generateNoisyTo(mainBoard, captures);
+        const int n = generateNoisyTo(b, captures);
         strongScoreMoves(s, ply, captures, n, hashMove);
         for (int i = 0; i < n; ++i) {
             strongPickMove(captures, i, n);
             const Move move = captures[i].move;
             if (captures[i].score < orderGoodNoisy) break;  // the rest lose material
-            if (!strongSeeGe(move, probBeta - f.staticEval)) continue;
-            const int piece = mainBoard.pos.board[moveFrom(move)].type;
-            if (makeMove(mainBoard, move)) {
-                unmakeMove(mainBoard);
+            if (!strongSeeGe(b, move, probBeta - f.staticEval)) continue;
+            const int piece = b.pos.board[moveFrom(move)].type;
+            if (makeMove(b, move)) {
+                unmakeMove(b);
                 continue;
             }
-            enterMove(s, ply, move, piece, inCheckNow());
+            enterMove(s, ply, move, piece, inCheckNow(b));
             int score = -qsearch<false>(s, ply + 1, -probBeta, -probBeta + 1, false);
             if (score >= probBeta)
                 score =
                     -search<nodeNonPv>(s, ply + 1, -probBeta, -probBeta + 1, depth - 4, !cutNode);
-            unmakeMove(mainBoard);
+            unmakeMove(b);
             if (stopped) return 0;
             if (score >= probBeta) {
                 strongTTStore(entry, key, scoreToTable(score, ply), f.rawEval, boundLower,
@@ -398,7 +398,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         for (int i = 0; i < count; ++i)
             moves[i] = MoveScore{s.rootMoves[s.pvFirst + i].move, count - i};
     } else {
-        count = generateMovesTo(mainBoard, moves, false);
+        count = generateMovesTo(b, moves, false);
         strongScoreMoves(s, ply, moves, count, hashMove);
     }
 
@@ -408,7 +408,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     int best = -strongInfinite;
     Move bestMove = 0;
     bool skipQuiets = false;
-    const bool prunable = !RootNode && p.usePruning && hasPieces(us);
+    const bool prunable = !RootNode && p.usePruning && hasPieces(b, us);
     bool hashMoveIsCapture = false;  // known once the hash move, scored first, is picked
     for (int i = 0; i < count; ++i) {
         strongPickMove(moves, i, count);
@@ -426,7 +426,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             count = i + 1 + dropQuiets(moves + i + 1, count - i - 1);
             continue;
         }
-        const int piece = mainBoard.pos.board[moveFrom(move)].type;
+        const int piece = b.pos.board[moveFrom(move)].type;
         const int history = quiet ? strongQuietHistory(s, ply, move) : 0;
         int r = strongReductions[depth < 63 ? depth : 63][moveCount < 63 ? moveCount + 1 : 63];
 
@@ -442,14 +442,14 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
                 else if (lmrDepth <= p.historyPruneMaxDepth &&
                          history < -p.historyPruneMargin * depth)
                     pruneUnlessCheck = true;
-                else if (!strongSeeGe(move, -p.seeQuietMargin * lmrDepth * lmrDepth))
+                else if (!strongSeeGe(b, move, -p.seeQuietMargin * lmrDepth * lmrDepth))
                     pruneUnlessCheck = true;
-            } else if (!strongSeeGe(move, -p.seeCaptureMargin * depth)) {
+            } else if (!strongSeeGe(b, move, -p.seeCaptureMargin * depth)) {
                 pruneUnlessCheck = true;
             }
         }
 
-        if (pruneUnlessCheck && !strongGivesCheck(move)) {
+        if (pruneUnlessCheck && !strongGivesCheck(b, move)) {
             ++moveCount;  // counted as tried, as if legal
             continue;
         }
@@ -479,8 +479,8 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         }
 
         // 8d. Make it; the royal piece must not stand attacked.
-        if (makeMove(mainBoard, move)) {
-            unmakeMove(mainBoard);
+        if (makeMove(b, move)) {
+            unmakeMove(b);
             continue;
         }
         ++moveCount;
@@ -489,12 +489,12 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             progress.rootMoveNumber = s.pvFirst + moveCount;
             reportRootMove();
         }
-        const bool givesCheck = inCheckNow();
+        const bool givesCheck = inCheckNow(b);
         if (extension == 0 && givesCheck && p.useCheckExtension && ply < 2 * s.rootDepth)
             extension = 1;
         enterMove(s, ply, move, piece, givesCheck);
         if (extension == 2) ++frameAt(s, ply + 1).doubleExtensions;
-        strongTTPrefetch(keyValue(mainBoard.pos.hashkey));
+        strongTTPrefetch(keyValue(b.pos.hashkey));
         const int newDepth = depth - 1 + extension;
 
         // 8e. Late moves first with a reduced null window; a score above
@@ -520,7 +520,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         }
         if (PvNode && (moveCount == 1 || (score > alpha && (RootNode || score < beta))))
             score = -search<nodePv>(s, ply + 1, -beta, -alpha, newDepth, false);
-        unmakeMove(mainBoard);
+        unmakeMove(b);
         if (stopped) return 0;
 
         // 8f. The root keeps each move's score and line.

@@ -66,9 +66,9 @@ void sortRootMoves(StrongSearcher& s, int first, int last) {
 // enemy's royal piece can be taken (a FEN may set that up): bestMove takes it.
 bool collectRootMoves(StrongSearcher& s) {
     MoveScore moves[maxMovesPerList];
-    const int count = generateMovesTo(mainBoard, moves, false);
+    const int count = generateMovesTo(s.board, moves, false);
     for (int i = 0; i < count; ++i) {
-        const int victim = mainBoard.pos.board[moveTo(moves[i].move)].type;
+        const int victim = s.board.pos.board[moveTo(moves[i].move)].type;
         if ((moves[i].move & flagCapture) && (victim == whiteRoyal || victim == blackRoyal)) {
             bestMove = moves[i];
             return false;
@@ -80,8 +80,8 @@ bool collectRootMoves(StrongSearcher& s) {
         strongPickMove(moves, i, count);
         const Move move = moves[i].move;
         if (!rootMoveAllowed(move)) continue;
-        const int illegal = makeMove(mainBoard, move);
-        unmakeMove(mainBoard);
+        const int illegal = makeMove(s.board, move);
+        unmakeMove(s.board);
         if (illegal) continue;
         StrongRootMove& root = s.rootMoves[s.rootCount++];
         root.move = move;
@@ -164,9 +164,13 @@ void strongThink() {
     s.rootDepth = 0;
     s.pvFirst = 0;
     clearFrames(s);
-    for (int i = 1; i <= mainBoard.pos.pieceCount; ++i) {
-        const Square sq = mainBoard.pos.pieceList[i];
-        const int code = mainBoard.pos.board[sq].type;
+    // The search never looks past 100 plies without a capture or pawn move
+    // (the fifty-move rule's draw).
+    copyBoard(s.board, mainBoard, mainBoard.pos.fifty < 100 ? mainBoard.pos.fifty : 100);
+    const Position& root = s.board.pos;
+    for (int i = 1; i <= root.pieceCount; ++i) {
+        const Square sq = root.pieceList[i];
+        const int code = root.board[sq].type;
         if (code == whitePawn || code == blackPawn)
             frameAt(s, 0).pawnKey ^= keyValue(pieceKeys[code][sq]);
     }
