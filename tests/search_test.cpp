@@ -21,10 +21,12 @@
 #include "protocol/uci.h"
 #include "protocol/xboard.h"
 #include "search/book.h"
+#include "search/classic.h"
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/state.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "search_lines.h"
@@ -118,11 +120,11 @@ TEST_F(Search, WithoutACompletedIterationALegalMoveIsPlayed) {
     const std::string out = uciCalc("1q1qkq1q/q1q1q1q1/8/8/8/8/1Q1Q1Q1Q/Q1Q1KQ1Q w - - 0 1");
     const auto lines = searchLines(out);
     ASSERT_EQ(lines.size(), 1u) << out;
-    EXPECT_EQ(iterDepth, 1);
-    ASSERT_NE(bestMove.move, 0u);
+    EXPECT_EQ(searchState.status.depth, 1);
+    ASSERT_NE(searchState.bestMove.move, 0u);
     EXPECT_EQ(mainBoard.pos.histTop, 1);  // played...
     unmakeMove(mainBoard);
-    EXPECT_EQ(makeMove(mainBoard, bestMove.move), 0) << lines[0];  // ...and legal
+    EXPECT_EQ(makeMove(mainBoard, searchState.bestMove.move), 0) << lines[0];  // ...and legal
 
     // A depth limit below 1 runs no iteration: the first legal move.
     SetUp();
@@ -130,7 +132,7 @@ TEST_F(Search, WithoutACompletedIterationALegalMoveIsPlayed) {
     limits.depth = 0;
     startClock();
     think();
-    EXPECT_STREQ(moveToText(bestMove.move), "e1f3");
+    EXPECT_STREQ(moveToText(searchState.bestMove.move), "e1f3");
 }
 
 TEST_F(Search, StopFromTheGuiAnnouncesTheMoveWithoutPlayingIt) {
@@ -211,7 +213,7 @@ TEST_F(Search, SameSearchTwiceGivesTheSameCounts) {
         limits.depth = 4;
         startClock();
         think();
-        return std::make_pair(nodes + qnodes, bestMove.move);
+        return std::make_pair(nodes + qnodes, searchState.bestMove.move);
     };
     EXPECT_EQ(run(), run());
 }
@@ -302,7 +304,7 @@ TEST_F(Search, BookMovesArePlayedWithoutSearching) {
     calc();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nallocated 1.28e+08\n\n book hit, freq 7\n");
-    EXPECT_EQ(searchedNodes(), 0);
+    EXPECT_EQ(classicNodes(), 0);
     EXPECT_STREQ(moveToText(mainBoard.history[0].move), "d2d4");
 
     // An endless search, or one without the book, searches.
@@ -316,7 +318,7 @@ TEST_F(Search, BookMovesArePlayedWithoutSearching) {
             limits.infinite = 1;
         startClock();
         think();
-        EXPECT_GT(searchedNodes(), 0);
+        EXPECT_GT(classicNodes(), 0);
     }
     book.clear();
 }

@@ -26,6 +26,7 @@
 #include "protocol/session.h"
 #include "search/limits.h"
 #include "search/search.h"
+#include "search/state.h"
 #include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
@@ -125,7 +126,7 @@ TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
     for (const auto& c : cases) {
         SetUp();
         const std::string out = uciSearch(c.fen, c.depth);
-        EXPECT_STREQ(moveToText(bestMove.move), c.best) << c.fen;
+        EXPECT_STREQ(moveToText(searchState.bestMove.move), c.best) << c.fen;
         EXPECT_GE(lastScore(out), c.atLeast) << c.fen << "\n" << out;
     }
 }
@@ -161,9 +162,10 @@ TEST_F(Strong, SelfPlayGamesPlayOnlyLegalMovesAndLeaveThePositionAsItWas) {
             ASSERT_TRUE(mainBoard.pos.hashkey == key && mainBoard.pos.histTop == top &&
                         positionIsValid(mainBoard))
                 << "game " << game << " ply " << ply;
-            ASSERT_NE(std::find(legal.begin(), legal.end(), bestMove.move), legal.end())
-                << "game " << game << " ply " << ply << ": " << moveToText(bestMove.move);
-            makeMove(mainBoard, bestMove.move);
+            ASSERT_NE(std::find(legal.begin(), legal.end(), searchState.bestMove.move), legal.end())
+                << "game " << game << " ply " << ply << ": "
+                << moveToText(searchState.bestMove.move);
+            makeMove(mainBoard, searchState.bestMove.move);
             ++moves;
         }
     }
@@ -330,7 +332,7 @@ TEST_F(Strong, ASearchSeesTheRepetitionsOfTheGameOnItsOwnBoard) {
         uciMode = 0;
         return text;
     }();
-    EXPECT_STREQ(moveToText(bestMove.move), "h8f7") << out;
+    EXPECT_STREQ(moveToText(searchState.bestMove.move), "h8f7") << out;
     EXPECT_EQ(lastScore(out), 0) << out;
     EXPECT_EQ(std::memcmp(&before.pos, &mainBoard.pos, sizeof before.pos), 0);
     EXPECT_EQ(
@@ -341,14 +343,14 @@ TEST_F(Strong, AfterAStyleSwitchASearchRepeatsAFreshEnginesSearch) {
     const char* fen = "r1b3R1/n7/p2p3r/1ppP1p1k/7q/1PP5/N2K2B1/Q7 w - - 0 28";
     ASSERT_TRUE(readFen(fen));
     searchTo(9);
-    const int fresh = nodes;
-    const Move move = bestMove.move;
+    const long long fresh = strongSearchedNodes();
+    const Move move = searchState.bestMove.move;
 
     // The same search again learns from the first: its table and histories
     // are warm.
     ASSERT_TRUE(readFen(fen));
     searchTo(9);
-    EXPECT_NE(nodes, fresh);
+    EXPECT_NE(strongSearchedNodes(), fresh);
 
     // Classic fills the table in its own layout in between; back in the
     // strong style, the search is the fresh one again.
@@ -363,8 +365,8 @@ TEST_F(Strong, AfterAStyleSwitchASearchRepeatsAFreshEnginesSearch) {
     EXPECT_EQ(searchStyle, styleStrong);
     ASSERT_TRUE(readFen(fen));
     searchTo(9);
-    EXPECT_EQ(nodes, fresh);
-    EXPECT_EQ(bestMove.move, move);
+    EXPECT_EQ(strongSearchedNodes(), fresh);
+    EXPECT_EQ(searchState.bestMove.move, move);
 }
 
 TEST_F(Strong, TunableNumbersAreSetByNameWithinTheirRangesUnderTheStrongStyleOnly) {

@@ -30,6 +30,7 @@
 #include "eval/gameend.h"
 #include "search/book.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "search/style.h"
 #include "search/think.h"
 #include "tool.h"
@@ -117,7 +118,7 @@ double playGame(const std::string& fen, Random& random, const Settings& s,
         setSearchTimes(SearchStart::go);
         trimHistory(mainBoard);
         think();
-        const Move move = bestMove.move;
+        const Move move = searchState.bestMove.move;
         if (move == 0) return 0.5;
         const bool inCheck = squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side],
                                             mainBoard.pos.side ^ 1);

@@ -9,6 +9,8 @@
 #include "protocol/session.h"
 #include "search/frontend.h"
 #include "search/limits.h"
+#include "search/state.h"
+#include "search/style.h"
 
 namespace {
 
@@ -89,8 +91,8 @@ void reportIteration(const IterationReport& report) {
 void reportRootMove() {
     // GUIs show the move being searched once a search takes a while.
     if (!uciMode || elapsedMs() < 1000) return;
-    std::printf("info currmove %s currmovenumber %d\n", moveToText(progress.rootMove),
-                progress.rootMoveNumber);
+    std::printf("info currmove %s currmovenumber %d\n", moveToText(searchState.status.rootMove),
+                searchState.status.rootMoveNumber);
 }
 
 Move predictedMove() {
@@ -107,10 +109,11 @@ Move predictedMove() {
 void printStatus() {
     // stat01: centiseconds, nodes, depth, moves left at this depth, moves,
     // the move being searched.
-    std::printf("stat01: %d %lld %d %d %d", static_cast<int>(elapsedMs() / 10), searchedNodes(),
-                iterDepth, progress.rootMoveCount - progress.rootMoveNumber,
-                progress.rootMoveCount);
-    if (progress.rootMove) std::printf(" %s", moveToText(progress.rootMove));
+    std::printf("stat01: %d %lld %d %d %d", static_cast<int>(elapsedMs() / 10),
+                currentStyle().searchedNodes(), searchState.status.depth,
+                searchState.status.rootMoveCount - searchState.status.rootMoveNumber,
+                searchState.status.rootMoveCount);
+    if (searchState.status.rootMove) std::printf(" %s", moveToText(searchState.status.rootMove));
     std::printf("\n");
     std::fflush(stdout);
 }

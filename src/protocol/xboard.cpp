@@ -21,6 +21,7 @@
 #include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "search/think.h"
 #include "search/tt.h"
 
@@ -425,8 +426,8 @@ void analyse() {
 }  // namespace
 
 void xboardAnnounce() {
-    if (!limits.interrupted && bestMove.move != 0) {
-        std::printf("\nmove %s\n", moveToText(bestMove.move));
+    if (!limits.interrupted && searchState.bestMove.move != 0) {
+        std::printf("\nmove %s\n", moveToText(searchState.bestMove.move));
         if (limits.movestogo != -1) {
             limits.movestogo -= 1;
             std::printf(" movestogo %g\n", limits.movestogo);
@@ -462,12 +463,12 @@ int xboardPoll() {
             }
             if (std::strcmp(first, "?") == 0 && !limits.analysis) {
                 skipLine();
-                stopped = 1;
+                searchState.stop = true;
                 return 1;
             }
         }
     }
-    stopped = 1;
+    searchState.stop = true;
     limits.interrupted = 1;
     return 1;
 }

@@ -1,5 +1,5 @@
 // limits.cpp: search limits, the allotment formula, the start and stop
-// times, and the shared search state.
+// times.
 #include "search/limits.h"
 
 #include "board/board.h"
@@ -7,24 +7,6 @@
 #include "search/system.h"
 
 SearchLimits limits = unsetLimits;
-
-int multiPv = 1;
-int skillLevel = fullSkill;
-Move excludedRootMoves[maxMultiPv];
-int excludedRootCount = 0;
-SearchProgress progress = {0, 0, 0};
-
-MoveScore bestMove = noMove;
-Move ponderMove = 0;
-int iterDepth = 1;
-int stopped = 0;
-int nodes = 0;
-int qnodes = 0;
-int selDepth = 0;
-int followPv = 0;
-int inCheck[maxPly];
-MoveScore pv[maxPly][maxPly];
-int pvLength[maxPly];
 
 double timeBudget(const SearchLimits& l, int side) {
     if (l.depth != -1) return 128000000;

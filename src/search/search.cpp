@@ -10,9 +10,11 @@
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/eval.h"
+#include "search/classic.h"
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/ordering.h"
+#include "search/state.h"
 #include "search/tt.h"
 
 namespace {
@@ -32,14 +34,15 @@ inline void countNode(int& counter) {
 [[gnu::noinline]] void checkLimits() {
     pollInput();
     if (nowMs() >= limits.stopTime) {
-        stopped = 1;
+        searchState.stop = true;
         std::fputs("\ntimeup\n", stdout);
     }
-    if (limits.nodes >= 0 && static_cast<double>(searchedNodes()) >= limits.nodes) stopped = 1;
+    if (limits.nodes >= 0 && static_cast<double>(classicNodes()) >= limits.nodes)
+        searchState.stop = true;
 }
 
 inline void pollIfDue() {
-    if ((searchedNodes() & 2047) == 0) checkLimits();
+    if ((classicNodes() & 2047) == 0) checkLimits();
 }
 
 // Moves the best-scored entry of [i, last) into slot i (front entry on ties).
@@ -121,7 +124,7 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
 
     // 2-3. Console, clock and node limit every 2048 nodes.
     pollIfDue();
-    if (stopped) return 0;
+    if (searchState.stop) return 0;
 
     // 4. Draws and the ply limit, never at the root.
     if (ply > 0) {
@@ -163,7 +166,7 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
             const int score = -alphaBeta(-beta, -beta + 1, depth - 4 * onePly, 0);
             unmakeNullMove(mainBoard, savedEnPas);
             followPv = 0;
-            if (stopped) return 0;
+            if (searchState.stop) return 0;
             if (score >= beta) return beta;
             if (score < -9900) nodeExtension = onePly;  // mate threat
         }
@@ -191,8 +194,8 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
         }
         ++legal;
         if (ply == 0) {
-            progress.rootMove = move.move;
-            progress.rootMoveNumber = legal;
+            searchState.status.rootMove = move.move;
+            searchState.status.rootMoveNumber = legal;
             reportRootMove();
         }
         // The child probes the table first thing, and may stand pat: start
@@ -213,7 +216,7 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
             if (score > alpha && score < beta) score = -alphaBeta(-beta, -alpha, newDepth, 1);
         }
         unmakeMove(mainBoard);
-        if (stopped) return 0;
+        if (searchState.stop) return 0;
         if (score > alpha) {
             alpha = score;
             historyScore[moveFrom(move.move)][moveTo(move.move)] += wholePlies;
@@ -242,7 +245,7 @@ int quiesce(int alpha, int beta) {
     // 1-2. Count the node; console, clock and node limit every 2048 nodes.
     countNode(qnodes);
     pollIfDue();
-    if (stopped) return 0;
+    if (searchState.stop) return 0;
 
     // 3. The ply limit: the evaluation as it is.
     const int ply = mainBoard.pos.ply;
@@ -275,7 +278,7 @@ int quiesce(int alpha, int beta) {
         }
         const int score = -quiesce(-beta, -alpha);
         unmakeMove(mainBoard);
-        if (stopped) return 0;
+        if (searchState.stop) return 0;
         if (score > alpha) {
             if (score >= beta) {
                 recordCutoff(score, move);

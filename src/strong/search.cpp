@@ -11,6 +11,7 @@
 #include "board/tables.h"
 #include "search/frontend.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "strong/eval.h"
 #include "strong/order.h"
 #include "strong/params.h"
@@ -34,12 +35,9 @@ inline int scoreFromTable(int score, int ply) {
 // Every 2048 nodes: the console (which may stop or turn a ponder search into
 // a timed one), then the clock and the node limit.
 [[gnu::noinline]] void checkLimits(StrongSearcher& s) {
-    // What a status line ("stat01") reads while the search runs.
-    nodes = static_cast<int>(static_cast<unsigned>(s.nodes));
-    qnodes = 0;
     pollInput();
-    if (nowMs() >= limits.stopTime) stopped = 1;
-    if (limits.nodes >= 0 && static_cast<double>(s.nodes) >= limits.nodes) stopped = 1;
+    if (nowMs() >= limits.stopTime) searchState.stop = true;
+    if (limits.nodes >= 0 && static_cast<double>(s.nodes) >= limits.nodes) searchState.stop = true;
 }
 
 inline void countNode(StrongSearcher& s) {
@@ -152,7 +150,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
 
     // 1. Count; limits; the ply limit.
     countNode(s);
-    if (stopped) return 0;
+    if (searchState.stop) return 0;
     const bool inCheck = ply > 0 ? frameAt(s, ply - 1).givesCheck : inCheckNow(b);
     if (ply >= strongMaxPly - 1) return inCheck ? 0 : strongEvaluateCached(b, s.pawnCache);
 
@@ -223,7 +221,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
         strongTTPrefetch(keyValue(b.pos.hashkey));
         const int score = -qsearch<PvNode>(s, ply + 1, -beta, -alpha, false);
         unmakeMove(b);
-        if (stopped) return 0;
+        if (searchState.stop) return 0;
         if (score > best) {
             best = score;
             if (score > alpha) {
@@ -256,7 +254,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
 
     // 2. Count; limits; draws; the ply limit; mate distance.
     countNode(s);
-    if (stopped) return 0;
+    if (searchState.stop) return 0;
     if (ply > s.selDepth) s.selDepth = ply;
     if (!RootNode) {
         if (isDraw(b, f)) return 0;
@@ -336,7 +334,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             const int savedEnPassant = makeNullMove(b);
             int score = -search<nodeNonPv>(s, ply + 1, -beta, -beta + 1, depth - r, !cutNode);
             unmakeNullMove(b, savedEnPassant);
-            if (stopped) return 0;
+            if (searchState.stop) return 0;
             if (score >= beta) {
                 if (score >= strongMateBound) score = beta;
                 if (depth < p.nullVerifyDepth) return score;
@@ -375,7 +373,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
                 score =
                     -search<nodeNonPv>(s, ply + 1, -probBeta, -probBeta + 1, depth - 4, !cutNode);
             unmakeMove(b);
-            if (stopped) return 0;
+            if (searchState.stop) return 0;
             if (score >= probBeta) {
                 strongTTStore(entry, key, scoreToTable(score, ply), f.rawEval, boundLower,
                               depth - 3, move, hashPv);
@@ -464,7 +462,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             const int score =
                 search<nodeNonPv>(s, ply, singularBeta - 1, singularBeta, (depth - 1) / 2, cutNode);
             f.excluded = 0;
-            if (stopped) return 0;
+            if (searchState.stop) return 0;
             if (score < singularBeta) {
                 extension = 1;
                 if (!PvNode && score < singularBeta - p.singularDoubleMargin &&
@@ -485,8 +483,8 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         }
         ++moveCount;
         if (RootNode) {
-            progress.rootMove = move;
-            progress.rootMoveNumber = s.pvFirst + moveCount;
+            searchState.status.rootMove = move;
+            searchState.status.rootMoveNumber = s.pvFirst + moveCount;
             reportRootMove();
         }
         const bool givesCheck = inCheckNow(b);
@@ -521,7 +519,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         if (PvNode && (moveCount == 1 || (score > alpha && (RootNode || score < beta))))
             score = -search<nodePv>(s, ply + 1, -beta, -alpha, newDepth, false);
         unmakeMove(b);
-        if (stopped) return 0;
+        if (searchState.stop) return 0;
 
         // 8f. The root keeps each move's score and line.
         if (RootNode) {
