@@ -337,6 +337,43 @@ TEST_F(Board, CastlingRightsEndWithAMoveFromOrToAHomeSquare) {
     }
 }
 
+// A board copied with the last undo records of a game is a board of its
+// own: it takes back the moves it was given, each to the game's position
+// before it, and moves played on it leave the game as it was.
+TEST_F(Board, ACopiedBoardTakesBackTheMovesItWasGivenAndLeavesTheGameAlone) {
+    ASSERT_TRUE(readFen(startFen));
+    const char* moves[] = {"e2e4", "e7e5", "e1f3", "e8f6", "f3e1"};
+    HashKey keys[6];  // [i]: the key before move i; [5] after the last
+    int promoted;
+    for (int i = 0; i < 5; ++i) {
+        keys[i] = mainBoard.pos.hashkey;
+        ASSERT_GE(parseUserMove(moves[i], promoted), 0) << moves[i];
+    }
+    keys[5] = mainBoard.pos.hashkey;
+    const Position game = mainBoard.pos;
+    static ::Board copy;  // 2.3 MB: not on the stack
+    for (int records : {0, 3, 5, 9}) {
+        copyBoard(copy, mainBoard, records);
+        const int kept = records < 5 ? records : 5;
+        ASSERT_EQ(copy.pos.histTop, kept) << records;
+        ASSERT_TRUE(copy.pos.hashkey == keys[5] && positionIsValid(copy)) << records;
+        for (int i = 0; i < kept; ++i) {
+            unmakeMove(copy);
+            EXPECT_TRUE(copy.pos.hashkey == keys[4 - i] && positionIsValid(copy))
+                << records << " records, " << i + 1 << " taken back";
+        }
+        MoveScore list[maxMovesPerList];
+        const int n = generateMovesTo(copy, list, false);
+        ASSERT_GT(n, 0);
+        for (int i = 0; i < n; ++i) {
+            makeMove(copy, list[i].move);
+            unmakeMove(copy);
+        }
+        makeMove(copy, list[0].move);
+        EXPECT_EQ(std::memcmp(&game, &mainBoard.pos, sizeof game), 0) << records;
+    }
+}
+
 // A very long game entered move by move: every array stays in bounds and the
 // repetition record still reaches back to the last capture or pawn move.
 TEST_F(Board, LongGamesStayInBounds) {

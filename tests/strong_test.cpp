@@ -323,7 +323,8 @@ TEST_F(Strong, ASearchSeesTheRepetitionsOfTheGameOnItsOwnBoard) {
     int promoted;
     for (const char* m : {"a1b3", "h8f7", "b3a1", "f7h8", "a1b3"})
         ASSERT_GE(parseUserMove(m, promoted), 0) << m;
-    const Board before = mainBoard;
+    static Board before;  // 2.3 MB: not on the stack
+    before = mainBoard;
     const std::string out = [] {
         uciMode = 1;
         testing::internal::CaptureStdout();

@@ -42,8 +42,8 @@ struct Board {
 
 // The game: what the front ends show and change, and what the classic search
 // searches. Written only by readFen, makeMove, unmakeMove, trimHistory, the
-// classic search's null move, perft (the ply while it walks) and the
-// generators (their cursor).
+// classic search (its null move, and the ply it counts from 0 at its root),
+// perft (the ply while it walks) and the generators (their cursor).
 extern Board mainBoard;
 
 // Sets b to source's position with the last records undo records of
