@@ -10,6 +10,7 @@
 #include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
@@ -107,10 +108,10 @@ int toolBench(int argc, char** argv) {
         setSearchTimes(SearchStart::go);  // a depth limit: no time limit
         think();
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        const long long count = searchedNodes();
+        const long long count = currentStyle().searchedNodes();
         total += count;
         seconds += spent.count();
-        const char* played = bestMove.move ? moveToText(bestMove.move) : "0000";
+        const char* played = searchState.bestMove.move ? moveToText(searchState.bestMove.move) : "0000";
         if (threads)
             std::printf("%2d %-8s %10lld nodes %9.1f ms  %s\n", n, played, count,
                         spent.count() * 1000, fen);
