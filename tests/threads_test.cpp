@@ -10,9 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "board/fen.h"
 #include "board/tables.h"
 #include "in_process_engine.h"
+#include "protocol/session.h"
+#include "search/limits.h"
+#include "search/state.h"
+#include "search/style.h"
 #include "search/tt.h"
+#include "strong/search.h"
 #include "strong/threads.h"
 #include "strong/tt.h"
 
@@ -174,11 +180,10 @@ TEST_F(Helpers, EachHelperRunsEachJobOnceWithItsOwnRecord) {
     strongStartHelpers(countingJob);
     strongWaitHelpers();
     for (int i = 1; i < 8; ++i) EXPECT_GT(runs[i].load(), 0) << "helper " << i;
-    // The count stays within 1..maxSearchThreads.
+    // At least the main thread (the most is the option's range, tested
+    // through the binary).
     strongSetThreads(0);
     EXPECT_EQ(strongThreadCount(), 1);
-    strongSetThreads(100000);
-    EXPECT_EQ(strongThreadCount(), maxSearchThreads);
 }
 
 TEST_F(Helpers, AJobEndsWhenTheMainThreadSaysSoAndTheEndJoinsEveryHelper) {
@@ -197,6 +202,36 @@ TEST_F(Helpers, AJobEndsWhenTheMainThreadSaysSoAndTheEndJoinsEveryHelper) {
     strongEndThreads();
     EXPECT_EQ(strongThreadCount(), 1);
     for (int i = 1; i < 8; ++i) EXPECT_EQ(runs[i].load(), 2) << "helper " << i;
+}
+
+TEST_F(Helpers, TheNodeLimitAndTheCountAreOfEveryThread) {
+    // A strong search of the start position limited to 300000 nodes at 4
+    // threads: the count that stops it and that it reports is the sum.
+    startEngineInProcess();
+    strongResetSearchState();
+    resetLimits();
+    limits.post = 0;
+    searchStyle = styleStrong;
+    strongSetThreads(4);
+    ASSERT_TRUE(readFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    limits.nodes = 300000;
+    setSearchTimes(SearchStart::go);
+    strongThink();
+    const long long all = strongSearchedNodes();
+    const auto own = static_cast<long long>(strongSearcherOf(0).nodes);
+    // The main thread looks at the sum every 2048 of its nodes (the helpers
+    // search about as many meanwhile, more when the machine is busy), a
+    // helper's published count lags by up to 1024, and the threads unwind
+    // after the stop: the sum passes the limit by some thousands, far from
+    // the four times it would reach if only the main thread's nodes counted.
+    EXPECT_GE(all, 300000);
+    EXPECT_LT(all, 300000 * 5 / 4);
+    EXPECT_LT(own, 300000 * 3 / 4) << "the helpers searched little";
+    long long sum = own;
+    for (int i = 1; i < 4; ++i) sum += static_cast<long long>(strongSearcherOf(i).nodes);
+    EXPECT_EQ(all, sum) << "once the helpers are done, every node is counted";
+    EXPECT_NE(searchState.bestMove.move, 0u);
+    searchStyle = styleClassic;
 }
 
 }  // namespace

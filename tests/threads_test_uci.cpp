@@ -131,14 +131,15 @@ TEST(ThreadsSearch, StopQuitMoveNowAndEndOfInputAnswerAsWithOneThread) {
 
 TEST(ThreadsSearch, GoNodesCountsTheNodesOfEveryThread) {
     // The limit holds for the sum: no iteration reports more than the limit
-    // and what the threads search between two checks.
+    // and what the threads search between two looks at it (see
+    // threads_test.cpp).
     for (int threads : {1, 4, 8}) {
         StrongThreads s(threads);
         s.send("position startpos moves e2e4\ngo nodes 300000\n");
         const std::string out = s.lineWith("\nbestmove ");
         const auto counts = fieldValues(out, "nodes");
         ASSERT_FALSE(counts.empty()) << out;
-        for (long n : counts) EXPECT_LT(n, 300000 + 2048 + threads * 1024) << threads << out;
+        for (long n : counts) EXPECT_LT(n, 300000 * 5 / 4) << threads << out;
         EXPECT_TRUE(looksLikeAMove(playedMove(out))) << out;
         s.send("quit\n");
         s.end();

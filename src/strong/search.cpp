@@ -15,6 +15,7 @@
 #include "strong/eval.h"
 #include "strong/order.h"
 #include "strong/params.h"
+#include "strong/threads.h"
 #include "strong/tt.h"
 
 namespace {
@@ -32,16 +33,23 @@ inline int scoreFromTable(int score, int ply) {
     return score >= strongMateBound ? score - ply : score <= -strongMateBound ? score + ply : score;
 }
 
-// Every 2048 nodes: the console (which may stop or turn a ponder search into
-// a timed one), then the clock and the node limit.
+// Every 1024 nodes: a helper publishes its count; every 2048 the main
+// thread asks the console (which may stop or turn a ponder search into a
+// timed one), then the clock and the node limit (the nodes of every thread).
 [[gnu::noinline]] void checkLimits(StrongSearcher& s) {
+    if (s.thread != 0) {
+        s.publishedNodes.store(s.nodes, std::memory_order_relaxed);
+        return;
+    }
+    if (s.nodes & 1024) return;
     pollInput();
     if (nowMs() >= limits.stopTime) searchState.stop = true;
-    if (limits.nodes >= 0 && static_cast<double>(s.nodes) >= limits.nodes) searchState.stop = true;
+    if (limits.nodes >= 0 && static_cast<double>(strongNodesOfAllThreads()) >= limits.nodes)
+        searchState.stop = true;
 }
 
 inline void countNode(StrongSearcher& s) {
-    if ((++s.nodes & 2047) == 0) checkLimits(s);
+    if ((++s.nodes & 1023) == 0) checkLimits(s);
 }
 
 // A draw by the fifty-move rule, or a repetition of a position since the
@@ -252,9 +260,9 @@ constexpr int noCut = strongInfinite + 1;
 struct TableProbe {
     StrongTTSlot slot;  // the node's slot (its entry as read); none while a move is excluded
     bool hit;           // the slot holds the node
-    int score;             // when hit: mate scores counted from this node
-    int depth;             // when hit, else -100
-    int bound;             // when hit, else 0
+    int score;          // when hit: mate scores counted from this node
+    int depth;          // when hit, else -100
+    int bound;          // when hit, else 0
 };
 
 // 3. The node's entry in the table (none while a move is excluded: the
@@ -281,8 +289,9 @@ inline int staticEvaluation(StrongSearcher& s, StrongFrame& f, const TableProbe&
         return strongNoEval;
     }
     if (excluded) return f.staticEval;  // the same node, searched before
-    f.rawEval = t.hit && t.slot.entry.eval != strongNoEval ? t.slot.entry.eval
-                                                       : strongEvaluateCached(s.board, s.pawnCache);
+    f.rawEval = t.hit && t.slot.entry.eval != strongNoEval
+                    ? t.slot.entry.eval
+                    : strongEvaluateCached(s.board, s.pawnCache);
     const int eval = f.staticEval = corrected(s, f, f.rawEval);
     return t.hit && (t.bound & (t.score > eval ? boundLower : boundUpper)) ? t.score : eval;
 }
@@ -457,8 +466,9 @@ int singularExtension(StrongSearcher& s, int ply, Move move, int depth, int beta
     return t.score >= beta ? -1 : 0;
 }
 
-// 8d. The root move now searched, for the status lines.
+// 8d. The root move now searched, for the status lines (the main thread's).
 inline void announceRootMove(const StrongSearcher& s, Move move, int moveCount) {
+    if (s.thread != 0) return;
     searchState.status.rootMove = move;
     searchState.status.rootMoveNumber = s.pvFirst + moveCount;
     reportRootMove();

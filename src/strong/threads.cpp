@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "search/state.h"
+
 namespace {
 
 struct Helper {
@@ -53,9 +55,13 @@ void helperLoop(Helper* h, int index, unsigned seen) {
     }
 }
 
-// A record as a new searcher has it: all zero (made in place: it is too
-// large for a stack).
-StrongSearcher* newRecord() { return new StrongSearcher(); }
+// A record as a new searcher has it: all zero but its thread's index (made
+// in place: it is too large for a stack).
+StrongSearcher* newRecord(int thread) {
+    auto* s = new StrongSearcher();
+    s->thread = thread;
+    return s;
+}
 
 }  // namespace
 
@@ -79,7 +85,7 @@ void strongSetThreads(int count) {
     }
     // 2. New ones start waiting for the next job.
     for (int i = threadCount; i < count; ++i) {
-        Helper* h = new Helper{std::thread{}, newRecord(), false};
+        Helper* h = new Helper{std::thread{}, newRecord(i), false};
         unsigned starts;
         {
             std::lock_guard lock(p.mutex);
@@ -92,14 +98,22 @@ void strongSetThreads(int count) {
 }
 
 void strongEndThreads() {
+    searchState.stop = true;
     strongWaitHelpers();
     strongSetThreads(1);
 }
 
 StrongSearcher& strongSearcherOf(int i) {
     if (i > 0) return *helpers[i]->record;
-    if (!mainRecord) mainRecord = newRecord();
+    if (!mainRecord) mainRecord = newRecord(0);
     return *mainRecord;
+}
+
+std::uint64_t strongNodesOfAllThreads() {
+    std::uint64_t sum = strongSearcherOf(0).nodes;
+    for (int i = 1; i < threadCount; ++i)
+        sum += helpers[i]->record->publishedNodes.load(std::memory_order_relaxed);
+    return sum;
 }
 
 void strongStartHelpers(StrongJob job) {

@@ -19,13 +19,17 @@ int strongThreadCount();
 // with a new record each, surplus ones ended and their records freed. The
 // option Threads and xboard's "cores"; between searches only.
 void strongSetThreads(int count);
-// Ends every helper before the process ends (the count drops to 1). A job
-// still running must have been told to stop.
+// Ends every helper before the process ends (the count drops to 1): a
+// search still running is stopped (searchState.stop) and waited for.
 void strongEndThreads();
 
 // The record of searcher i, 0 .. strongThreadCount() - 1 (0: the main
 // thread's, made by the first call).
 StrongSearcher& strongSearcherOf(int i);
+
+// The nodes of the running (or the last) search over every thread: the main
+// thread's count and what each helper published. Main thread only.
+std::uint64_t strongNodesOfAllThreads();
 
 // What a helper does in a search: job(its record, its index 1..).
 using StrongJob = void (*)(StrongSearcher& s, int index);
