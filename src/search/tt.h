@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "board/movegen.h"
 #include "board/position.h"
 
 constexpr std::int16_t HASH_LOWER = 1;
@@ -63,16 +64,31 @@ inline std::uint64_t slotIndex(std::uint64_t key) {
 // The slot of the current position.
 inline HashEntry& hashSlot() { return thash[slotIndex(keyValue(pos.hashkey))]; }
 
+// Scores this close to 10000 are mates (ply - 10000 for the side mated at
+// ply, counted from the root).
+constexpr int hashMateBound = 10000 - maxPly;
+
+// The table keeps a mate as its distance from the node that stores it, and
+// gives it back as the distance from the root of the node that finds it: the
+// same position reached at another ply (after a take-back, by another path)
+// is then the same number of moves from its mate.
+inline int scoreToHash(int score, int ply) {
+    return score >= hashMateBound ? score + ply : score <= -hashMateBound ? score - ply : score;
+}
+inline int scoreFromHash(int score, int ply) {
+    return score >= hashMateBound ? score - ply : score <= -hashMateBound ? score + ply : score;
+}
+
 // Depth-preferred, ageless: the slot of the current position takes the entry
 // when depth (whole plies) is at least the depth it holds, whatever position
-// that is.
+// that is. score is counted from the root (pos.ply plies above).
 inline void hashStore(int depth, int score, int nullOK, Move move, int flag) {
     HashEntry& e = hashSlot();
     if (depth < e.depth) return;
     e.keyFirst = pos.hashkey.first;
     e.keySecond = pos.hashkey.second;
     e.depth = static_cast<std::int16_t>(depth);
-    e.score = static_cast<std::int16_t>(score);
+    e.score = static_cast<std::int16_t>(scoreToHash(score, pos.ply));
     e.nullOK = static_cast<std::int16_t>(nullOK ? 1 : 0);
     e.flag = static_cast<std::int16_t>(flag);
     e.move = move;
@@ -83,7 +99,7 @@ struct HashProbe {
     Move move;   // hash move on a key match, else 0
     int usable;  // the entry is deep enough: flag, score and nullOK apply
     int flag;
-    int score;
+    int score;   // counted from the root
     int nullOK;  // stored null permission
 };
 
@@ -95,7 +111,7 @@ inline HashProbe hashProbe(int depth) {
     if (e.depth >= depth / 64) {
         r.usable = 1;
         r.flag = e.flag;
-        r.score = e.score;
+        r.score = scoreFromHash(e.score, pos.ply);
         r.nullOK = e.nullOK;
     }
     return r;
