@@ -426,21 +426,9 @@ TEST(UciAnalysis, BestmoveNamesThePonderMove) {
 
 TEST(UciAnalysis, ClearHashEmptiesTheTable) {
     // A search after Clear Hash counts the nodes of one in a fresh table.
-    auto nodesOf = [](const std::string& between) {
-        Session s;
-        s.send("uci\nposition startpos\ngo depth 5\n");
-        s.lineWith("\nbestmove ");
-        s.send(between + "position startpos\ngo depth 5\n");
-        std::string out = s.lineWith("\nbestmove ");
-        s.send("quit\n");
-        s.end();
-        static const std::regex depth5("info depth 5 .* nodes ([0-9]+) ");
-        std::smatch m;
-        return std::regex_search(out, m, depth5) ? m[1].str() : std::string("none");
-    };
-    const std::string fresh = nodesOf("ucinewgame\n");
-    EXPECT_EQ(nodesOf("setoption name Clear Hash\n"), fresh);
-    EXPECT_NE(nodesOf(""), fresh);
+    const std::string fresh = secondSearchNodes("ucinewgame\n");
+    EXPECT_EQ(secondSearchNodes("setoption name Clear Hash\n"), fresh);
+    EXPECT_NE(secondSearchNodes(""), fresh);
 }
 
 TEST(UciAnalysis, SkillLevelLooksLessDeepAndKeepsMaterial) {

@@ -71,6 +71,10 @@ constexpr int maxMultiPv = 64;
 constexpr int fullSkill = 20;
 extern int multiPv;     // root lines searched and reported, 1..maxMultiPv. Option MultiPV
 extern int skillLevel;  // 0..fullSkill; below it the engine plays weaker. Option Skill Level
+// ms kept back from every clock limit for the way to the GUI (a slow link, a
+// busy machine). Option Move Overhead.
+constexpr int defaultMoveOverhead = 50;
+extern int moveOverhead;
 
 // Root moves the running search may play: those of "go searchmoves" (all
 // when none), less the ones whose MultiPV lines this iteration already has.

@@ -4,6 +4,8 @@
 // one more row.
 #pragma once
 
+#include "search/wdl.h"
+
 struct SearchLimits;
 
 // A style's time limits for one search, in ms from its start.
@@ -30,6 +32,7 @@ struct Style {
     bool (*setOption)(const char* name, int length, int value);
     int benchDepth;     // the depth of "tarn-tool bench" in this style
     int benchMaxDepth;  // the deepest depth "tarn-tool bench" takes in this style
+    WdlModel wdl;       // what its scores mean in games (UCI_ShowWDL)
 };
 
 // The rows, by the value of the option Style (styleClassic, styleStrong).

@@ -8,6 +8,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "search/book.h"
+#include "search/elo.h"
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/ordering.h"
@@ -27,7 +28,8 @@ bool isLegal(Move move) {
     return illegal == 0;
 }
 
-// The first legal move in generation order, or noMove when there is none.
+}  // namespace
+
 MoveScore firstLegalMove() {
     generateMoves();
     const int first = firstIndex[listPly()];
@@ -40,6 +42,8 @@ MoveScore firstLegalMove() {
     }
     return noMove;
 }
+
+namespace {
 
 void clearSearchTables() {
     clearKillers();
@@ -118,8 +122,8 @@ void think() {
         }
     }
 
-    // 2. The search of the style that is set.
-    currentStyle().think();
+    // 2. The search of the style that plays.
+    playingStyle().think();
 }
 
 namespace {
@@ -130,8 +134,8 @@ void classicThink() {
     // and weighs more root lines; the GUI sees the lines it asked for.
     pos.ply = 0;
     stopped = 0;
-    const bool weaker = skillLevel < fullSkill;
-    const Skill skill = skillOf(skillLevel);
+    Skill skill;
+    const bool weaker = playsWeaker(skill);
     int depthLimit = limits.depth == -1 ? defaultDepthLimit : limits.depth;
     if (weaker && depthLimit > skill.depth) depthLimit = skill.depth;
     const int allowed = allowedRootMoves();
@@ -213,9 +217,14 @@ StyleTimes classicTimes(const SearchLimits& l, int side) {
 
 }  // namespace
 
+// What the classic style's scores mean: fitted on its self-play games
+// (docs/wdl.md).
+constexpr WdlModel classicWdl = {200, 0, 100, 0};
+
 // The iterations count from half a second after "ponderhit".
 const Style classicStyle = {
-    "Classic", classicThink, resetSearchState, classicTimes, 500, nullptr, 7, defaultDepthLimit};
+    "Classic", classicThink,      resetSearchState, classicTimes, 500, nullptr,
+    7,         defaultDepthLimit, classicWdl};
 
 void calc(SearchStart start) {
     trimHistory();

@@ -28,18 +28,24 @@ extern HashEntry* thash;
 
 // Turns numelem MB into entries, allocates, reports the size, clears.
 // Sizes are computed in 64 bits. A size that cannot be had (no memory, more
-// than the machine's physical memory, fewer than one entry) writes
+// than half the machine's physical memory, fewer than one entry) writes
 // "\nerror assigning thash" and keeps the table in place when there is one
 // (call it without freeHash to keep the old table on failure); with none it
 // falls back to the largest size, halving, that can be had. thash is never
-// left null.
-void initHash();
+// left null. True when the table has the size asked for.
+bool initHash();
+// The size of the table in place, MB rounded.
+std::int64_t hashMegabytes();
 // Most bytes a table may take; 0 = the machine's physical memory. (The
 // protocol fuzzer lowers it, so that its inputs stay fast.)
 extern std::int64_t tableByteLimit;
 
-// Empties every slot (key, depth, score, flag; move and null permission stay).
+// Empties every slot, at once whatever the size (search/system.h,
+// zeroTableMemory).
 void clearHash();
+// The table's memory zeroed, as clearHash does, without counting a clear
+// (for a search that lays its own entries out in it).
+void zeroHashMemory();
 // clearHash calls so far (a new game, a new size), so that a search keeping
 // its own layout in the memory knows when to clear it in that layout.
 extern int hashClears;

@@ -46,10 +46,23 @@ inline void countNode(StrongSearcher& s) {
     if ((++s.nodes & 2047) == 0) checkLimits(s);
 }
 
-// A draw by the fifty-move rule, or a repetition of a position since the
-// last capture or pawn move (and since the last null move of the path).
-inline bool isDraw(const StrongFrame& f) {
-    if (pos.fifty >= 100) return true;
+// The side to move has a legal move.
+bool hasLegalMove() {
+    MoveScore moves[maxMovesPerList];
+    const int count = generateMovesTo(moves, false);
+    for (int i = 0; i < count; ++i) {
+        const int illegal = makeMove(moves[i].move);
+        unmakeMove();
+        if (!illegal) return true;
+    }
+    return false;
+}
+
+// A draw by the fifty-move rule (unless the hundredth half-move mated), or a
+// repetition of a position since the last capture or pawn move (and since
+// the last null move of the path).
+inline bool isDraw(const StrongFrame& f, bool inCheck) {
+    if (pos.fifty >= 100) return !inCheck || hasLegalMove();
     int floor = pos.histTop - pos.fifty;
     if (floor < f.histFloor) floor = f.histFloor;
     for (int i = pos.histTop - 2; i >= floor; i -= 2)
@@ -255,7 +268,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     if (stopped) return 0;
     if (ply > s.selDepth) s.selDepth = ply;
     if (!RootNode) {
-        if (isDraw(f)) return 0;
+        if (isDraw(f, frameAt(s, ply - 1).givesCheck)) return 0;
         if (ply >= strongMaxPly - 1)
             return frameAt(s, ply - 1).givesCheck ? 0 : strongEvaluateCached(s.pawnCache);
         if (alpha < matedIn(ply)) alpha = matedIn(ply);
@@ -490,6 +503,9 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             extension = 1;
         enterMove(s, ply, move, piece, givesCheck);
         if (extension == 2) ++frameAt(s, ply + 1).doubleExtensions;
+        // No line of a child searched off the PV (null window) may stand in
+        // for its own: empty until a PV search of it writes one.
+        if (PvNode) s.pvLength[ply + 1] = 0;
         strongTTPrefetch(keyValue(pos.hashkey));
         const int newDepth = depth - 1 + extension;
 
