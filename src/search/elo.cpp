@@ -15,8 +15,8 @@ namespace {
 constexpr double nodesAt2000 = 3300;
 constexpr double eloPerDoubling = 200;
 // Below it the search also picks among its near-best lines.
-constexpr int randomBelow = 1500;
-constexpr double marginPerElo = 0.6;  // centipawns of choice per Elo below randomBelow
+constexpr int randomBelow = 1400;
+constexpr double marginPerElo = 1.0;  // centipawns of choice per Elo below randomBelow
 
 }  // namespace
 

@@ -219,7 +219,7 @@ StyleTimes classicTimes(const SearchLimits& l, int side) {
 
 // What the classic style's scores mean: fitted on its self-play games
 // (docs/wdl.md).
-constexpr WdlModel classicWdl = {200, 0, 100, 0};
+constexpr WdlModel classicWdl = {215, -179, 137, 70};
 
 // The iterations count from half a second after "ponderhit".
 const Style classicStyle = {

@@ -267,7 +267,7 @@ void strongThink() {
 
 // What the strong style's scores mean: fitted on its self-play games
 // (docs/wdl.md).
-constexpr WdlModel strongWdl = {200, 0, 100, 0};
+constexpr WdlModel strongWdl = {517, -452, 156, -28};
 
 // The strong style's own options: its tunable numbers, by name. At
 // "ponderhit" its time rules count from that moment.
