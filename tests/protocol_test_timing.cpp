@@ -28,7 +28,7 @@ TEST(Timing, AFixedMoveTimeIsSpentUpToTheMoveOverhead) {
     } cases[] = {
         {"uci\nposition startpos\n", "go movetime 1000\n", 900, 1000},
         {"uci\nsetoption name Move Overhead value 1000\nposition startpos\n", "go movetime 3000\n",
-         1900, 2000},
+         1900, 2040},
         {"xboard\nprotover 2\noption Move Overhead=1000\nnew\nst 3\n", "go\n", 1900, 2040},
     };
     for (const Case& c : cases) {

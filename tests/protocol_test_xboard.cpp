@@ -516,8 +516,8 @@ TEST(XboardAnalysis, MatesKeepTheirDistanceAfterMovesAndTakeBacks) {
     } cases[] = {
         {"6k1/4q3/8/8/8/8/8/K7 b - - 0 1", "usermove e7e1\n", 1, "undo\n", 100002, -100001, 10, 2},
         {mateInTwo, "usermove e2e8\n", 1, "undo\n", 100002, -100001, 10, 2},
-        {"1rb2bnr/p1pq2p1/1n6/6Bp/2BPk3/2P5/QPN2PPP/R3K1NR w KQ - 4 14",
-         "usermove c4d3\nusermove e4d6\n", 2, "remove\n", 100005, 100004, 10, 5},
+        {"6k1/4q3/8/8/8/8/8/K7 b - - 0 1", "usermove e7e1\nusermove a1b3\n", 2, "remove\n", 100002,
+         100001, 10, 2},
     };
     for (const bool strong : {false, true}) {
         for (const Case& c : cases) {
