@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/usermove.h"
@@ -47,7 +48,7 @@ std::string playLine(const std::string& fen, const std::vector<std::string>& pv,
         Move move = 0;
         if (checkUserMove(pv[i].c_str(), move) != UserMove::legal)
             return "move " + std::to_string(i + 1) + " (" + pv[i] + ") cannot be played";
-        makeMove(move);
+        makeMove(mainBoard, move);
     }
     mated = gameState() == GameState::mate;
     return "";

@@ -35,6 +35,7 @@
 #include "protocol/report.h"
 #include "search/book.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "search/style.h"
 #include "search/think.h"
 #include "tool.h"
@@ -106,7 +107,7 @@ double playGame(const std::string& fen, Random& random, const Settings& s,
     for (int i = 0; i < s.randomPlies; ++i) {
         const std::vector<Move> legal = legalMoves();
         if (legal.empty()) return -1;
-        makeMove(legal[random.next() % legal.size()]);
+        makeMove(mainBoard, legal[random.next() % legal.size()]);
     }
     if (gameState() != GameState::ongoing) return -1;
 
@@ -114,7 +115,7 @@ double playGame(const std::string& fen, Random& random, const Settings& s,
     for (int ply = 0;; ++ply) {
         switch (gameState()) {
             case GameState::mate:
-                return pos.side == sideWhite ? 0 : 1;
+                return mainBoard.pos.side == sideWhite ? 0 : 1;
             case GameState::ongoing:
                 break;
             default:
@@ -125,11 +126,12 @@ double playGame(const std::string& fen, Random& random, const Settings& s,
         limits.post = 0;
         limits.nodes = s.nodes;
         setSearchTimes(SearchStart::go);
-        trimHistory();
+        trimHistory(mainBoard);
         think();
-        const Move move = bestMove.move;
+        const Move move = searchState.bestMove.move;
         if (move == 0) return 0.5;
-        const bool inCheck = squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1);
+        const bool inCheck = squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side],
+                                            mainBoard.pos.side ^ 1);
         int score = 0;
         const bool scored = lastBestScore(score);
         if (!inCheck && !(move & (flagCapture | flagPromotion)) && (scored || !s.scores)) {
@@ -138,7 +140,7 @@ double playGame(const std::string& fen, Random& random, const Settings& s,
             if (s.scores) std::snprintf(text + n, sizeof text - n, "\t%d", score);
             out.emplace_back(text);
         }
-        makeMove(move);
+        makeMove(mainBoard, move);
     }
 }
 

@@ -11,8 +11,8 @@
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "search/tt.h"
-#include "shell/stdin.h"
 #include "shell/init.h"
+#include "shell/stdin.h"
 
 std::vector<Move> legalMoves() {
     generateMoves();
@@ -20,8 +20,8 @@ std::vector<Move> legalMoves() {
     std::vector<Move> legal;
     for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i) {
         const Move m = moveStack[i].move;
-        if (makeMove(m) == 0) legal.push_back(m);
-        unmakeMove();
+        if (makeMove(mainBoard, m) == 0) legal.push_back(m);
+        unmakeMove(mainBoard);
     }
     return legal;
 }

@@ -12,6 +12,7 @@
 #include "search/book.h"
 #include "search/elo.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "search/style.h"
 #include "search/tt.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "search/limits.h"
+#include "search/state.h"
 
 int limitStrength = 0;
 int uciElo = 2000;

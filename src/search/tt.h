@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "board/board.h"
 #include "board/movegen.h"
-#include "board/position.h"
 
 constexpr std::int16_t HASH_LOWER = 1;
 constexpr std::int16_t HASH_UPPER = 2;
@@ -68,7 +68,7 @@ inline std::uint64_t slotIndex(std::uint64_t key) {
 }
 
 // The slot of the current position.
-inline HashEntry& hashSlot() { return thash[slotIndex(keyValue(pos.hashkey))]; }
+inline HashEntry& hashSlot() { return thash[slotIndex(keyValue(mainBoard.pos.hashkey))]; }
 
 // Scores this close to 10000 are mates (ply - 10000 for the side mated at
 // ply, counted from the root).
@@ -91,10 +91,10 @@ inline int scoreFromHash(int score, int ply) {
 inline void hashStore(int depth, int score, int nullOK, Move move, int flag) {
     HashEntry& e = hashSlot();
     if (depth < e.depth) return;
-    e.keyFirst = pos.hashkey.first;
-    e.keySecond = pos.hashkey.second;
+    e.keyFirst = mainBoard.pos.hashkey.first;
+    e.keySecond = mainBoard.pos.hashkey.second;
     e.depth = static_cast<std::int16_t>(depth);
-    e.score = static_cast<std::int16_t>(scoreToHash(score, pos.ply));
+    e.score = static_cast<std::int16_t>(scoreToHash(score, mainBoard.pos.ply));
     e.nullOK = static_cast<std::int16_t>(nullOK ? 1 : 0);
     e.flag = static_cast<std::int16_t>(flag);
     e.move = move;
@@ -112,12 +112,13 @@ struct HashProbe {
 inline HashProbe hashProbe(int depth) {
     const HashEntry& e = hashSlot();
     HashProbe r{0, 0, 0, 0, 0};
-    if (e.keyFirst != pos.hashkey.first || e.keySecond != pos.hashkey.second) return r;
+    if (e.keyFirst != mainBoard.pos.hashkey.first || e.keySecond != mainBoard.pos.hashkey.second)
+        return r;
     r.move = e.move;
     if (e.depth >= depth / 64) {
         r.usable = 1;
         r.flag = e.flag;
-        r.score = scoreFromHash(e.score, pos.ply);
+        r.score = scoreFromHash(e.score, mainBoard.pos.ply);
         r.nullOK = e.nullOK;
     }
     return r;
