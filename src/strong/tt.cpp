@@ -2,8 +2,6 @@
 // style's table.
 #include "strong/tt.h"
 
-#include <cstring>
-
 #include "board/tables.h"
 #include "search/tt.h"
 
@@ -45,8 +43,7 @@ void strongTTClear() {
     buckets = reinterpret_cast<StrongTTBucket*>(thash);
     const std::uint64_t bytes = static_cast<std::uint64_t>(numelem) * sizeof(HashEntry);
     bucketCount = thash ? bytes / sizeof(StrongTTBucket) : 0;
-    if (bucketCount)
-        std::memset(static_cast<void*>(buckets), 0, bucketCount * sizeof(StrongTTBucket));
+    zeroHashMemory();
     generation = 0;
     seenClears = hashClears;
 }
