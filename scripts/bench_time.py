@@ -11,7 +11,15 @@ its own: the overrun is then measured from the allotment the engine prints
 ("allocated"), capped as the engine caps it. --threads N sets the number of
 searcher threads (UCI Threads, xboard cores).
 
-  bench_time.py [--style strong] [--threads N] ENGINE_COMMAND...
+With --overhead MS the engine's Move Overhead is MS (50 when not given): it
+keeps MS back from every clock limit (at least 50 ms of it stay to search;
+below 100 ms half). Then it also counts, per kind, the searches that spent
+more than the clock less the overhead, beyond the few ms the engine needs to
+stop and answer (STOP_MS; "past overhead"; only searches whose clock leaves
+more than 50 ms after the overhead count), with the largest excess over the
+clock less the overhead.
+
+  bench_time.py [--style strong] [--threads N] [--overhead MS] ENGINE_COMMAND...
                 e.g. build/tarn, or wine build-windows/tarn.exe"""
 import re
 import os
@@ -39,8 +47,19 @@ POSITIONS = [
 AT_ONCE_MS = 50
 
 
+# Move Overhead, ms (--overhead).
+OVERHEAD = 50
+# What the engine needs after its stop time: up to 2048 nodes before it looks
+# at the clock, unwinding, the move through the pipe (about 1 ms measured).
+STOP_MS = 5
+
+
 def margin_cap(limit):
-    return limit - min(50.0, limit / 2)
+    """A limit less the engine's margin: the overhead, keeping 50 ms to
+    search; below 100 ms half the limit."""
+    if limit < 100:
+        return limit / 2
+    return limit - min(OVERHEAD, limit - 50)
 
 
 def capped(budget, limits, white):
@@ -84,7 +103,7 @@ def printed_allotment(out, limits, white):
 class Engine:
     """The engine under UCI (or, with other hello lines, under xboard)."""
 
-    def __init__(self, command, hello="uci", ready=b"uciok\n", style=""):
+    def __init__(self, command, hello="uci", ready=b"uciok\n", style="", options=()):
         # In a scratch directory: the engine appends to log.txt where it runs.
         self.dir = tempfile.TemporaryDirectory()
         self.p = subprocess.Popen(command, stdin=subprocess.PIPE,
@@ -94,6 +113,8 @@ class Engine:
         self.read_until(ready)
         if style:
             self.send(style)
+        for line in options:
+            self.send(line)
 
     def send(self, line):
         self.p.stdin.write((line + "\n").encode())
@@ -124,8 +145,9 @@ class Engine:
 
 
 class XboardEngine(Engine):
-    def __init__(self, command, style=""):
-        super().__init__(command, "xboard\nprotover 2\nnopost", b"received nopost\n", style)
+    def __init__(self, command, style="", options=()):
+        super().__init__(command, "xboard\nprotover 2\nnopost", b"received nopost\n", style,
+                         options)
 
     def search(self, fen, centiseconds, pings):
         """The engine moves in fen on a clock of centiseconds; a ping at each
@@ -159,6 +181,20 @@ class XboardEngine(Engine):
         return elapsed, out
 
 
+def new_stats():
+    return {"n": 0, "over": -1e9, "overstep": 0, "worst": "", "spare": 1e9, "past": 0,
+            "excess": -1e9}
+
+
+def past_overhead(s, elapsed, hard):
+    """Counts a search that spent more than hard less the overhead (and
+    STOP_MS), when hard leaves more than 50 ms after it."""
+    if hard - OVERHEAD > 50:
+        s["excess"] = max(s["excess"], elapsed - (hard - OVERHEAD))
+        if elapsed > hard - OVERHEAD + STOP_MS:
+            s["past"] += 1
+
+
 def kinds(rng):
     """(kind, limits) for every search of the run."""
     runs = []
@@ -181,6 +217,9 @@ def kinds(rng):
         if rng.random() < 0.5:
             lim.update({"winc": 100, "binc": 100})
         runs.append(("clock+movestogo", lim))
+    # Fixed move times beyond a large Move Overhead: spent to the margin.
+    for mt in [1200, 2000, 3000] * 4:
+        runs.append(("long movetime", {"movetime": mt}))
     return runs
 
 
@@ -188,22 +227,28 @@ def main():
     # The engine's command: its binary, or e.g. "wine build-windows/tarn.exe";
     # paths made absolute, as the engine runs in a scratch directory.
     args = sys.argv[1:]
-    strong, threads = False, 0
-    while len(args) >= 2 and args[0] in ("--style", "--threads"):
+    global OVERHEAD
+    strong, overhead, threads = False, None, 0
+    while len(args) >= 2 and args[0] in ("--style", "--overhead", "--threads"):
         if args[0] == "--style":
             strong = args[1].lower() == "strong"
-        else:
+        elif args[0] == "--threads":
             threads = int(args[1])
+        else:
+            overhead = int(args[1])
+            OVERHEAD = overhead
         args = args[2:]
-    uci_setup = (["setoption name Style value Strong"] if strong else []) + (
-        [f"setoption name Threads value {threads}"] if threads else [])
-    xboard_setup = (["option Style=Strong"] if strong else []) + (
-        [f"cores {threads}"] if threads else [])
+    uci_options = [] if overhead is None else [f"setoption name Move Overhead value {overhead}"]
+    xb_options = [] if overhead is None else [f"option Move Overhead={overhead}"]
+    if threads:
+        uci_options.append(f"setoption name Threads value {threads}")
+        xb_options.append(f"cores {threads}")
     command = [os.path.abspath(a) if os.path.exists(a) else a for a in args]
     rng = random.Random(1)
     runs = kinds(rng)
     stats = {}
-    engine = Engine(command, style="\n".join(uci_setup))
+    engine = Engine(command, style="setoption name Style value Strong" if strong else "",
+                    options=uci_options)
     for n, (kind, lim) in enumerate(runs):
         fen = POSITIONS[n % len(POSITIONS)]
         white = fen.split()[1] == "w"
@@ -212,8 +257,9 @@ def main():
         allotted = printed_allotment(out, lim, white) if strong else allotment(lim, white)
         own = lim.get("wtime" if white else "btime", -1)
         hard = lim["movetime"] if "movetime" in lim else (own if own >= 0 else AT_ONCE_MS)
-        s = stats.setdefault(kind, {"n": 0, "over": -1e9, "overstep": 0, "worst": "", "spare": 1e9})
+        s = stats.setdefault(kind, new_stats())
         s["n"] += 1
+        past_overhead(s, elapsed, hard)
         if elapsed - allotted > s["over"]:
             s["over"] = elapsed - allotted
             s["worst"] = go
@@ -224,7 +270,8 @@ def main():
     engine.quit()
 
     # xboard: pings while the engine thinks, each interrupting its search.
-    engine = XboardEngine(command, style="\n".join(xboard_setup))
+    engine = XboardEngine(command, style="option Style=Strong" if strong else "",
+                          options=xb_options)
     for n in range(40):
         fen = POSITIONS[n % len(POSITIONS)]
         cs = rng.choice([30, 60, 100, 300, 1000, 3000, 6000])
@@ -234,9 +281,9 @@ def main():
         elapsed, out = engine.search(fen, cs, pings)
         if strong:
             allotted = printed_allotment(out, {"wtime": own, "btime": own}, True)
-        s = stats.setdefault("xboard+input", {"n": 0, "over": -1e9, "overstep": 0, "worst": "",
-                                              "spare": 1e9})
+        s = stats.setdefault("xboard+input", new_stats())
         s["n"] += 1
+        past_overhead(s, elapsed, own)
         if elapsed - allotted > s["over"]:
             s["over"] = elapsed - allotted
             s["worst"] = f"time {cs}, pings at " + ", ".join(f"{p:.0f}" for p in pings) + " ms"
@@ -246,12 +293,20 @@ def main():
             print(f"OVERSTEP xboard: time {cs} took {elapsed:.1f} ms on {fen}")
     engine.quit()
     total = sum(s["n"] for s in stats.values())
-    print(f"bench-time: {total} searches")
-    print(f"{'kind':18} {'searches':>8} {'max overrun ms':>15} {'least spare ms':>15} {'overstepped':>11}  worst")
+    print(f"bench-time: {total} searches, Move Overhead {OVERHEAD} ms")
+    extra = overhead is not None
+    print(f"{'kind':18} {'searches':>8} {'max overrun ms':>15} {'least spare ms':>15} {'overstepped':>11}"
+          + (f" {'past overhead':>13} {'most past ms':>12}" if extra else "") + "  worst")
     for kind, s in stats.items():
-        print(f"{kind:18} {s['n']:8d} {s['over']:15.1f} {s['spare']:15.1f} {s['overstep']:11d}  {s['worst']}")
+        excess = f"{s['excess']:12.1f}" if s["excess"] > -1e9 else f"{'-':>12}"
+        print(f"{kind:18} {s['n']:8d} {s['over']:15.1f} {s['spare']:15.1f} {s['overstep']:11d}"
+              + (f" {s['past']:13d} {excess}" if extra else "") + f"  {s['worst']}")
     oversteps = sum(s["overstep"] for s in stats.values())
     print(f"overstepped the clock: {oversteps}")
+    if extra:
+        print(f"spent more than the clock less the overhead (and {STOP_MS} ms to stop): "
+              f"{sum(s['past'] for s in stats.values())}; most past the clock less the overhead: "
+              f"{max(s['excess'] for s in stats.values()):.1f} ms")
     return 1 if oversteps else 0
 
 

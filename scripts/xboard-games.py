@@ -280,9 +280,27 @@ def absolute_cmd(cmd):
     return " ".join([exe] + parts[1:])
 
 
-def write_openings(path):
+def read_openings_file(path):
+    """The opening lines of a file of lines 'FEN ; score ; plies from the start'
+    (comments after '#'): the plies of each, as the built-in lines are."""
+    lines = []
+    with open(path) as f:
+        for text in f:
+            text = text.split("#", 1)[0].strip()
+            if not text:
+                continue
+            fields = [x.strip() for x in text.split(";")]
+            if len(fields) < 3 or not fields[2]:
+                raise ValueError(f"{path}: no plies from the start in: {text}")
+            lines.append(fields[2])
+    if not lines:
+        raise ValueError(f"{path}: no opening lines")
+    return lines
+
+
+def write_openings(path, openings):
     with open(path, "w") as f:
-        for i, line in enumerate(OPENINGS, 1):
+        for i, line in enumerate(openings, 1):
             moves = line.split()
             text = " ".join(
                 (f"{k // 2 + 1}. " if k % 2 == 0 else "") + m for k, m in enumerate(moves))
@@ -562,6 +580,9 @@ def main():
     ap.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
     ap.add_argument("--openings", choices=("on", "off"), default="on",
                     help="start game pairs from the built-in four-ply lines")
+    ap.add_argument("--openings-file", metavar="FILE",
+                    help="with --openings on: the lines of FILE instead (each 'FEN ; score ; "
+                         "plies from the start', as in shared/tools/openings.txt)")
     ap.add_argument("--watchdog", type=float, default=0,
                     help="seconds before a game is killed (default from the clock)")
     ap.add_argument("--out", required=True, help="scratch directory for the games")
@@ -596,8 +617,9 @@ def main():
             return 2
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
+    openings = read_openings_file(args.openings_file) if args.openings_file else OPENINGS
     args.openings_file = os.path.join(out, "openings.pgn")
-    write_openings(args.openings_file)
+    write_openings(args.openings_file, openings)
     games = []
     for opp in opps:
         for i in range(args.games):
@@ -605,7 +627,7 @@ def main():
             white, black = (test, opp) if len(games) % 2 == 0 else (opp, test)
             g = {"number": n, "dir": os.path.join(out, f"game-{n:03d}"),
                  "white": white, "black": black,
-                 "opening": (i // 2) % len(OPENINGS) + 1 if args.openings == "on" else 0}
+                 "opening": (i // 2) % len(openings) + 1 if args.openings == "on" else 0}
             if os.path.exists(g["dir"]):
                 shutil.rmtree(g["dir"])
             games.append(g)

@@ -36,6 +36,10 @@ inline const std::string uciAnswer =
     "option name Ponder type check default false\n"
     "option name Clear Hash type button\n"
     "option name Skill Level type spin default 20 min 0 max 20\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 2000 min 1000 max 2600\n"
+    "option name Move Overhead type spin default 50 min 0 max 10000\n"
+    "option name UCI_ShowWDL type check default false\n"
     "option name Style type combo default Classic var Classic var Strong\n"
     "uciok\n";
 
@@ -166,6 +170,26 @@ inline MultiPvLines multiPvLines(const std::string& out, int depth) {
         lines.moves.push_back((*it)[3].str());
     }
     return lines;
+}
+
+// Two searches of the start position to depth 5 in one session under UCI,
+// with between (and "isready") sent between them: the nodes of the second
+// one's depth 5, which tell whether the table was kept, cleared or changed
+// ("none" when it has no such line). said gets the output of between.
+inline std::string secondSearchNodes(const std::string& between, std::string* said = nullptr) {
+    Session s;
+    s.send("uci\nposition startpos\ngo depth 5\n");
+    s.lineWith("\nbestmove ");
+    s.send(between + "isready\n");
+    const std::string answer = s.until("readyok\n");
+    if (said) *said = answer;
+    s.send("position startpos\ngo depth 5\n");
+    std::string out = s.lineWith("\nbestmove ");
+    s.send("quit\n");
+    s.end();
+    static const std::regex depth5("info depth 5 .* nodes ([0-9]+) ");
+    std::smatch m;
+    return std::regex_search(out, m, depth5) ? m[1].str() : std::string("none");
 }
 
 }  // namespace prototest

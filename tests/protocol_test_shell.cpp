@@ -2,6 +2,7 @@
 // options, and input the engine must survive.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <regex>
@@ -158,12 +159,34 @@ TEST(Config, HashThatCannotBeHadKeepsAWorkingTable) {
     Session s;
     s.send("uci\nsetoption name Hash value 99999999999\nisready\n");
     std::string out = s.until("readyok\n");
-    EXPECT_TRUE(out.ends_with("\nerror assigning thash\nreadyok\n")) << out;
+    EXPECT_TRUE(
+        out.ends_with("\nerror assigning thash\n"
+                      "info string Hash 2147483647 MB refused (more than half of the "
+                      "physical memory, or not to be had): the table keeps its 16 MB\n"
+                      "readyok\n"))
+        << out;
     s.send("go depth 2\n");
     std::string search = s.lineWith("\nbestmove ");
     EXPECT_NE(search.find("info depth 2 "), std::string::npos) << search;
     s.send("quit\n");
     EXPECT_EQ(s.end(), "");
+}
+
+TEST(Config, HashAboveHalfThePhysicalMemoryIsRefusedAndTheTableKept) {
+    // Three fifths of the memory: it could be had, but the machine could not
+    // spare it. Refused with a word, and the table stays as it was, entries
+    // and all: the search after it counts the nodes of one that follows the
+    // first search directly.
+    const long long physicalMb =
+        static_cast<long long>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE) / 1000000;
+    const std::string asked = std::to_string(physicalMb * 3 / 5);
+    std::string said;
+    const std::string kept = secondSearchNodes("");
+    EXPECT_EQ(secondSearchNodes("setoption name Hash value " + asked + "\n", &said), kept);
+    EXPECT_EQ(said, "\nnumelem = " + std::to_string(physicalMb * 3 / 5 * 1000000 / 24) +
+                        "\nerror assigning thash\ninfo string Hash " + asked +
+                        " MB refused (more than half of the physical memory, or not to be had): "
+                        "the table keeps its 16 MB\nreadyok\n");
 }
 
 TEST(Config, WeightOptionsReachTheEvaluation) {

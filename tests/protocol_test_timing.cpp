@@ -17,20 +17,35 @@ long long msSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-TEST(Timing, AFixedMoveTimeIsSpent) {
-    // "go movetime 1000" answers after 900 to 1000 ms: the time less the
-    // engine's safety margin.
-    Session s;
-    s.send("uci\nposition startpos\nisready\n");
-    s.until("readyok\n");
-    const auto start = std::chrono::steady_clock::now();
-    s.send("go movetime 1000\n");
-    s.lineWith("\nbestmove ");
-    const long long ms = msSince(start);
-    EXPECT_GE(ms, 900);
-    EXPECT_LE(ms, 1000);
-    s.send("quit\n");
-    s.end();
+TEST(Timing, AFixedMoveTimeIsSpentUpToTheMoveOverhead) {
+    // A fixed move time is spent less the Move Overhead (50 ms unless set),
+    // under UCI and xboard alike: with a large overhead the move comes well
+    // inside the time, give or take the few ms the engine needs to stop.
+    struct Case {
+        const char* hello;  // up to the position
+        const char* go;
+        long long least, most;  // ms from "go" to the move
+    } cases[] = {
+        {"uci\nposition startpos\n", "go movetime 1000\n", 900, 1000},
+        {"uci\nsetoption name Move Overhead value 1000\nposition startpos\n", "go movetime 3000\n",
+         1900, 2040},
+        {"xboard\nprotover 2\noption Move Overhead=1000\nnew\nst 3\n", "go\n", 1900, 2040},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hello);
+        Session s;
+        const bool uci = std::string(c.hello).starts_with("uci");
+        s.send(std::string(c.hello) + (uci ? "isready\n" : "ping 1\n"));
+        s.until(uci ? "readyok\n" : "pong 1\n");
+        const auto start = std::chrono::steady_clock::now();
+        s.send(c.go);
+        s.lineWith(uci ? "\nbestmove " : "\nmove ");
+        const long long ms = msSince(start);
+        EXPECT_GE(ms, c.least);
+        EXPECT_LE(ms, c.most);
+        s.send("quit\n");
+        s.end();
+    }
 }
 
 TEST(Timing, MoveNowPlaysTheBestMoveSoFar) {

@@ -426,21 +426,9 @@ TEST(UciAnalysis, BestmoveNamesThePonderMove) {
 
 TEST(UciAnalysis, ClearHashEmptiesTheTable) {
     // A search after Clear Hash counts the nodes of one in a fresh table.
-    auto nodesOf = [](const std::string& between) {
-        Session s;
-        s.send("uci\nposition startpos\ngo depth 5\n");
-        s.lineWith("\nbestmove ");
-        s.send(between + "position startpos\ngo depth 5\n");
-        std::string out = s.lineWith("\nbestmove ");
-        s.send("quit\n");
-        s.end();
-        static const std::regex depth5("info depth 5 .* nodes ([0-9]+) ");
-        std::smatch m;
-        return std::regex_search(out, m, depth5) ? m[1].str() : std::string("none");
-    };
-    const std::string fresh = nodesOf("ucinewgame\n");
-    EXPECT_EQ(nodesOf("setoption name Clear Hash\n"), fresh);
-    EXPECT_NE(nodesOf(""), fresh);
+    const std::string fresh = secondSearchNodes("ucinewgame\n");
+    EXPECT_EQ(secondSearchNodes("setoption name Clear Hash\n"), fresh);
+    EXPECT_NE(secondSearchNodes(""), fresh);
 }
 
 TEST(UciAnalysis, SkillLevelLooksLessDeepAndKeepsMaterial) {
@@ -469,4 +457,95 @@ TEST(UciAnalysis, AFoundMateEndsATimedSearch) {
         searchAfter("position fen k7/8/8/8/8/8/4Q3/7K w - - 0 1\n", "go wtime 60000 btime 60000");
     EXPECT_EQ(rootMovesByDepth(out).size(), 3u) << out;
     EXPECT_NE(out.find("\nbestmove e2e8"), std::string::npos) << out;
+}
+
+TEST(UciAnalysis, WinDrawLossOnlyWithTheOptionAndSummingToAThousand) {
+    // Off by default: no wdl. On: every line with a score has one, per
+    // mille, summing to 1000; a mate for the side to move is 1000 0 0 and
+    // one against it 0 0 1000. In either style. Under xboard the option does
+    // not exist and the thinking lines stay as they are.
+    static const std::regex scored(
+        "info depth [0-9]+ .*?score (cp|mate) (-?[0-9]+)( wdl ([0-9]+) ([0-9]+) ([0-9]+))? ");
+    for (const std::string style : {"", "setoption name Style value Strong\n"}) {
+        SCOPED_TRACE(style);
+        for (const bool on : {false, true}) {
+            const std::string options =
+                style + (on ? "setoption name UCI_ShowWDL value true\n" : "");
+            int lines = 0;
+            for (const std::string position :
+                 {"position startpos moves e2e4\n", "position fen 4k3/8/8/8/8/8/8/q3K3 w - - 0 1\n",
+                  "position fen 7K/8/8/8/8/2N5/8/k7 w - - 0 1\n"}) {
+                const std::string out = searchAfter(options + position, "go depth 5");
+                for (std::sregex_iterator it(out.begin(), out.end(), scored), end; it != end;
+                     ++it) {
+                    const std::smatch& m = *it;
+                    ++lines;
+                    EXPECT_EQ(m[3].matched, on) << m.str();
+                    if (!on || !m[3].matched) continue;
+                    const int w = std::stoi(m[4].str()), d = std::stoi(m[5].str()),
+                              l = std::stoi(m[6].str());
+                    EXPECT_EQ(w + d + l, 1000) << m.str();
+                    EXPECT_TRUE(w >= 0 && d >= 0 && l >= 0) << m.str();
+                    if (m[1].str() == "mate") {
+                        const bool mating = std::stoi(m[2].str()) > 0;
+                        EXPECT_EQ(w, mating ? 1000 : 0) << m.str();
+                        EXPECT_EQ(l, mating ? 0 : 1000) << m.str();
+                    }
+                }
+            }
+            EXPECT_GE(lines, 12);
+        }
+    }
+    const std::string xb = session(
+        "xboard\nprotover 2\noption UCI_ShowWDL=1\nnew\nforce\nsetboard 4k3/8/8/8/8/8/8/q3K3 w - - "
+        "0 "
+        "1\npost\nsd 3\ngo\nquit\n");
+    EXPECT_NE(xb.find("Error (unknown option): UCI_ShowWDL=1\n"), std::string::npos) << xb;
+    EXPECT_EQ(xb.find("wdl"), std::string::npos) << xb;
+}
+
+// The node counts of the thinking lines of out, in order.
+std::vector<long long> lineNodes(const std::string& out) {
+    static const std::regex info("info depth [0-9]+ .*? nodes ([0-9]+) ");
+    std::vector<long long> nodes;
+    for (std::sregex_iterator i(out.begin(), out.end(), info), e; i != e; ++i)
+        nodes.push_back(std::stoll((*i)[1].str()));
+    return nodes;
+}
+
+TEST(UciAnalysis, LimitStrengthPlaysTheStrongSearchHeldToTheElo) {
+    // On a minute's clock a lower Elo searches fewer nodes, and all below
+    // full strength; the strong style's search plays whichever style is set
+    // (the same lines node for node); the limit takes precedence over Skill
+    // Level, whose level 0 would stop at depth 1.
+    const std::string position = "position fen " + std::string(startFen) + " moves e2e4 e7e5\n";
+    const std::string go = "go wtime 60000 btime 60000";
+    auto atElo = [&](const std::string& style, int elo, const std::string& extra = "") {
+        return searchAfter("setoption name Style value " + style + "\n" + extra +
+                               "setoption name UCI_LimitStrength value true\n"
+                               "setoption name UCI_Elo value " +
+                               std::to_string(elo) + "\n" + position,
+                           go);
+    };
+    long long previous = 0;
+    for (const int elo : {1000, 1700, 2300, 2600}) {
+        SCOPED_TRACE(elo);
+        const std::string classic = atElo("Classic", elo), strong = atElo("Strong", elo);
+        const std::vector<long long> nodes = lineNodes(classic);
+        ASSERT_FALSE(nodes.empty()) << classic;
+        EXPECT_EQ(nodes, lineNodes(strong));
+        EXPECT_GT(nodes.back(), previous);
+        previous = nodes.back();
+    }
+    const std::vector<long long> full = lineNodes(searchAfter(position, go));
+    ASSERT_FALSE(full.empty());
+    EXPECT_GT(full.back(), previous);
+    EXPECT_GT(
+        rootMovesByDepth(atElo("Classic", 2600, "setoption name Skill Level value 0\n")).size(),
+        1u);
+    // xboard offers and takes both options.
+    const std::string xb = session(
+        "xboard\nprotover 2\noption UCI_LimitStrength=1\noption UCI_Elo=1500\nnew\nsd 30\n"
+        "usermove e2e4\nquit\n");
+    EXPECT_EQ(xb.find("Error"), std::string::npos) << xb;
 }

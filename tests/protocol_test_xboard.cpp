@@ -85,6 +85,9 @@ TEST(Xboard, CommandsThatOnlyAnswer) {
               "feature option=\"MultiPV -spin 1 1 64\"\n"
               "feature option=\"Clear Hash -button\"\n"
               "feature option=\"Skill Level -spin 20 0 20\"\n"
+              "feature option=\"UCI_LimitStrength -check 0\"\n"
+              "feature option=\"UCI_Elo -spin 2000 1000 2600\"\n"
+              "feature option=\"Move Overhead -spin 50 0 10000\"\n"
               "feature option=\"Style -combo *Classic /// Strong\"\n"
               "feature option=\"OwnBook -check 1\"\n"
               "feature option=\"KingSafety -spin 128 -8192 8192\"\n"
@@ -472,6 +475,70 @@ TEST(XboardAnalysis, ShowsMatesAndReanalysesEveryNewPosition) {
         EXPECT_EQ(s.until("pong 4\n"), "received ping\npong 4\n");
         s.send("quit\n");
         EXPECT_EQ(s.end(), "received quit\n");
+    }
+}
+
+// The scores of the thinking lines of depths 1 .. depth, read as they come.
+std::vector<int> analysisScores(Session& s, int depth) {
+    static const std::regex line("\n([0-9]+) (-?[0-9]+) [0-9]+ [0-9]+ ");
+    std::string text = s.until("\n" + std::to_string(depth) + " ");
+    text += s.until("\n");
+    std::vector<int> scores;
+    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it)
+        scores.push_back(std::stoi((*it)[2].str()));
+    return scores;
+}
+
+// Every mate among scores is expected, and so is every score from depth from
+// on (and the last one always).
+void expectMate(const std::vector<int>& scores, int expected, int from, const char* phase) {
+    for (std::size_t d = 1; d <= scores.size(); ++d) {
+        const int score = scores[d - 1];
+        if (score >= 100000 || score <= -100000 || static_cast<int>(d) >= from ||
+            d == scores.size())
+            EXPECT_EQ(score, expected) << phase << ", depth " << d;
+    }
+}
+
+TEST(XboardAnalysis, MatesKeepTheirDistanceAfterMovesAndTakeBacks) {
+    // A position analysed, then the position after some moves, then the
+    // first one again after the moves are taken back: each mate shown is a
+    // mate in that many moves, whatever the table still holds from the other
+    // positions. The classic style shows it at every depth from the one that
+    // first finds it; the strong style, which may need a few plies more to
+    // see it again, never shows a wrong one.
+    struct Case {
+        const char* fen;
+        const char* moves;   // usermoves played during the analysis
+        int plies;           // how many
+        const char* back;    // what takes them back
+        int before, after;   // the scores at the first and second position
+        int depth;           // the last depth read of each analysis
+        int firstMateDepth;  // the first analysis shows the mate from this depth on
+    } cases[] = {
+        {"6k1/4q3/8/8/8/8/8/K7 b - - 0 1", "usermove e7e1\n", 1, "undo\n", 100002, -100001, 10, 2},
+        {mateInTwo, "usermove e2e8\n", 1, "undo\n", 100002, -100001, 10, 2},
+        {"6k1/4q3/8/8/8/8/8/K7 b - - 0 1", "usermove e7e1\nusermove a1b3\n", 2, "remove\n", 100002,
+         100001, 10, 2},
+    };
+    for (const bool strong : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(strong ? "Strong: " : "Classic: ") + c.fen);
+            Session s;
+            s.send(std::string("xboard\nprotover 2\n") + (strong ? "option Style=Strong\n" : "") +
+                   "force\nsetboard " + c.fen + "\npost\nanalyze\n");
+            const int last = c.depth;
+            expectMate(analysisScores(s, c.depth), c.before, strong ? last : c.firstMateDepth,
+                       "first");
+            s.send(c.moves);
+            for (int i = 0; i < c.plies; ++i) s.until("received usermove\n\nallocated");
+            expectMate(analysisScores(s, c.depth), c.after, strong ? last : 1, "after the moves");
+            s.send(c.back);
+            s.until("allocated");
+            expectMate(analysisScores(s, c.depth), c.before, strong ? last : 1, "taken back");
+            s.send("exit\nquit\n");
+            s.end();
+        }
     }
 }
 

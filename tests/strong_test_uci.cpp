@@ -191,3 +191,58 @@ TEST(StrongUci, AnInfiniteSearchThatIsDoneWaitsForStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session in the style named (Classic or Strong), past the first answer.
+struct StyleSession : Session {
+    explicit StyleSession(const std::string& style) {
+        send("uci\nsetoption name Style value " + style + "\nisready\n");
+        until("readyok\n");
+    }
+};
+
+TEST(BothStyles, AMateOnTheHundredthHalfMoveIsAMate) {
+    // The halfmove clock at 99: d2g5 mates, and the fifty-move rule draws
+    // only a game that a mate has not ended.
+    for (const std::string style : {"Classic", "Strong"}) {
+        SCOPED_TRACE(style);
+        StyleSession s(style);
+        s.send(
+            "position fen r5mr/pm3pbp/2p3p1/1p1pp2k/q1PBP1b1/PP1P2PP/3Q1PB1/RM2KM1R w KQ - 99 60\n"
+            "go depth 6\n");
+        const std::string out = s.lineWith("\nbestmove ");
+        EXPECT_EQ(playedMove(out), "d2g5") << out;
+        EXPECT_NE(out.find(" score mate 1 "), std::string::npos) << out;
+        s.send("quit\n");
+        s.end();
+    }
+}
+
+TEST(BothStyles, ADepthBelowOneAnswersAtOnceWithTheSameLegalMove) {
+    // "go depth 0", "go depth -2" (UCI) and "sd 0" (xboard): no iteration,
+    // the first legal move, in either style.
+    const std::string fen = "r1b1kb1r/pp1ppppp/2n2n2/q1p5/4P3/2NP1N2/PPP2PPP/R1BQKB1R w KQkq - 0 5";
+    std::vector<std::string> answers;
+    for (const std::string style : {"Classic", "Strong"}) {
+        SCOPED_TRACE(style);
+        StyleSession s(style);
+        for (const std::string depth : {"0", "-2"}) {
+            s.send("position fen " + fen + "\ngo depth " + depth + "\n");
+            const std::string out = s.lineWith("\nbestmove ");
+            EXPECT_EQ(out.find("info depth"), std::string::npos) << out;
+            answers.push_back(playedMove(out));
+        }
+        s.send("quit\n");
+        s.end();
+        const std::string xboardOut =
+            session("xboard\nprotover 2\noption Style=" + style + "\nnew\nforce\nsetboard " + fen +
+                    "\nsd 0\ngo\nquit\n");
+        answers.push_back(moveAfter(xboardOut, "\nmove "));
+    }
+    ASSERT_EQ(answers.size(), 6u);
+    for (const std::string& a : answers) EXPECT_EQ(a, answers[0]);
+    EXPECT_EQ(answers[0].size(), 4u) << answers[0];
+}
+
+}  // namespace

@@ -4,7 +4,7 @@
 //
 //   tarn-tool selfplay [--games N] [--nodes K] [--openings FILE]
 //                      [--random-plies R] [--max-plies P] [--seed S]
-//                      [--style classic|strong]
+//                      [--style classic|strong] [--scores]
 //
 // Each game starts from an opening of FILE (one FEN a line; the start
 // position without one), chosen by the seed and the game's number, then R
@@ -15,7 +15,11 @@
 // random plies in which the side to move is not in check and the move played
 // is neither a capture nor a promotion is written as one line,
 //   FEN;RESULT
-// RESULT being 1, 0.5 or 0 from White's view.
+// RESULT being 1, 0.5 or 0 from White's view. With --scores each line also
+// gives the score of the search that chose the move (centipawns, the side
+// to move's view), FEN;RESULT;SCORE, and positions whose score is a mate
+// are left out: the data the win/draw/loss model is fitted on
+// (scripts/fit-wdl.py).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +32,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/gameend.h"
+#include "protocol/report.h"
 #include "search/book.h"
 #include "search/limits.h"
 #include "search/state.h"
@@ -45,6 +50,7 @@ struct Settings {
     unsigned long long seed = 1;
     std::string openings;
     int style = styleClassic;
+    bool scores = false;  // --scores: each position with its search score
 };
 
 // xorshift64*: the same games for the same seed on every machine.
@@ -61,6 +67,10 @@ struct Random {
 bool parse(int argc, char** argv, Settings& s) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--scores") {
+            s.scores = true;
+            continue;
+        }
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!v) return false;
         if (a == "--games")
@@ -122,9 +132,12 @@ double playGame(const std::string& fen, Random& random, const Settings& s,
         if (move == 0) return 0.5;
         const bool inCheck = squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side],
                                             mainBoard.pos.side ^ 1);
-        if (!inCheck && !(move & (flagCapture | flagPromotion))) {
-            char text[128];
-            writeFen(text, sizeof text, 1);
+        int score = 0;
+        const bool scored = lastBestScore(score);
+        if (!inCheck && !(move & (flagCapture | flagPromotion)) && (scored || !s.scores)) {
+            char text[160];
+            const int n = writeFen(text, 128, 1);
+            if (s.scores) std::snprintf(text + n, sizeof text - n, "\t%d", score);
             out.emplace_back(text);
         }
         makeMove(mainBoard, move);
@@ -139,7 +152,7 @@ int toolSelfplay(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: tarn-tool selfplay [--games N] [--nodes K] [--openings FILE]\n"
                      "       [--random-plies R] [--max-plies P] [--seed S]\n"
-                     "       [--style classic|strong]\n");
+                     "       [--style classic|strong] [--scores]\n");
         return 2;
     }
     std::vector<std::string> openings;
@@ -164,8 +177,15 @@ int toolSelfplay(int argc, char** argv) {
         const double result = playGame(fen, random, s, positions);
         if (result < 0) continue;
         ++played;
-        for (const std::string& p : positions)
-            std::printf("%s;%s\n", p.c_str(), result == 1 ? "1" : result == 0 ? "0" : "0.5");
+        const char* label = result == 1 ? "1" : result == 0 ? "0" : "0.5";
+        for (const std::string& p : positions) {
+            // A score stands after the FEN, behind a tab, and goes last.
+            const std::size_t tab = p.find('\t');
+            if (tab == std::string::npos)
+                std::printf("%s;%s\n", p.c_str(), label);
+            else
+                std::printf("%s;%s;%s\n", p.substr(0, tab).c_str(), label, p.c_str() + tab + 1);
+        }
         std::fflush(stdout);
     }
     std::fprintf(stderr, "selfplay: %d games\n", played);

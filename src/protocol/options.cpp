@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "protocol/report.h"
 #include "protocol/session.h"
 #include "protocol/text.h"
 #include "search/book.h"
+#include "search/elo.h"
 #include "search/limits.h"
 #include "search/state.h"
 #include "search/style.h"
@@ -19,12 +21,17 @@ int ponderOption = 0;
 
 namespace {
 
-// Rebuilds the table with megabytes MB. A size that cannot be had keeps the
-// table there is (initHash reports it).
+// Rebuilds the table with megabytes MB. A size that cannot be had (more
+// than half the physical memory, or not to be had) keeps the table there is
+// (initHash reports it; under UCI an info string says so too).
 void resizeHash(long long megabytes) {
     if (megabytes > 2147483647LL) megabytes = 2147483647LL;
     numelem = static_cast<int>(megabytes);
-    initHash();
+    if (!initHash() && uciMode)
+        std::printf(
+            "info string Hash %lld MB refused (more than half of the physical memory, "
+            "or not to be had): the table keeps its %lld MB\n",
+            megabytes, static_cast<long long>(hashMegabytes()));
 }
 
 void logWeight(const char* label, int value) {
@@ -60,6 +67,16 @@ void setThreads(int value) {
 }
 void setSkillLevel(int value) { skillLevel = value; }
 void setPonder(int on) { ponderOption = on ? 1 : 0; }
+// The search that plays changes with the limit (the strong style's plays at
+// a set Elo): it starts on a cleared table, as a change of style does.
+void setLimitStrength(int on) {
+    const Style& before = playingStyle();
+    limitStrength = on ? 1 : 0;
+    if (&playingStyle() != &before) clearHash();
+}
+void setElo(int value) { uciElo = value; }
+void setMoveOverhead(int value) { moveOverhead = value; }
+void setShowWdl(int on) { showWdl = on ? 1 : 0; }
 void clearTable(int) { clearHash(); }
 // A change of style starts the new one on a cleared table (the next search
 // of a style on a table cleared since its last one also forgets its own
@@ -78,6 +95,10 @@ int getMultiPv() { return multiPv; }
 int getThreads() { return strongThreadCount(); }
 int getSkillLevel() { return skillLevel; }
 int getPonder() { return ponderOption; }
+int getLimitStrength() { return limitStrength; }
+int getElo() { return uciElo; }
+int getMoveOverhead() { return moveOverhead; }
+int getShowWdl() { return showWdl; }
 int getNothing() { return 0; }
 int getStyle() { return searchStyle; }
 
@@ -85,6 +106,9 @@ int getStyle() { return searchStyle; }
 const char* styleName(int style) { return styles[style]->name; }
 
 enum class Kind { spin, check, button, combo };
+
+// The largest Move Overhead offered, ms.
+constexpr int maxMoveOverhead = 10000;
 
 // Where an option is offered.
 constexpr int uci = 1;
@@ -109,6 +133,11 @@ constexpr Option options[] = {
     {"Ponder", Kind::check, 0, 1, getPonder, setPonder, uci},
     {"Clear Hash", Kind::button, 0, 0, getNothing, clearTable, uci | xboard},
     {"Skill Level", Kind::spin, 0, fullSkill, getSkillLevel, setSkillLevel, uci | xboard},
+    {"UCI_LimitStrength", Kind::check, 0, 1, getLimitStrength, setLimitStrength, uci | xboard},
+    {"UCI_Elo", Kind::spin, minElo, maxElo, getElo, setElo, uci | xboard},
+    {"Move Overhead", Kind::spin, 0, maxMoveOverhead, getMoveOverhead, setMoveOverhead,
+     uci | xboard},
+    {"UCI_ShowWDL", Kind::check, 0, 1, getShowWdl, setShowWdl, uci},
     {"Style", Kind::combo, 0, styleCount - 1, getStyle, setStyle, uci | xboard, styleName},
     {"OwnBook", Kind::check, 0, 1, getOwnBook, setOwnBook, xboard},
     {"KingSafety", Kind::spin, -maxAppliedWeight, maxAppliedWeight, getKingSafety, setKingSafety,

@@ -7,10 +7,14 @@
 #include "board/makemove.h"
 #include "board/movetext.h"
 #include "protocol/session.h"
+#include "search/elo.h"
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/state.h"
 #include "search/style.h"
+#include "search/wdl.h"
+
+int showWdl = 0;
 
 namespace {
 
@@ -18,6 +22,9 @@ namespace {
 // starts from.
 HashKey lastRoot = {0, 0};
 Move lastLine[2] = {0, 0};
+// The score of that line, and whether it is a mate.
+int lastScore = 0;
+bool lastMate = false;
 
 // Milliseconds since the search began (a "ponderhit" moves startTime
 // ahead, not this); never below 0.
@@ -55,6 +62,10 @@ void reportIteration(const IterationReport& report) {
         lastLine[0] = report.lines[0].pv[0];
         lastLine[1] = report.lines[0].length > 1 ? report.lines[0].pv[1] : 0;
     }
+    if (report.lineCount > 0) {
+        lastScore = report.lines[0].score;
+        lastMate = report.lines[0].mate;
+    }
     if (!uciMode && !limits.post) return;
     const double elapsed = elapsedMs();
     for (int k = 0; k < report.lineCount; ++k) {
@@ -72,6 +83,12 @@ void reportIteration(const IterationReport& report) {
                 used = append(buf, used, size, " score mate %d", line.mateMoves);
             else
                 used = append(buf, used, size, " score cp %d", line.score);
+            if (showWdl) {
+                const Wdl w =
+                    line.mate ? wdlOfMate(line.mateMoves)
+                              : wdlOfScore(playingStyle().wdl, line.score, mainBoard.pos.majors);
+                used = append(buf, used, size, " wdl %d %d %d", w.win, w.draw, w.loss);
+            }
             const double ms = elapsed < 1 ? 1 : elapsed;
             used = append(buf, used, size, " time %g nodes %lld nps %lld hashfull %d depth %d pv",
                           elapsed, report.nodes,
@@ -116,4 +133,9 @@ void printStatus() {
     if (searchState.status.rootMove) std::printf(" %s", moveToText(searchState.status.rootMove));
     std::printf("\n");
     std::fflush(stdout);
+}
+
+bool lastBestScore(int& score) {
+    score = lastScore;
+    return !lastMate;
 }

@@ -8,6 +8,8 @@
 
 SearchLimits limits = unsetLimits;
 
+int moveOverhead = defaultMoveOverhead;
+
 double timeBudget(const SearchLimits& l, int side) {
     if (l.depth != -1) return 128000000;
     if (l.movetime > -1) return l.movetime - 200;
@@ -28,12 +30,14 @@ constexpr double unlimited = 128000000;
 // Time the engine keeps back from a hard limit L (ms) for what happens
 // after the stop time: up to 2048 nodes before the check sees it, unwinding,
 // the final move and its text through the pipe, and the GUI's own reading of
-// its clock. Measured here that is 1 to 3 ms; 50 ms also covers a busy
-// machine that leaves the process unscheduled for a while. Below 100 ms the
-// margin is half the time, so that a very short limit still leaves something
-// to search.
+// its clock. Measured here that is 1 to 3 ms; the default Move Overhead of
+// 50 ms also covers a busy machine that leaves the process unscheduled for a
+// while, a larger one a slow link. Below 100 ms the margin is half the time,
+// and above it the search keeps at least 50 ms, so that a very short limit
+// still leaves something to search.
 double withMargin(double limit) {
-    double margin = limit / 2 < 50 ? limit / 2 : 50;
+    if (limit < 100) return limit / 2;
+    const double margin = moveOverhead < limit - 50 ? moveOverhead : limit - 50;
     return limit - margin;
 }
 

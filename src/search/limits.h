@@ -65,3 +65,8 @@ enum class SearchStart {
 // the start and once at "ponderhit" (a restart keeps them). Returns budget,
 // for calc's report.
 double setSearchTimes(SearchStart start);
+
+// ms kept back from every clock limit for the way to the GUI (a slow link, a
+// busy machine). Option Move Overhead.
+constexpr int defaultMoveOverhead = 50;
+extern int moveOverhead;

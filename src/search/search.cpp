@@ -247,12 +247,12 @@ int quiesce(int alpha, int beta) {
     pollIfDue();
     if (searchState.stop) return 0;
 
-    // 3. The ply limit: the evaluation as it is.
+    // 3. Empty line; the ply limit: the evaluation as it is.
     const int ply = mainBoard.pos.ply;
+    pvLength[ply] = ply;
     if (ply > plyLimit) return evaluate();
 
-    // 4-5. Empty line; stand pat.
-    pvLength[ply] = ply;
+    // 4-5. Stand pat.
     if (ply > selDepth) selDepth = ply;
     const int standPat = evaluate();
     if (standPat >= beta) return beta;

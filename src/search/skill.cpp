@@ -24,7 +24,7 @@ unsigned skillRandom() {
 // hanging; lower levels reach for pieces.
 Skill skillOf(int level) {
     const int margin = level >= 10 ? 10 + (19 - level) * 8 : 100 + (9 - level) * 45;
-    return {1 + level / 3, level >= 10 ? 4 : 6, margin};
+    return {1 + level / 3, level >= 10 ? 4 : 6, margin, 0};
 }
 
 int skillChoice(const int* scores, int count, int margin) {

@@ -8,6 +8,7 @@
 // be played.
 struct Skill {
     int depth, lines, margin;
+    double nodes;  // no iteration starts past half of these nodes; 0 = no budget
 };
 Skill skillOf(int level);
 

@@ -8,5 +8,7 @@ set(SEARCH_SOURCES
   src/search/search.cpp
   src/search/think.cpp
   src/search/skill.cpp
+  src/search/elo.cpp
+  src/search/wdl.cpp
   src/search/style.cpp
 )

@@ -4,6 +4,8 @@
 // one more row.
 #pragma once
 
+#include "search/wdl.h"
+
 struct SearchLimits;
 
 // A style's time limits for one search, in ms from its start.
@@ -34,6 +36,7 @@ struct Style {
     // Nodes of the running search, or of the last one when none runs: what
     // "stat01", the tools and "go nodes" read, from the style's own counters.
     long long (*searchedNodes)();
+    WdlModel wdl;  // what its scores mean in games (UCI_ShowWDL)
 };
 
 // The rows, by the value of the option Style (styleClassic, styleStrong).

@@ -9,6 +9,7 @@
 #include "board/movegen.h"
 #include "search/book.h"
 #include "search/classic.h"
+#include "search/elo.h"
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/ordering.h"
@@ -29,7 +30,8 @@ bool isLegal(Move move) {
     return illegal == 0;
 }
 
-// The first legal move in generation order, or noMove when there is none.
+}  // namespace
+
 MoveScore firstLegalMove() {
     generateMoves();
     const int first = firstIndex[listPly()];
@@ -42,6 +44,8 @@ MoveScore firstLegalMove() {
     }
     return noMove;
 }
+
+namespace {
 
 void clearSearchTables() {
     clearKillers();
@@ -121,8 +125,8 @@ void think() {
         }
     }
 
-    // 2. The search of the style that is set.
-    currentStyle().think();
+    // 2. The search of the style that plays.
+    playingStyle().think();
 }
 
 namespace {
@@ -133,8 +137,8 @@ void classicThink() {
     // and weighs more root lines; the GUI sees the lines it asked for.
     mainBoard.pos.ply = 0;
     searchState.stop = false;
-    const bool weaker = skillLevel < fullSkill;
-    const Skill skill = skillOf(skillLevel);
+    Skill skill;
+    const bool weaker = playsWeaker(skill);
     int depthLimit = limits.depth == -1 ? defaultDepthLimit : limits.depth;
     if (weaker && depthLimit > skill.depth) depthLimit = skill.depth;
     const int allowed = allowedRootMoves();
@@ -215,10 +219,14 @@ StyleTimes classicTimes(const SearchLimits& l, int side) {
 
 }  // namespace
 
+// What the classic style's scores mean: fitted on its self-play games
+// (docs/wdl.md).
+constexpr WdlModel classicWdl = {215, -179, 137, 70};
+
 // The iterations count from half a second after "ponderhit".
 const Style classicStyle = {
     "Classic", classicThink,      resetSearchState, classicTimes, 500, nullptr,
-    7,         defaultDepthLimit, classicNodes};
+    7,         defaultDepthLimit, classicNodes,     classicWdl};
 
 void calc(SearchStart start) {
     trimHistory(mainBoard);

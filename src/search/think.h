@@ -15,3 +15,8 @@ void think();
 // killers, history, principal variation, counters) and the table cleared, as
 // in a freshly started engine. For tools and tests.
 void resetSearchState();
+
+// The first legal move in generation order, or noMove when there is none:
+// what a search that may run no iteration (a depth below 1) plays, in every
+// style.
+MoveScore firstLegalMove();

@@ -24,7 +24,7 @@ void setEntryCount(int count) {
 HashEntry* allocateTable(std::int64_t count) {
     if (count < 1 || count > INT_MAX) return nullptr;
     std::int64_t bytes = count * static_cast<std::int64_t>(sizeof(HashEntry));
-    if (bytes > physicalMemoryBytes() || (tableByteLimit > 0 && bytes > tableByteLimit)) {
+    if (bytes > physicalMemoryBytes() / 2 || (tableByteLimit > 0 && bytes > tableByteLimit)) {
         return nullptr;
     }
     return static_cast<HashEntry*>(allocateTableMemory(static_cast<std::size_t>(bytes)));
@@ -48,18 +48,18 @@ void install(HashEntry* table, std::int64_t count) {
 }
 }  // namespace
 
-void initHash() {
+bool initHash() {
     std::int64_t megabytes = numelem;
     std::int64_t count = megabytes * 1000000 / static_cast<std::int64_t>(sizeof(HashEntry));
     std::printf("\nnumelem = %lld", static_cast<long long>(count));
     if (HashEntry* table = allocateTable(count)) {
         install(table, count);
-        return;
+        return true;
     }
     std::printf("\nerror assigning thash\n");
     if (thash) {
         numelem = allocatedEntries;  // the multiplier still fits it
-        return;
+        return false;
     }
     // No table to keep: the largest size that can be had, halving from the
     // one asked for, at most a quarter of the physical memory (the rest of
@@ -72,23 +72,31 @@ void initHash() {
         if (HashEntry* table = allocateTable(count)) {
             std::printf("\nnumelem = %lld", static_cast<long long>(count));
             install(table, count);
-            return;
+            return false;
         }
     }
     thash = &lastResort;
     setEntryCount(1);
     clearHash();
+    return false;
 }
 
 int hashClears = 0;
 
 void clearHash() {
     ++hashClears;
-    for (int i = 0; i < allocatedEntries; ++i) {
-        HashEntry& e = thash[i];
-        e.keyFirst = e.keySecond = 0;
-        e.depth = e.score = e.flag = 0;
-    }
+    zeroHashMemory();
+}
+
+void zeroHashMemory() {
+    if (thash)
+        zeroTableMemory(thash, static_cast<std::size_t>(allocatedEntries) * sizeof(HashEntry));
+}
+
+std::int64_t hashMegabytes() {
+    const std::int64_t bytes =
+        static_cast<std::int64_t>(allocatedEntries) * static_cast<std::int64_t>(sizeof(HashEntry));
+    return (bytes + 500000) / 1000000;
 }
 
 void freeHash() { releaseTable(); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/movegen.h"
 
 constexpr std::int16_t HASH_LOWER = 1;
 constexpr std::int16_t HASH_UPPER = 2;
@@ -27,18 +28,24 @@ extern HashEntry* thash;
 
 // Turns numelem MB into entries, allocates, reports the size, clears.
 // Sizes are computed in 64 bits. A size that cannot be had (no memory, more
-// than the machine's physical memory, fewer than one entry) writes
+// than half the machine's physical memory, fewer than one entry) writes
 // "\nerror assigning thash" and keeps the table in place when there is one
 // (call it without freeHash to keep the old table on failure); with none it
 // falls back to the largest size, halving, that can be had. thash is never
-// left null.
-void initHash();
+// left null. True when the table has the size asked for.
+bool initHash();
+// The size of the table in place, MB rounded.
+std::int64_t hashMegabytes();
 // Most bytes a table may take; 0 = the machine's physical memory. (The
 // protocol fuzzer lowers it, so that its inputs stay fast.)
 extern std::int64_t tableByteLimit;
 
-// Empties every slot (key, depth, score, flag; move and null permission stay).
+// Empties every slot, at once whatever the size (search/system.h,
+// zeroTableMemory).
 void clearHash();
+// The table's memory zeroed, as clearHash does, without counting a clear
+// (for a search that lays its own entries out in it).
+void zeroHashMemory();
 // clearHash calls so far (a new game, a new size), so that a search keeping
 // its own layout in the memory knows when to clear it in that layout.
 extern int hashClears;
@@ -63,16 +70,31 @@ inline std::uint64_t slotIndex(std::uint64_t key) {
 // The slot of the current position.
 inline HashEntry& hashSlot() { return thash[slotIndex(keyValue(mainBoard.pos.hashkey))]; }
 
+// Scores this close to 10000 are mates (ply - 10000 for the side mated at
+// ply, counted from the root).
+constexpr int hashMateBound = 10000 - maxPly;
+
+// The table keeps a mate as its distance from the node that stores it, and
+// gives it back as the distance from the root of the node that finds it: the
+// same position reached at another ply (after a take-back, by another path)
+// is then the same number of moves from its mate.
+inline int scoreToHash(int score, int ply) {
+    return score >= hashMateBound ? score + ply : score <= -hashMateBound ? score - ply : score;
+}
+inline int scoreFromHash(int score, int ply) {
+    return score >= hashMateBound ? score - ply : score <= -hashMateBound ? score + ply : score;
+}
+
 // Depth-preferred, ageless: the slot of the current position takes the entry
 // when depth (whole plies) is at least the depth it holds, whatever position
-// that is.
+// that is. score is counted from the root (pos.ply plies above).
 inline void hashStore(int depth, int score, int nullOK, Move move, int flag) {
     HashEntry& e = hashSlot();
     if (depth < e.depth) return;
     e.keyFirst = mainBoard.pos.hashkey.first;
     e.keySecond = mainBoard.pos.hashkey.second;
     e.depth = static_cast<std::int16_t>(depth);
-    e.score = static_cast<std::int16_t>(score);
+    e.score = static_cast<std::int16_t>(scoreToHash(score, mainBoard.pos.ply));
     e.nullOK = static_cast<std::int16_t>(nullOK ? 1 : 0);
     e.flag = static_cast<std::int16_t>(flag);
     e.move = move;
@@ -83,7 +105,7 @@ struct HashProbe {
     Move move;   // hash move on a key match, else 0
     int usable;  // the entry is deep enough: flag, score and nullOK apply
     int flag;
-    int score;
+    int score;   // counted from the root
     int nullOK;  // stored null permission
 };
 
@@ -96,7 +118,7 @@ inline HashProbe hashProbe(int depth) {
     if (e.depth >= depth / 64) {
         r.usable = 1;
         r.flag = e.flag;
-        r.score = e.score;
+        r.score = scoreFromHash(e.score, mainBoard.pos.ply);
         r.nullOK = e.nullOK;
     }
     return r;

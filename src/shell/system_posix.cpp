@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 double monotonicMs() {
     using namespace std::chrono;
@@ -34,3 +35,13 @@ void* allocateTableMemory(std::size_t bytes) {
 }
 
 void releaseTableMemory(void* memory) { std::free(memory); }
+
+void zeroTableMemory(void* memory, std::size_t bytes) {
+    // The table starts on a page (tableAlignment); the part of a page at its
+    // end, and anything madvise refuses, is written.
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const std::size_t page = pageSize > 0 ? static_cast<std::size_t>(pageSize) : 0;
+    std::size_t given = page ? bytes / page * page : 0;
+    if (given && madvise(memory, given, MADV_DONTNEED) != 0) given = 0;
+    std::memset(static_cast<char*>(memory) + given, 0, bytes - given);
+}

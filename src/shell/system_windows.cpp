@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -44,3 +45,5 @@ std::int64_t physicalMemoryBytes() {
 void* allocateTableMemory(std::size_t bytes) { return _aligned_malloc(bytes, tableAlignment); }
 
 void releaseTableMemory(void* memory) { _aligned_free(memory); }
+
+void zeroTableMemory(void* memory, std::size_t bytes) { std::memset(memory, 0, bytes); }

@@ -52,10 +52,23 @@ inline void countNode(StrongSearcher& s) {
     if ((++s.nodes & 1023) == 0) checkLimits(s);
 }
 
-// A draw by the fifty-move rule, or a repetition of a position since the
-// last capture or pawn move (and since the last null move of the path).
-inline bool isDraw(const Board& b, const StrongFrame& f) {
-    if (b.pos.fifty >= 100) return true;
+// The side to move has a legal move.
+bool hasLegalMove(Board& b) {
+    MoveScore moves[maxMovesPerList];
+    const int count = generateMovesTo(b, moves, false);
+    for (int i = 0; i < count; ++i) {
+        const int illegal = makeMove(b, moves[i].move);
+        unmakeMove(b);
+        if (!illegal) return true;
+    }
+    return false;
+}
+
+// A draw by the fifty-move rule (unless the hundredth half-move mated), or a
+// repetition of a position since the last capture or pawn move (and since
+// the last null move of the path).
+inline bool isDraw(Board& b, const StrongFrame& f, bool inCheck) {
+    if (b.pos.fifty >= 100) return !inCheck || hasLegalMove(b);
     int floor = b.pos.histTop - b.pos.fifty;
     if (floor < f.histFloor) floor = f.histFloor;
     for (int i = b.pos.histTop - 2; i >= floor; i -= 2)
@@ -565,7 +578,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     if (searchState.stop) return 0;
     if (ply > s.selDepth) s.selDepth = ply;
     if (!RootNode) {
-        if (isDraw(b, f)) return 0;
+        if (isDraw(b, f, frameAt(s, ply - 1).givesCheck)) return 0;
         if (ply >= strongMaxPly - 1)
             return frameAt(s, ply - 1).givesCheck ? 0 : strongEvaluateCached(b, s.pawnCache);
         if (alpha < matedIn(ply)) alpha = matedIn(ply);
@@ -664,6 +677,9 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             extension = 1;
         enterMove(s, ply, move, piece, givesCheck);
         if (extension == 2) ++frameAt(s, ply + 1).doubleExtensions;
+        // No line of a child searched off the PV (null window) may stand in
+        // for its own: empty until a PV search of it writes one.
+        if (PvNode) s.pvLength[ply + 1] = 0;
         strongTTPrefetch(keyValue(b.pos.hashkey));
         const int newDepth = depth - 1 + extension;
 

@@ -1,11 +1,14 @@
 // strong/think.cpp: the strong style's driver: the root moves,
 // iterative deepening with aspiration windows, the time decisions between
 // iterations, and what each iteration reports.
+#include "search/think.h"
+
 #include <cstring>
 
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "search/elo.h"
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/skill.h"
@@ -226,11 +229,17 @@ void strongThink() {
         return;
     }
     searchState.bestMove = MoveScore{s.rootMoves[0].move, 0};
+    // A depth below 1 allows no iteration: the first legal move, as the
+    // classic style answers.
+    if (limits.depth != -1 && limits.depth < 1) {
+        searchState.bestMove = firstLegalMove();
+        return;
+    }
 
     // 3. A weaker level looks less deep and weighs more root lines; the GUI
     // sees the lines it asked for.
-    const bool weaker = skillLevel < fullSkill;
-    const Skill skill = skillOf(skillLevel);
+    Skill skill;
+    const bool weaker = playsWeaker(skill);
     int lineCount = weaker && skill.lines > multiPv ? skill.lines : multiPv;
     if (lineCount > s.rootCount) lineCount = s.rootCount;
     const int reported = multiPv < lineCount ? multiPv : lineCount;
@@ -260,6 +269,8 @@ void strongThink() {
         if (onClock && (score >= strongMateBound || score <= -strongMateBound) &&
             depth >= (score > 0 ? strongMate - score : strongMate + score - 1))
             break;
+        // A node budget (a set Elo): no iteration starts past half of it.
+        if (weaker && skill.nodes > 0 && static_cast<double>(s.nodes) * 2 > skill.nodes) break;
         steady = s.rootMoves[0].move == lastBest ? steady + 1 : 0;
         lastBest = s.rootMoves[0].move;
         changes = changes / 2 + s.bestMoveChanges;
@@ -293,8 +304,12 @@ void strongThink() {
 
 long long strongSearchedNodes() { return static_cast<long long>(strongNodesOfAllThreads()); }
 
+// What the strong style's scores mean: fitted on its self-play games
+// (docs/wdl.md).
+constexpr WdlModel strongWdl = {517, -452, 156, -28};
+
 // The strong style's own options: its tunable numbers, by name. At
 // "ponderhit" its time rules count from that moment.
 const Style strongStyle = {
     "Strong", strongThink, strongResetSearchState, strongTimeLimits, 0, strongSetOption,
-    12,       100,         strongSearchedNodes};
+    12,       100,         strongSearchedNodes,    strongWdl};

@@ -90,10 +90,8 @@ void strongTTClear() {
     buckets = reinterpret_cast<StrongTTBucket*>(thash);
     const std::uint64_t bytes = static_cast<std::uint64_t>(numelem) * sizeof(HashEntry);
     bucketCount = thash ? bytes / sizeof(StrongTTBucket) : 0;
-    // No search runs: the memory may be written as plain bytes (all zero is
-    // an empty bucket with a valid check).
-    if (bucketCount)
-        std::memset(static_cast<void*>(buckets), 0, bucketCount * sizeof(StrongTTBucket));
+    // No search runs: all zero is an empty bucket with a valid check.
+    zeroHashMemory();
     generation = 0;
     seenClears = hashClears;
 }
