@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 WINBUILD ?= build-windows
 
-.PHONY: all build run test sanitize-test clean bench-perft bench-eval bench-search bench-time bench-match \
+.PHONY: all build run test sanitize-test tsan-test clean bench-perft bench-eval bench-search bench-time bench-threads bench-match \
 	windows windows-test bench-time-windows
 
 all: build
@@ -26,8 +26,20 @@ sanitize-test:
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# The tests that start threads (the strong style's helpers, the shared
+# table, searches at up to 8 threads through the engine binary) under the
+# thread sanitizer; a race it reports fails them. The option tests are left
+# out: they search with no helper, and their 256 records of 5 MB are slow to
+# clear under the sanitizer. Four at a time, so that the slowed searches stay
+# within the tests' waits on a busy machine.
+tsan-test:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_TSAN=ON >/dev/null
+	cmake --build build-tsan -j $(JOBS) --target tarn threads_tests threads_uci_tests
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+		ctest --test-dir build-tsan -L threads -E '^ThreadsOption\.' --output-on-failure -j 4
+
 clean:
-	rm -rf $(BUILD) build-asan $(WINBUILD) dist
+	rm -rf $(BUILD) build-asan build-tsan $(WINBUILD) dist
 
 # Windows: tarn.exe and tarn-tool.exe cross-built with MinGW-w64, statically
 # linked; dist/ gets tarn.exe and its usage notes (with Windows line ends).
@@ -54,6 +66,8 @@ bench-search: build
 	scripts/bench-search.sh $(BUILD)
 bench-time: build
 	scripts/bench-time.sh $(BUILD)
+bench-threads: build
+	scripts/bench-threads.sh $(BUILD)
 bench-time-windows: windows
 	WINEDEBUG=-all python3 scripts/bench_time.py wine $(WINBUILD)/tarn.exe
 bench-match: build

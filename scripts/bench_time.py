@@ -8,7 +8,8 @@ counts as 0 plus the engine's 50 ms margin); that count must be 0.
 
 With --style strong the engine plays its strong style, whose allotment is
 its own: the overrun is then measured from the allotment the engine prints
-("allocated"), capped as the engine caps it.
+("allocated"), capped as the engine caps it. --threads N sets the number of
+searcher threads (UCI Threads, xboard cores).
 
 With --overhead MS the engine's Move Overhead is MS (50 when not given): it
 keeps MS back from every clock limit (at least 50 ms of it stay to search;
@@ -18,7 +19,7 @@ stop and answer (STOP_MS; "past overhead"; only searches whose clock leaves
 more than 50 ms after the overhead count), with the largest excess over the
 clock less the overhead.
 
-  bench_time.py [--style strong] [--overhead MS] ENGINE_COMMAND...
+  bench_time.py [--style strong] [--threads N] [--overhead MS] ENGINE_COMMAND...
                 e.g. build/tarn, or wine build-windows/tarn.exe"""
 import re
 import os
@@ -227,16 +228,21 @@ def main():
     # paths made absolute, as the engine runs in a scratch directory.
     args = sys.argv[1:]
     global OVERHEAD
-    strong, overhead = False, None
-    while len(args) >= 2 and args[0] in ("--style", "--overhead"):
+    strong, overhead, threads = False, None, 0
+    while len(args) >= 2 and args[0] in ("--style", "--overhead", "--threads"):
         if args[0] == "--style":
             strong = args[1].lower() == "strong"
+        elif args[0] == "--threads":
+            threads = int(args[1])
         else:
             overhead = int(args[1])
             OVERHEAD = overhead
         args = args[2:]
     uci_options = [] if overhead is None else [f"setoption name Move Overhead value {overhead}"]
     xb_options = [] if overhead is None else [f"option Move Overhead={overhead}"]
+    if threads:
+        uci_options.append(f"setoption name Threads value {threads}")
+        xb_options.append(f"cores {threads}")
     command = [os.path.abspath(a) if os.path.exists(a) else a for a in args]
     rng = random.Random(1)
     runs = kinds(rng)

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine_process.h"
 
@@ -29,6 +31,7 @@ inline const std::string uciAnswer =
     "option name Hash type spin default 16 min 4 max 512\n"
     "option name OwnBook type check default true\n"
     "option name UCI_Variant type combo default knightmate var knightmate\n"
+    "option name Threads type spin default 1 min 1 max 256\n"
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Ponder type check default false\n"
     "option name Clear Hash type button\n"
@@ -132,6 +135,41 @@ inline std::string moveAfter(const std::string& text, const std::string& prefix)
     std::size_t from = at + prefix.size();
     std::size_t to = text.find('\n', from);
     return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// The move of the first "bestmove" line (without its ponder move).
+inline std::string playedMove(const std::string& out) {
+    const std::string line = moveAfter(out, "\nbestmove ");
+    return line.substr(0, line.find(' '));
+}
+
+// The numbers of a field ("depth", "time", "nodes") over the UCI thinking
+// lines.
+inline std::vector<long> fieldValues(const std::string& out, const std::string& field) {
+    std::vector<long> values;
+    const std::regex pattern("info depth [0-9]+ .*? " + field + " ([0-9]+) ");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern);
+         it != std::sregex_iterator(); ++it)
+        values.push_back(std::atol((*it)[1].str().c_str()));
+    return values;
+}
+
+// The MultiPV lines of depth in out: their centipawn scores and first moves,
+// in the order reported.
+struct MultiPvLines {
+    std::vector<int> scores;
+    std::vector<std::string> moves;
+};
+inline MultiPvLines multiPvLines(const std::string& out, int depth) {
+    MultiPvLines lines;
+    const std::regex line("info depth " + std::to_string(depth) +
+                          " .*? multipv ([0-9]+) score cp (-?[0-9]+) .*? pv ([a-h1-8qrbm]+)");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
+         ++it) {
+        lines.scores.push_back(std::atoi((*it)[2].str().c_str()));
+        lines.moves.push_back((*it)[3].str());
+    }
+    return lines;
 }
 
 // Two searches of the start position to depth 5 in one session under UCI,

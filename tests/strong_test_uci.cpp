@@ -14,7 +14,10 @@
 
 namespace {
 
+using prototest::fieldValues;
 using prototest::moveAfter;
+using prototest::multiPvLines;
+using prototest::playedMove;
 using prototest::session;
 using prototest::Session;
 using prototest::writeFile;
@@ -28,22 +31,6 @@ struct StrongSession : Session {
         until("readyok\n");
     }
 };
-
-// The move of the first "bestmove" line (without its ponder move).
-std::string playedMove(const std::string& out) {
-    const std::string line = moveAfter(out, "\nbestmove ");
-    return line.substr(0, line.find(' '));
-}
-
-// The numbers of a field ("depth", "time", "nodes") over the thinking lines.
-std::vector<long> fieldValues(const std::string& out, const std::string& field) {
-    std::vector<long> values;
-    const std::regex pattern("info depth [0-9]+ .*? " + field + " ([0-9]+) ");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern);
-         it != std::sregex_iterator(); ++it)
-        values.push_back(std::atol((*it)[1].str().c_str()));
-    return values;
-}
 
 TEST(StrongUci, GoDepthReportsEachIterationAndPlaysAMove) {
     StrongSession s;
@@ -104,15 +91,7 @@ TEST(StrongStyle, MultiPvSearchMovesAndMateScores) {
     // Three lines a depth, distinct moves, best first.
     s.send("setoption name MultiPV value 3\nposition startpos\ngo depth 5\n");
     std::string out = s.lineWith("\nbestmove ");
-    const std::regex line(
-        "info depth 5 .*? multipv ([0-9]) score cp (-?[0-9]+) .*? pv ([a-h1-8]+)");
-    std::vector<int> scores;
-    std::vector<std::string> moves;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
-         ++it) {
-        scores.push_back(std::atoi((*it)[2].str().c_str()));
-        moves.push_back((*it)[3].str());
-    }
+    const auto [scores, moves] = multiPvLines(out, 5);
     ASSERT_EQ(moves.size(), 3u) << out;
     EXPECT_NE(moves[0], moves[1]);
     EXPECT_NE(moves[1], moves[2]);

@@ -14,6 +14,7 @@
 #include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
+#include "strong/threads.h"
 #include "tool.h"
 
 namespace {
@@ -62,6 +63,18 @@ int toolBench(int argc, char** argv) {
         argc -= 2;
         argv += 2;
     }
+    // "--threads N": the strong style's searcher threads; each position's
+    // time is printed too.
+    int threads = 0;
+    if (argc >= 3 && std::strcmp(argv[1], "--threads") == 0) {
+        threads = std::atoi(argv[2]);
+        if (threads < 1 || threads > maxSearchThreads) {
+            std::fprintf(stderr, "bench: THREADS must be 1..%d\n", maxSearchThreads);
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     const Style& row = *styles[style];
     int depth = row.benchDepth;
     if (argc >= 2) {
@@ -72,6 +85,7 @@ int toolBench(int argc, char** argv) {
         }
     }
     initQuietTable();
+    if (threads) strongSetThreads(threads);
     ownBook = 0;
     searchStyle = style;
 
@@ -97,9 +111,12 @@ int toolBench(int argc, char** argv) {
         const long long count = currentStyle().searchedNodes();
         total += count;
         seconds += spent.count();
-        std::printf("%2d %-8s %10lld nodes  %s\n", n,
-                    searchState.bestMove.move ? moveToText(searchState.bestMove.move) : "0000",
-                    count, fen);
+        const char* played = searchState.bestMove.move ? moveToText(searchState.bestMove.move) : "0000";
+        if (threads)
+            std::printf("%2d %-8s %10lld nodes %9.1f ms  %s\n", n, played, count,
+                        spent.count() * 1000, fen);
+        else
+            std::printf("%2d %-8s %10lld nodes  %s\n", n, played, count, fen);
     }
     const long long nps = seconds > 0 ? static_cast<long long>(total / seconds) : 0;
     std::printf("bench: %lld nodes %lld nps\n", total, nps);

@@ -15,6 +15,7 @@
 #include "search/state.h"
 #include "search/style.h"
 #include "search/tt.h"
+#include "strong/threads.h"
 
 int ponderOption = 0;
 
@@ -58,6 +59,12 @@ void setPawnStructure(int value) {
     logWeight("PawnStructure", value);
 }
 void setMultiPv(int value) { multiPv = value; }
+// The strong style's searcher threads (the classic style searches on one
+// whatever the number).
+void setThreads(int value) {
+    strongSetThreads(value);
+    logWeight("Threads", strongThreadCount());
+}
 void setSkillLevel(int value) { skillLevel = value; }
 void setPonder(int on) { ponderOption = on ? 1 : 0; }
 // The search that plays changes with the limit (the strong style's plays at
@@ -85,6 +92,7 @@ int getKingSafety() { return kingSafetyWeight; }
 int getPassedPawn() { return passedPawnWeight; }
 int getPawnStructure() { return pawnStructureWeight; }
 int getMultiPv() { return multiPv; }
+int getThreads() { return strongThreadCount(); }
 int getSkillLevel() { return skillLevel; }
 int getPonder() { return ponderOption; }
 int getLimitStrength() { return limitStrength; }
@@ -120,6 +128,7 @@ struct Option {
 // (Hash, OwnBook, UCI_Variant), which "setoption" reads as it always has.
 // Under xboard the table size comes with "memory".
 constexpr Option options[] = {
+    {"Threads", Kind::spin, 1, maxSearchThreads, getThreads, setThreads, uci},
     {"MultiPV", Kind::spin, 1, maxMultiPv, getMultiPv, setMultiPv, uci | xboard},
     {"Ponder", Kind::check, 0, 1, getPonder, setPonder, uci},
     {"Clear Hash", Kind::button, 0, 0, getNothing, clearTable, uci | xboard},
@@ -311,6 +320,8 @@ void printXboardOptions() {
         }
     }
 }
+
+void setXboardCores(const char* text) { setThreads(readInt(text)); }
 
 bool setXboardOption(const char* text) {
     while (isWhite(*text)) ++text;

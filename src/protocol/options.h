@@ -12,7 +12,7 @@ extern int ponderOption;
 // "Style=Classic"). Called once by the xboard front end.
 void readConfig();
 // A whole "setoption" line: Hash, OwnBook, KingSafety, PassedPawn,
-// PawnStructure, MultiPV, Ponder, Clear Hash, Skill Level, Style (and under
+// PawnStructure, Threads, MultiPV, Ponder, Clear Hash, Skill Level, Style (and under
 // the strong style its tunable numbers); UCI_Variant
 // (knightmate only) and unknown names are accepted silently.
 void setOption(const char* line);
@@ -22,6 +22,9 @@ void printUciOptions();
 // The "feature option=..." lines of the options xboard GUIs show, with their
 // current values.
 void printXboardOptions();
+// xboard's "cores N", text being what follows the command word: the number
+// of searcher threads, as the option Threads sets it.
+void setXboardCores(const char* text);
 // xboard's "option NAME=VALUE" (or "option NAME" for a button), text being
 // what follows the command word; false for an unknown name.
 bool setXboardOption(const char* text);

@@ -132,6 +132,7 @@ void protover(const char* l, const char* w) {
     std::printf("feature myname=\"Tarn v62 by Orvek\"\n");
     std::printf("feature analyze=1\n");
     std::printf("feature memory=1\n");
+    std::printf("feature smp=1\n");
     printXboardOptions();
     std::printf("feature done=1\n");
 }
@@ -292,6 +293,9 @@ void memory(const char* l, const char*) {
     initHash();
 }
 
+// "cores N": the searcher threads of the strong style.
+void cores(const char* l, const char*) { setXboardCores(restOf(l, 6)); }
+
 void option(const char* l, const char*) {
     if (!setXboardOption(restOf(l, 7))) error("unknown option", restOf(l, 7));
 }
@@ -358,6 +362,7 @@ constexpr Command commands[] = {
     {".", 2, nothing},
     {"?", 2, nothing},
     {"memory", 7, memory},
+    {"cores", 6, cores},
     {"option", 7, option},
     {"variant", 8, variant},
 };

@@ -30,11 +30,13 @@ struct SearchStatus {
 
 struct SearchState {
     // The search must unwind now: the one field every searcher reads at
-    // every node. Cleared by the drivers (think's styles) at the start of a
-    // search and by the resets; set by the searches' limit checks (clock,
-    // node limit), by the classic driver (a mate proved, no time for another
-    // iteration), and by the front ends' polls (stop, quit, ponderhit past
-    // the time, a command that ends the search).
+    // every node, on every thread. Cleared by the drivers (think's styles)
+    // at the start of a search and by the resets; set by the searches' limit
+    // checks (clock, node limit), by the classic driver (a mate proved, no
+    // time for another iteration), by the strong driver at its end (its
+    // helper threads' end), by strongEndThreads before the process ends, and
+    // by the front ends' polls (stop, quit, ponderhit past the time, a
+    // command that ends the search). All on the main thread.
     std::atomic<bool> stop;
     // The move to play: the last completed iteration's best, or the book's.
     // Written by think (the book) and the styles' drivers; read by the front

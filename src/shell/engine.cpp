@@ -17,6 +17,7 @@
 #include "shell/init.h"
 #include "shell/input.h"
 #include "shell/stdin.h"
+#include "strong/threads.h"
 
 void (*quitHook)() = nullptr;
 
@@ -38,6 +39,9 @@ void printBanner() {
 }  // namespace
 
 void quitEngine() {
+    // The helpers of a strong search that input ended (already told to stop)
+    // leave the table before it goes.
+    strongEndThreads();
     freeHash();
     if (logFile) std::fclose(logFile);
     logFile = nullptr;

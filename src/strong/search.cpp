@@ -15,6 +15,7 @@
 #include "strong/eval.h"
 #include "strong/order.h"
 #include "strong/params.h"
+#include "strong/threads.h"
 #include "strong/tt.h"
 
 namespace {
@@ -32,16 +33,23 @@ inline int scoreFromTable(int score, int ply) {
     return score >= strongMateBound ? score - ply : score <= -strongMateBound ? score + ply : score;
 }
 
-// Every 2048 nodes: the console (which may stop or turn a ponder search into
-// a timed one), then the clock and the node limit.
+// Every 1024 nodes: a helper publishes its count; every 2048 the main
+// thread asks the console (which may stop or turn a ponder search into a
+// timed one), then the clock and the node limit (the nodes of every thread).
 [[gnu::noinline]] void checkLimits(StrongSearcher& s) {
+    if (s.thread != 0) {
+        s.publishedNodes.store(s.nodes, std::memory_order_relaxed);
+        return;
+    }
+    if (s.nodes & 1024) return;
     pollInput();
     if (nowMs() >= limits.stopTime) searchState.stop = true;
-    if (limits.nodes >= 0 && static_cast<double>(s.nodes) >= limits.nodes) searchState.stop = true;
+    if (limits.nodes >= 0 && static_cast<double>(strongNodesOfAllThreads()) >= limits.nodes)
+        searchState.stop = true;
 }
 
 inline void countNode(StrongSearcher& s) {
-    if ((++s.nodes & 2047) == 0) checkLimits(s);
+    if ((++s.nodes & 1023) == 0) checkLimits(s);
 }
 
 // The side to move has a legal move.
@@ -169,11 +177,12 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
 
     // 2. The table.
     const std::uint64_t key = keyValue(b.pos.hashkey);
-    bool hit = false;
-    StrongTTEntry* entry = strongTTProbe(key, hit);
-    const int hashScore = hit ? scoreFromTable(entry->score, ply) : 0;
-    const int hashBound = hit ? strongTTBound(*entry) : 0;
-    const std::uint16_t hashMove = hit ? entry->move : 0;
+    StrongTTSlot slot;
+    const bool hit = strongTTProbe(key, slot);
+    const StrongTTEntry& entry = slot.entry;
+    const int hashScore = hit ? scoreFromTable(entry.score, ply) : 0;
+    const int hashBound = hit ? strongTTBound(entry) : 0;
+    const std::uint16_t hashMove = hit ? entry.move : 0;
     if (!PvNode && hit && (hashBound & (hashScore >= beta ? boundLower : boundUpper)))
         return hashScore;
 
@@ -181,13 +190,13 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     int eval = strongNoEval, best = -strongInfinite;
     if (!inCheck) {
         f.rawEval =
-            hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(b, s.pawnCache);
+            hit && entry.eval != strongNoEval ? entry.eval : strongEvaluateCached(b, s.pawnCache);
         eval = corrected(s, f, f.rawEval);
         best = eval;
         if (hit && (hashBound & (hashScore > eval ? boundLower : boundUpper))) best = hashScore;
         if (best >= beta) {
             if (!hit)
-                strongTTStore(entry, key, scoreToTable(best, ply), f.rawEval, boundLower, -1, 0,
+                strongTTStore(slot, key, scoreToTable(best, ply), f.rawEval, boundLower, -1, 0,
                               false);
             return best;
         }
@@ -248,7 +257,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     if (inCheck && legal == 0) return matedIn(ply);
 
     // 5. The table.
-    strongTTStore(entry, key, scoreToTable(best, ply), inCheck ? strongNoEval : f.rawEval,
+    strongTTStore(slot, key, scoreToTable(best, ply), inCheck ? strongNoEval : f.rawEval,
                   best >= beta ? boundLower : boundUpper, 0, bestMove, PvNode);
     return best;
 }
@@ -262,23 +271,23 @@ constexpr int noCut = strongInfinite + 1;
 
 // What the table knows of a node.
 struct TableProbe {
-    StrongTTEntry* entry;  // the node's slot; null while a move is excluded
-    bool hit;              // the slot holds the node
-    int score;             // when hit: mate scores counted from this node
-    int depth;             // when hit, else -100
-    int bound;             // when hit, else 0
+    StrongTTSlot slot;  // the node's slot (its entry as read); none while a move is excluded
+    bool hit;           // the slot holds the node
+    int score;          // when hit: mate scores counted from this node
+    int depth;          // when hit, else -100
+    int bound;          // when hit, else 0
 };
 
 // 3. The node's entry in the table (none while a move is excluded: the
 // node's own entry belongs to the search of every move).
 inline TableProbe probeTable(std::uint64_t key, int ply, Move excluded) {
-    TableProbe t{nullptr, false, 0, -100, 0};
+    TableProbe t{{}, false, 0, -100, 0};
     if (excluded) return t;
-    t.entry = strongTTProbe(key, t.hit);
+    t.hit = strongTTProbe(key, t.slot);
     if (t.hit) {
-        t.score = scoreFromTable(t.entry->score, ply);
-        t.depth = strongTTDepth(*t.entry);
-        t.bound = strongTTBound(*t.entry);
+        t.score = scoreFromTable(t.slot.entry.score, ply);
+        t.depth = strongTTDepth(t.slot.entry);
+        t.bound = strongTTBound(t.slot.entry);
     }
     return t;
 }
@@ -293,8 +302,9 @@ inline int staticEvaluation(StrongSearcher& s, StrongFrame& f, const TableProbe&
         return strongNoEval;
     }
     if (excluded) return f.staticEval;  // the same node, searched before
-    f.rawEval = t.hit && t.entry->eval != strongNoEval ? t.entry->eval
-                                                       : strongEvaluateCached(s.board, s.pawnCache);
+    f.rawEval = t.hit && t.slot.entry.eval != strongNoEval
+                    ? t.slot.entry.eval
+                    : strongEvaluateCached(s.board, s.pawnCache);
     const int eval = f.staticEval = corrected(s, f, f.rawEval);
     return t.hit && (t.bound & (t.score > eval ? boundLower : boundUpper)) ? t.score : eval;
 }
@@ -396,7 +406,7 @@ int probCut(StrongSearcher& s, int ply, int beta, int depth, bool cutNode, const
         unmakeMove(b);
         if (searchState.stop) return 0;
         if (score >= probBeta) {
-            strongTTStore(t.entry, key, scoreToTable(score, ply), f.rawEval, boundLower, depth - 3,
+            strongTTStore(t.slot, key, scoreToTable(score, ply), f.rawEval, boundLower, depth - 3,
                           move, hashPv);
             return score;
         }
@@ -469,8 +479,9 @@ int singularExtension(StrongSearcher& s, int ply, Move move, int depth, int beta
     return t.score >= beta ? -1 : 0;
 }
 
-// 8d. The root move now searched, for the status lines.
+// 8d. The root move now searched, for the status lines (the main thread's).
 inline void announceRootMove(const StrongSearcher& s, Move move, int moveCount) {
+    if (s.thread != 0) return;
     searchState.status.rootMove = move;
     searchState.status.rootMoveNumber = s.pvFirst + moveCount;
     reportRootMove();
@@ -546,7 +557,7 @@ void storeNode(StrongSearcher& s, int ply, const TableProbe& t, std::uint64_t ke
         !(bound == boundLower && best <= f.staticEval) &&
         !(bound == boundUpper && best >= f.staticEval))
         learnCorrection(s, f, best, depth);
-    strongTTStore(t.entry, key, scoreToTable(best, ply), inCheck ? strongNoEval : f.rawEval, bound,
+    strongTTStore(t.slot, key, scoreToTable(best, ply), inCheck ? strongNoEval : f.rawEval, bound,
                   depth, bestMove, hashPv);
 }
 
@@ -580,9 +591,9 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     const std::uint64_t key = keyValue(b.pos.hashkey);
     const TableProbe t = probeTable(key, ply, excluded);
     const std::uint16_t hashMove = RootNode ? strongPackMove(s.rootMoves[s.pvFirst].move)
-                                   : t.hit  ? t.entry->move
+                                   : t.hit  ? t.slot.entry.move
                                             : 0;
-    const bool hashPv = PvNode || (t.hit && strongTTPv(*t.entry));
+    const bool hashPv = PvNode || (t.hit && strongTTPv(t.slot.entry));
     if (!PvNode && t.hit && t.depth >= depth && b.pos.fifty < 90 &&
         (t.bound & (t.score >= beta ? boundLower : boundUpper)))
         return t.score;

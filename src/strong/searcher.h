@@ -5,6 +5,7 @@
 // writes nothing outside it but the shared table.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/movegen.h"
@@ -74,6 +75,15 @@ struct StrongSearcher {
     int rootDepth;        // the iteration's depth
     int bestMoveChanges;  // root best-move changes in this iteration
     int nullMinPly;       // null move allowed only from this ply (verification)
+    // 0: the main thread's record (it reads the input and the clock and
+    // reports); 1..: a helper's. Set when the record is made.
+    int thread;
+    // nodes as the main thread may read it while the search runs: a helper
+    // stores it every 1024 nodes and at the end of its search (relaxed: a
+    // count a little behind is good enough for the node limit and the
+    // reports). The main thread's own stays 0 (it reads nodes).
+    std::atomic<std::uint64_t> publishedNodes;
+    int learntSince;  // hashClears when the record last forgot what it learnt
 };
 
 inline StrongFrame& frameAt(StrongSearcher& s, int ply) {

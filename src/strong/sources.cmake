@@ -6,4 +6,5 @@ set(STRONG_SOURCES
   src/strong/search.cpp
   src/strong/time.cpp
   src/strong/think.cpp
+  src/strong/threads.cpp
 )

@@ -18,28 +18,18 @@
 #include "strong/order.h"
 #include "strong/params.h"
 #include "strong/search.h"
+#include "strong/threads.h"
 #include "strong/time.h"
 #include "strong/tt.h"
 
 namespace {
 
-// The one searcher, made by the first strong search.
-StrongSearcher* mainSearcher = nullptr;
-// hashClears when the searcher last learnt from a clean slate.
-int learntSince = -1;
-
 // Histories, killers and counter-moves forgotten: a new game.
 void forget(StrongSearcher& s) {
+    const int thread = s.thread;
     std::memset(static_cast<void*>(&s), 0, sizeof s);
-    learntSince = hashClears;
-}
-
-StrongSearcher& searcher() {
-    if (!mainSearcher) {
-        mainSearcher = new StrongSearcher;
-        forget(*mainSearcher);
-    }
-    return *mainSearcher;
+    s.thread = thread;
+    s.learntSince = hashClears;
 }
 
 // Every frame empty; no frame before the root has a move.
@@ -114,8 +104,8 @@ void report(StrongSearcher& s, int depth, int count) {
         r.length = root.pvLength < maxReportedMoves ? root.pvLength : maxReportedMoves;
         for (int i = 0; i < r.length; ++i) r.pv[i] = root.pv[i];
     }
-    reportIteration(
-        {depth, s.selDepth, static_cast<long long>(s.nodes), strongTTHashfull(), count, lines});
+    reportIteration({depth, s.selDepth, static_cast<long long>(strongNodesOfAllThreads()),
+                     strongTTHashfull(), count, lines});
 }
 
 // One iteration at depth: aspiration windows around the last score, widened
@@ -143,6 +133,78 @@ int iterate(StrongSearcher& s, int depth, int lastScore) {
     }
 }
 
+// One depth of the search: one root search per line, each leaving out the
+// moves of the lines before it; score gets the first line's. False when
+// stopped.
+bool searchLines(StrongSearcher& s, int depth, int lineCount, int& score) {
+    s.rootDepth = depth;
+    s.bestMoveChanges = 0;
+    for (int i = 0; i < s.rootCount; ++i) s.rootMoves[i].previousScore = s.rootMoves[i].score;
+    for (int k = 0; k < lineCount && !searchState.stop; ++k) {
+        s.pvFirst = k;
+        const int lineScore = iterate(s, depth, k == 0 ? score : s.rootMoves[k].previousScore);
+        if (k == 0) score = lineScore;
+        if (!searchState.stop) sortRootMoves(s, 0, k + 1);
+    }
+    s.pvFirst = 0;
+    return !searchState.stop;
+}
+
+// The record of a search from the main board's position: the board copied
+// (the search never looks past 100 plies without a capture or pawn move,
+// the fifty-move rule's draw), the counts zero, the frames empty, the root's
+// pawn key. A record of a cleared table's search forgets first.
+void prepare(StrongSearcher& s) {
+    if (s.learntSince != hashClears) forget(s);
+    s.nodes = 0;
+    s.publishedNodes.store(0, std::memory_order_relaxed);
+    s.selDepth = 0;
+    s.nullMinPly = 0;
+    s.rootDepth = 0;
+    s.pvFirst = 0;
+    clearFrames(s);
+    copyBoard(s.board, mainBoard, mainBoard.pos.fifty < 100 ? mainBoard.pos.fifty : 100);
+    const Position& root = s.board.pos;
+    for (int i = 1; i <= root.pieceCount; ++i) {
+        const Square sq = root.pieceList[i];
+        const int code = root.board[sq].type;
+        if (code == whitePawn || code == blackPawn)
+            frameAt(s, 0).pawnKey ^= keyValue(pieceKeys[code][sq]);
+    }
+}
+
+// What the helpers search: set by the main thread before it starts them.
+struct HelperPlan {
+    int lineCount;   // root lines per depth
+    int depthLimit;  // the deepest iteration
+};
+HelperPlan helperPlan;
+
+// A helper's search: the main thread's root moves, its own depths (odd
+// helpers one ply ahead of the even ones), no report, no clock; it ends at
+// the stop flag or its depth limit. Its record was prepared by the main
+// thread.
+void helperSearch(StrongSearcher& s, int index) {
+    int score = 0;
+    for (int depth = 1 + (index & 1); depth <= helperPlan.depthLimit; ++depth)
+        if (!searchLines(s, depth, helperPlan.lineCount, score)) break;
+    s.publishedNodes.store(s.nodes, std::memory_order_relaxed);
+}
+
+// The helpers' records from the main one (its root moves in its order), and
+// the helpers started.
+void startHelpers(const StrongSearcher& main, int lineCount, int depthLimit) {
+    if (strongThreadCount() == 1) return;
+    helperPlan = {lineCount, depthLimit};
+    for (int i = 1; i < strongThreadCount(); ++i) {
+        StrongSearcher& h = strongSearcherOf(i);
+        prepare(h);
+        h.rootCount = main.rootCount;
+        for (int k = 0; k < main.rootCount; ++k) h.rootMoves[k] = main.rootMoves[k];
+    }
+    strongStartHelpers(helperSearch);
+}
+
 }  // namespace
 
 void strongResetSearchState() {
@@ -152,28 +214,12 @@ void strongResetSearchState() {
 }
 
 void strongThink() {
-    StrongSearcher& s = searcher();
-    // 1. A cleared table means a new game: the searcher forgets too.
-    if (learntSince != hashClears) forget(s);
+    StrongSearcher& s = strongSearcherOf(0);
+    // 1. A cleared table means a new game: the searchers forget too.
     strongTTNewSearch();
     searchState.stop = false;
     searchState.ponderMove = 0;
-    s.nodes = 0;
-    s.selDepth = 0;
-    s.nullMinPly = 0;
-    s.rootDepth = 0;
-    s.pvFirst = 0;
-    clearFrames(s);
-    // The search never looks past 100 plies without a capture or pawn move
-    // (the fifty-move rule's draw).
-    copyBoard(s.board, mainBoard, mainBoard.pos.fifty < 100 ? mainBoard.pos.fifty : 100);
-    const Position& root = s.board.pos;
-    for (int i = 1; i <= root.pieceCount; ++i) {
-        const Square sq = root.pieceList[i];
-        const int code = root.board[sq].type;
-        if (code == whitePawn || code == blackPawn)
-            frameAt(s, 0).pawnKey ^= keyValue(pieceKeys[code][sq]);
-    }
+    prepare(s);
 
     // 2. The root moves the search may play; none is mate or stalemate.
     if (!collectRootMoves(s)) return;
@@ -202,30 +248,21 @@ void strongThink() {
 
     // 4. Iterations, until the depth limit, a stop, or the soft limit
     // (scaled up while the best move changes or the score falls, down when
-    // the best move has held for long or is the only one). One root search
-    // per MultiPV line, each leaving out the moves of the lines before it.
+    // the best move has held for long or is the only one). The helpers
+    // search beside the main thread, sharing the table, until it stops them.
     const int deepest = strongMaxPly - 8;
     int depthLimit = limits.depth < 1 ? deepest : limits.depth < deepest ? limits.depth : deepest;
     if (weaker && depthLimit > skill.depth) depthLimit = skill.depth;
+    startHelpers(s, lineCount, depthLimit);
     int score = 0;
     Move lastBest = 0;
     int steady = 0;
     double changes = 0;
     bool completed = false;
     for (int depth = 1; depth <= depthLimit; ++depth) {
-        s.rootDepth = depth;
         searchState.status.depth = depth;
-        s.bestMoveChanges = 0;
-        for (int i = 0; i < s.rootCount; ++i) s.rootMoves[i].previousScore = s.rootMoves[i].score;
         const int previous = score;
-        for (int k = 0; k < lineCount && !searchState.stop; ++k) {
-            s.pvFirst = k;
-            const int lineScore = iterate(s, depth, k == 0 ? score : s.rootMoves[k].previousScore);
-            if (k == 0) score = lineScore;
-            if (!searchState.stop) sortRootMoves(s, 0, k + 1);
-        }
-        s.pvFirst = 0;
-        if (searchState.stop) break;
+        if (!searchLines(s, depth, lineCount, score)) break;
         completed = true;
         report(s, depth, reported);
 
@@ -247,6 +284,8 @@ void strongThink() {
         if (nowMs() - limits.startTime > limits.softLimit * scale) break;
     }
     s.pvFirst = 0;
+    searchState.stop = true;  // the helpers' end
+    strongWaitHelpers();
 
     // 5. The move: the first root move, the best of the last iteration
     // unless one searched before a stop beat it (a stopped search's root
@@ -263,9 +302,7 @@ void strongThink() {
     }
 }
 
-long long strongSearchedNodes() {
-    return mainSearcher ? static_cast<long long>(mainSearcher->nodes) : 0;
-}
+long long strongSearchedNodes() { return static_cast<long long>(strongNodesOfAllThreads()); }
 
 // What the strong style's scores mean: fitted on its self-play games
 // (docs/wdl.md).

@@ -1,0 +1,40 @@
+// strong/threads.h: the strong style's searcher threads. The thread that
+// calls think (the main thread) searches with record 0; each helper thread,
+// made when the number of threads is set (not per search), owns one more
+// record and sleeps between searches. The main thread starts the helpers on
+// a job at the start of a search and waits for them at its end; it alone
+// reads the input and the clock, and the helpers learn of the end of a
+// search through the stop flag alone.
+#pragma once
+
+#include "strong/searcher.h"
+
+// The most searcher threads (the option Threads' maximum).
+constexpr int maxSearchThreads = 256;
+
+// Searcher threads of a strong search, 1..maxSearchThreads: the main thread
+// and strongThreadCount() - 1 helpers.
+int strongThreadCount();
+// Makes count - 1 helpers (count clamped to 1..maxSearchThreads): new ones
+// with a new record each, surplus ones ended and their records freed. The
+// option Threads and xboard's "cores"; between searches only.
+void strongSetThreads(int count);
+// Ends every helper before the process ends (the count drops to 1): a
+// search still running is stopped (searchState.stop) and waited for.
+void strongEndThreads();
+
+// The record of searcher i, 0 .. strongThreadCount() - 1 (0: the main
+// thread's, made by the first call).
+StrongSearcher& strongSearcherOf(int i);
+
+// The nodes of the running (or the last) search over every thread: the main
+// thread's count and what each helper published. Main thread only.
+std::uint64_t strongNodesOfAllThreads();
+
+// What a helper does in a search: job(its record, its index 1..).
+using StrongJob = void (*)(StrongSearcher& s, int index);
+// Starts every helper on job and returns at once. Main thread only.
+void strongStartHelpers(StrongJob job);
+// Returns when every helper has finished the job of the last start. Main
+// thread only.
+void strongWaitHelpers();
