@@ -2,6 +2,8 @@
 // of a job at the start and the end of a search.
 #include "strong/threads.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -24,8 +26,10 @@ struct Pool {
     std::condition_variable wake;  // a new job, or a helper's quit
     std::condition_variable idle;  // the last helper finished its job
     unsigned starts = 0;           // jobs started so far
-    int busy = 0;                  // helpers still on the current job
-    StrongJob job = nullptr;       // the current job
+    // Helpers still on the current job: changed under the mutex, read
+    // without it by the main thread's wait.
+    std::atomic<int> busy{0};
+    StrongJob job = nullptr;  // the current job
 };
 Pool& pool() {
     static Pool* const p = new Pool;
@@ -130,6 +134,12 @@ void strongStartHelpers(StrongJob job) {
 
 void strongWaitHelpers() {
     Pool& p = pool();
+    // Told to stop, the helpers end within microseconds: the main thread
+    // waits for them awake for a while, so that on a busy machine its answer
+    // does not wait for a scheduler's tick to wake it; then it sleeps.
+    const auto awake = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (p.busy.load() != 0 && std::chrono::steady_clock::now() < awake)
+        std::this_thread::yield();
     std::unique_lock lock(p.mutex);
     p.idle.wait(lock, [&] { return p.busy == 0; });
 }
