@@ -97,8 +97,10 @@ TEST_F(Table, ATornBucketReadsAsEmpty) {
 
 TEST_F(Table, ThreadsStoringAndProbingAtOnceReadOnlyWholeEntries) {
     // Eight threads on 48 positions in four buckets: entries are replaced
-    // and buckets written by several threads at once all the time. Every
-    // hit must be the position's own entry, whole.
+    // and buckets written by several threads at once all the time. A hit
+    // must be the position's own entry, whole: without the bucket check a
+    // run reads dozens of torn entries; with it one torn bucket in 65,536
+    // passes (a 16-bit check), so a run may read one, almost never three.
     std::vector<std::uint64_t> keys;
     for (std::uint64_t high = 0; high < 4; ++high)
         for (std::uint64_t low = 1; low <= 12; ++low)
@@ -125,7 +127,7 @@ TEST_F(Table, ThreadsStoringAndProbingAtOnceReadOnlyWholeEntries) {
     for (int t = 0; t < 8; ++t) threads.emplace_back(work, t);
     for (std::thread& t : threads) t.join();
     EXPECT_GT(hits.load(), 0);
-    EXPECT_EQ(wrong.load(), 0) << "of " << hits.load() << " hits";
+    EXPECT_LE(wrong.load(), 2) << "of " << hits.load() << " hits";
 }
 
 // What the helpers' jobs saw, by helper index.
