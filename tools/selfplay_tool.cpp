@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,17 +44,6 @@ struct Settings {
     unsigned long long seed = 1;
     std::string openings;
     int style = styleClassic;
-};
-
-// xorshift64*: the same games for the same seed on every machine.
-struct Random {
-    unsigned long long state;
-    unsigned next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return static_cast<unsigned>((state * 2685821657736338717ull) >> 32);
-    }
 };
 
 bool parse(int argc, char** argv, Settings& s) {
@@ -88,18 +76,10 @@ bool parse(int argc, char** argv, Settings& s) {
 
 // One game from fen; its sampled positions go to out. Returns White's score
 // (1, 0.5, 0), or -1 when the opening could not be played.
-double playGame(const std::string& fen, Random& random, const Settings& s,
+double playGame(const std::string& fen, ToolRandom& random, const Settings& s,
                 std::vector<std::string>& out) {
-    if (!readFen(fen.c_str())) return -1;
-    resetSearchState();
-    if (s.style == styleStrong) strongResetSearchState();
     // 1. Random plies, for games that differ.
-    for (int i = 0; i < s.randomPlies; ++i) {
-        const std::vector<Move> legal = legalMoves();
-        if (legal.empty()) return -1;
-        makeMove(legal[random.next() % legal.size()]);
-    }
-    if (gameState() != GameState::ongoing) return -1;
+    if (!startGame(fen, s.randomPlies, random)) return -1;
 
     // 2. The engine against itself.
     for (int ply = 0;; ++ply) {
@@ -112,13 +92,7 @@ double playGame(const std::string& fen, Random& random, const Settings& s,
                 return 0.5;
         }
         if (ply >= s.maxPlies) return 0.5;
-        resetLimits();
-        limits.post = 0;
-        limits.nodes = s.nodes;
-        setSearchTimes(SearchStart::go);
-        trimHistory();
-        think();
-        const Move move = bestMove.move;
+        const Move move = searchNodes(s.nodes).move;
         if (move == 0) return 0.5;
         const bool inCheck = squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1);
         if (!inCheck && !(move & (flagCapture | flagPromotion))) {
@@ -142,20 +116,11 @@ int toolSelfplay(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> openings;
-    if (!s.openings.empty()) {
-        std::ifstream in(s.openings);
-        if (!in) {
-            std::fprintf(stderr, "selfplay: cannot open %s\n", s.openings.c_str());
-            return 2;
-        }
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && line[0] != '#') openings.push_back(line);
-    }
-    if (openings.empty()) openings.emplace_back(startFen);
+    if (!readOpenings(s.openings, "selfplay", openings)) return 2;
     initQuietTable();
     ownBook = 0;
     searchStyle = s.style;
-    Random random{s.seed * 0x9E3779B97F4A7C15ull + 1};
+    ToolRandom random{s.seed * 0x9E3779B97F4A7C15ull + 1};
     int played = 0;
     for (int g = 0; g < s.games; ++g) {
         const std::string& fen = openings[(s.seed + static_cast<unsigned>(g)) % openings.size()];

@@ -204,6 +204,7 @@ void strongThink() {
     int depthLimit = limits.depth < 1 ? deepest : limits.depth < deepest ? limits.depth : deepest;
     if (weaker && depthLimit > skill.depth) depthLimit = skill.depth;
     int score = 0;
+    int completedScore = 0;  // line 0's score at the last completed iteration
     Move lastBest = 0;
     int steady = 0;
     double changes = 0;
@@ -222,6 +223,7 @@ void strongThink() {
         s.pvFirst = 0;
         if (stopped) break;
         completed = true;
+        completedScore = score;
         report(s, depth, reported);
 
         if (onClock && (score >= strongMateBound || score <= -strongMateBound) &&
@@ -244,8 +246,9 @@ void strongThink() {
     // 5. The move: the first root move, the best of the last iteration
     // unless one searched before a stop beat it (a stopped search's root
     // move has a new score only when it raised alpha). A weaker level plays
-    // one of its near-best lines.
-    bestMove = MoveScore{s.rootMoves[0].move, 0};
+    // one of its near-best lines. The score is the last completed
+    // iteration's, from the side to move's view (self-play data reads it).
+    bestMove = MoveScore{s.rootMoves[0].move, completedScore};
     ponderMove = s.rootMoves[0].pvLength > 1 ? s.rootMoves[0].pv[1] : 0;
     if (completed && weaker && lineCount > 1) {
         int scores[maxMultiPv];
