@@ -1,6 +1,7 @@
 # Tests of the eval area.
 set(EVAL_TEST_SOURCES
   tests/eval_test.cpp
+  tests/nnue_test.cpp
 )
 if(EVAL_TEST_SOURCES)
   add_executable(eval_tests ${EVAL_TEST_SOURCES})

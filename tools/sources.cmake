@@ -6,4 +6,5 @@ set(TOOL_SOURCES
   tools/selfplay_tool.cpp
   tools/tune_tool.cpp
   tools/gendata_tool.cpp
+  tools/nnue_tool.cpp
 )

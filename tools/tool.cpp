@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], "selfplay") == 0) return toolSelfplay(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "tune") == 0) return toolTune(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "gendata") == 0) return toolGendata(argc - 1, argv + 1);
+        if (std::strcmp(argv[1], "nnue") == 0) return toolNnue(argc - 1, argv + 1);
     }
     std::fprintf(stderr,
                  "usage: tarn-tool perft DEPTH \"FEN\" [\"MOVES\"]\n"
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
                  "       tarn-tool referee   (rules commands on standard input)\n"
                  "       tarn-tool selfplay [--games N] [--nodes K] [--openings FILE] ...\n"
                  "       tarn-tool tune DATA [--epochs N] [--only NAME,...] [--out FILE] ...\n"
-                 "       tarn-tool gendata --out DIR [--seed S] [--chunks C] [--nodes K] ...\n");
+                 "       tarn-tool gendata --out DIR [--seed S] [--chunks C] [--nodes K] ...\n"
+                 "       tarn-tool nnue check|eval|bench FILE ...\n");
     return 2;
 }

@@ -4,4 +4,5 @@ set(EVAL_SOURCES
   src/eval/pawns.cpp
   src/eval/gameend.cpp
   src/eval/strongeval.cpp
+  src/eval/nnue.cpp
 )
