@@ -5,11 +5,11 @@
 
 A source file and its header count as one unit (board/fen.cpp and
 board/fen.h are "board/fen").  The folders are ranked
-board < eval < search < protocol < shell; the rules:
+board < eval < search < strong < protocol < shell; the rules:
 
   1. a unit includes nothing of a higher folder;
   2. no two folders include each other;
-  3. no loop of units passes through two folders.
+  3. no loop of units, of any size, inside a folder or through two.
 
 Prints the folder graph and every unit-level include across folders, then
 one line per broken rule; exits 1 when a rule is broken.
@@ -18,7 +18,7 @@ import os
 import re
 import sys
 
-LAYERS = ["board", "eval", "search", "protocol", "shell"]
+LAYERS = ["board", "eval", "search", "strong", "protocol", "shell"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -49,8 +49,8 @@ def folder(unit):
     return unit.split("/")[0]
 
 
-def loops_across_folders(graph):
-    """Strongly connected components (Tarjan) that hold units of two folders."""
+def loops(graph):
+    """Strongly connected components (Tarjan) of more than one unit."""
     index, low, stack, on, comps = {}, {}, [], set(), []
     counter = [0]
 
@@ -73,7 +73,7 @@ def loops_across_folders(graph):
                 comp.append(w)
                 if w == v:
                     break
-            if len({folder(u) for u in comp}) > 1:
+            if len(comp) > 1:
                 comps.append(sorted(comp))
 
     sys.setrecursionlimit(10000)
@@ -106,8 +106,10 @@ def main():
     for (a, b) in folders:
         if a < b and (b, a) in folders:
             broken.append(f"{a}/ and {b}/ include each other")
-    for comp in loops_across_folders(graph):
-        broken.append("include loop through two folders: " + ", ".join(comp))
+    for comp in loops(graph):
+        where = "through two folders" if len({folder(u) for u in comp}) > 1 else "inside " + \
+            folder(comp[0]) + "/"
+        broken.append(f"include loop {where}: " + ", ".join(comp))
     for line in broken:
         print("BROKEN: " + line)
     print(f"{len(graph)} units, {sum(len(d) for d in graph.values())} includes, "

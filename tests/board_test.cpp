@@ -19,6 +19,7 @@
 #include "board/tables.h"
 #include "board/usermove.h"
 #include "fuzz/board_input.h"
+#include "shell/init.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ std::vector<PerftCase> loadPerftCases(std::uint64_t maxCount) {
 }
 
 void buildTables() {
-    buildCastleMasks();
-    buildDistanceTable();
+    init();
 }
 
 class Board : public testing::Test {

@@ -19,13 +19,13 @@
 #include "eval/eval.h"
 #include "eval/gameend.h"
 #include "fen_helpers.h"
+#include "shell/init.h"
 
 namespace {
 
 void buildTablesOnce() {
     static const bool built = [] {
-        buildCastleMasks();
-        buildDistanceTable();
+        init();
         return true;
     }();
     (void)built;

@@ -10,6 +10,7 @@
 
 #include "board/tables.h"
 #include "search/tt.h"
+#include "shell/init.h"
 
 // The write end of the input pipe, made by the first call.
 inline int startEngineInProcess() {
@@ -24,8 +25,7 @@ inline int startEngineInProcess() {
         close(fds[0]);
         inputPipe = fds[1];
     }
-    buildCastleMasks();
-    buildDistanceTable();
+    init();
     if (!thash) {
         testing::internal::CaptureStdout();
         numelem = 16;

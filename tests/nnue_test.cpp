@@ -16,6 +16,7 @@
 #include "board/tables.h"
 #include "eval/nnue.h"
 #include "fen_helpers.h"
+#include "shell/init.h"
 
 namespace {
 
@@ -87,8 +88,7 @@ class Nnue : public testing::Test {
 protected:
     void SetUp() override {
         static const bool built = [] {
-            buildCastleMasks();
-            buildDistanceTable();
+            init();
             return true;
         }();
         (void)built;

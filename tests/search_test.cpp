@@ -242,7 +242,7 @@ TEST_F(Search, TimeBudgetFormula) {
         limits.movetime = c.movetime;
         limits.depth = c.depth;
         limits.infinite = c.infinite;
-        EXPECT_DOUBLE_EQ(timeBudget(), c.budget) << c.wtime << " " << c.movetime;
+        EXPECT_DOUBLE_EQ(timeBudget(limits, pos.side), c.budget) << c.wtime << " " << c.movetime;
     }
     resetLimits();
     EXPECT_EQ(limits.post, 1);

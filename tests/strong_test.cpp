@@ -20,20 +20,20 @@
 #include "board/movetext.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "eval/strongeval.h"
 #include "in_process_engine.h"
 #include "protocol/options.h"
 #include "protocol/session.h"
 #include "search/limits.h"
 #include "search/search.h"
-#include "search/strongorder.h"
-#include "search/strongparams.h"
-#include "search/strongsearch.h"
-#include "search/strongtime.h"
 #include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "shell/engine.h"
+#include "strong/eval.h"
+#include "strong/order.h"
+#include "strong/params.h"
+#include "strong/search.h"
+#include "strong/time.h"
 
 namespace {
 
@@ -317,7 +317,11 @@ TEST_F(Strong, TunableNumbersAreSetByNameWithinTheirRangesUnderTheStrongStyleOnl
     EXPECT_EQ(strongParams.lmrDivisor, 300);
     setOption("setoption name lmrDivisor value 100000\n");
     EXPECT_EQ(strongParams.lmrDivisor, 500);
-    EXPECT_FALSE(strongSetOption("setoption name noSuchNumber value 3\n"));
+    EXPECT_FALSE(strongSetOption("noSuchNumber", 12, 3));
+    EXPECT_TRUE(strongSetOption("lmrDivisorAndMore", 10, 400));  // the name's first 10 bytes
+    EXPECT_EQ(strongParams.lmrDivisor, 400);
+    setOption("setoption name lmrDivisor   value 500\n");  // the name ends before the spaces
+    EXPECT_EQ(strongParams.lmrDivisor, 500);
 
     // An evaluation weight takes effect at once (royal pieces and a pawn:
     // the endgame weight alone counts).
@@ -341,7 +345,7 @@ TEST_F(Strong, TimeLimitsStayWithinTheClockAndTheSoftOneBelowTheHard) {
         limits.wtime = limits.btime = c.own;
         limits.winc = limits.binc = c.inc;
         limits.movestogo = c.movestogo;
-        const StrongTimeLimits t = strongTimeLimits(limits, sideWhite);
+        const StyleTimes t = strongTimeLimits(limits, sideWhite);
         EXPECT_GT(t.soft, 0) << c.own;
         EXPECT_LE(t.soft, t.hard) << c.own;
         EXPECT_LE(t.hard, c.own / 2 + c.inc) << c.own;

@@ -14,9 +14,10 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "eval/strongeval.h"
-#include "search/strongparams.h"
+#include "strong/eval.h"
+#include "strong/params.h"
 #include "tune.h"
+#include "shell/init.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ const char* const labelled =
 class Tune : public testing::Test {
 protected:
     void SetUp() override {
-        buildCastleMasks();
-        buildDistanceTable();
+        init();
         strongResetParams();
     }
     void TearDown() override {

@@ -7,17 +7,15 @@
 
 #include "board/fen.h"
 #include "board/movetext.h"
+#include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
-#include "search/strongsearch.h"
+#include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "tool.h"
 
 namespace {
-
-constexpr int defaultBenchDepth = 7;
-constexpr int defaultStrongBenchDepth = 12;
 
 // Openings, middle games, endgames and a few tactics.
 constexpr const char* benchPositions[] = {
@@ -47,28 +45,34 @@ constexpr const char* benchPositions[] = {
 }  // namespace
 
 int toolBench(int argc, char** argv) {
-    // "--style strong" benches the strong style; classic is the default.
-    bool strong = false;
+    // "--style NAME" benches that style (case-insensitive); classic is the
+    // default.
+    int style = styleClassic;
     if (argc >= 3 && std::strcmp(argv[1], "--style") == 0) {
-        if (std::strcmp(argv[2], "strong") == 0) {
-            strong = true;
-        } else if (std::strcmp(argv[2], "classic") != 0) {
+        style = -1;
+        for (int i = 0; i < styleCount; ++i) {
+            const int n = static_cast<int>(std::strlen(styles[i]->name));
+            if (commandMatches(argv[2], styles[i]->name, n) && argv[2][n] == 0) style = i;
+        }
+        if (style < 0) {
             std::fprintf(stderr, "bench: STYLE must be classic or strong\n");
             return 2;
         }
         argc -= 2;
         argv += 2;
     }
-    int depth = strong ? defaultStrongBenchDepth : defaultBenchDepth;
+    const Style& row = *styles[style];
+    int depth = row.benchDepth;
     if (argc >= 2) {
         depth = std::atoi(argv[1]);
-        if (depth < 1 || depth > (strong ? 100 : 32)) {
-            std::fprintf(stderr, "bench: DEPTH must be 1..32 (1..100 for the strong style)\n");
+        if (depth < 1 || depth > row.benchMaxDepth) {
+            std::fprintf(stderr, "bench: DEPTH must be 1..%d in this style\n", row.benchMaxDepth);
             return 2;
         }
     }
     initQuietTable();
     ownBook = 0;
+    searchStyle = style;
 
     long long total = 0;
     double seconds = 0;
@@ -81,16 +85,13 @@ int toolBench(int argc, char** argv) {
         }
         // Each search as from a freshly started engine: no thinking output.
         resetSearchState();
-        if (strong) strongResetSearchState();
+        row.reset();
         resetLimits();
         limits.post = 0;
         limits.depth = depth;
         const auto start = std::chrono::steady_clock::now();
         setSearchTimes(SearchStart::go);  // a depth limit: no time limit
-        if (strong)
-            strongThink();
-        else
-            think();
+        think();
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         const long long count = searchedNodes();
         total += count;

@@ -10,7 +10,7 @@
 
 #include "board/fen.h"
 #include "eval/eval.h"
-#include "eval/strongeval.h"
+#include "strong/eval.h"
 #include "tool.h"
 
 namespace {

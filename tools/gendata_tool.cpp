@@ -53,9 +53,9 @@
 #include "eval/gameend.h"
 #include "search/book.h"
 #include "search/limits.h"
-#include "search/strongsearch.h"
 #include "search/style.h"
 #include "search/think.h"
+#include "strong/searcher.h"
 #include "tool.h"
 
 namespace {

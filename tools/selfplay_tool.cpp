@@ -29,7 +29,6 @@
 #include "eval/gameend.h"
 #include "search/book.h"
 #include "search/limits.h"
-#include "search/strongsearch.h"
 #include "search/style.h"
 #include "search/think.h"
 #include "tool.h"

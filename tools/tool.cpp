@@ -14,10 +14,10 @@
 #include "board/tables.h"
 #include "eval/gameend.h"
 #include "search/limits.h"
-#include "search/strongsearch.h"
 #include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
+#include "shell/init.h"
 #include "shell/stdin.h"
 
 std::vector<Move> legalMoves() {
@@ -64,7 +64,7 @@ bool readOpenings(const std::string& path, const char* command, std::vector<std:
 bool startGame(const std::string& fen, int randomPlies, ToolRandom& random) {
     if (!readFen(fen.c_str())) return false;
     resetSearchState();
-    if (searchStyle == styleStrong) strongResetSearchState();
+    currentStyle().reset();
     for (int i = 0; i < randomPlies; ++i) {
         const std::vector<Move> legal = legalMoves();
         if (legal.empty()) return false;
@@ -85,8 +85,7 @@ MoveScore searchNodes(double nodeLimit) {
 
 int main(int argc, char** argv) {
     binaryStreams();
-    buildCastleMasks();
-    buildDistanceTable();
+    init();
     if (argc >= 2) {
         if (std::strcmp(argv[1], "perft") == 0) return toolPerft(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "eval") == 0) return toolEval(argc - 1, argv + 1);

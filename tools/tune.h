@@ -102,5 +102,5 @@ void tuneWriteWeights(std::ostream& out);
 bool tuneReadWeights(std::istream& in, std::string& error);
 // The weights in use as a header defining a StrongWeights initialiser,
 // "constexpr StrongWeights NAME = {...};", ready to be the evaluation's
-// defaults (src/eval/strongtuned.h).
+// defaults (src/strong/tuned.h).
 void tuneWriteCpp(std::ostream& out, const char* name);

@@ -25,7 +25,7 @@
 // the real evaluation before and after, and writes the weights as "name value" lines
 // (--out; --weights reads such a file before the data, to start from it) and
 // as a header with a C++ initialiser of StrongWeights (--cpp), the form of
-// src/eval/strongtuned.h.
+// src/strong/tuned.h.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -42,8 +42,8 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "board/types.h"
-#include "eval/strongeval.h"
-#include "search/strongparams.h"
+#include "strong/eval.h"
+#include "strong/params.h"
 #include "tool.h"
 #include "tune.h"
 
@@ -471,9 +471,9 @@ void tuneWriteCpp(std::ostream& out, const char* name) {
     written += 2 * kindCount + 2;
     pair("royalShield", w.royalShield);
     pair("tempo", w.tempo);
-    out << "// eval/strongtuned.h: the strong evaluation's default weights, as tuned\n"
+    out << "// strong/tuned.h: the strong evaluation's default weights, as tuned\n"
            "// (written by tarn-tool tune --cpp; docs/strong-style.md, \"Tuning\").\n"
-           "#pragma once\n\n#include \"eval/strongeval.h\"\n\n";
+           "#pragma once\n\n#include \"strong/weights.h\"\n\n";
     if (written != weightInts)
         out << "#error StrongWeights has fields tarn-tool tune does not write\n";
     out << "// clang-format off\n";

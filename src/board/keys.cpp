@@ -52,15 +52,3 @@ constexpr std::array<std::array<HashKey, 144>, 13> pieceKeys = pieceRows();
 constexpr std::array<HashKey, 16> castleKeys = slice<16>(castleFirst);
 constexpr std::array<HashKey, 144> epKeys = slice<144>(epFirst);
 constexpr std::array<HashKey, 2> sideKeys = slice<2>(sideFirst);
-
-HashKey computeKey() {
-    HashKey k{0, 0};
-    for (int s = 0; s < 144; ++s) {
-        int code = pos.board[s].type;
-        if (code >= whitePawn && code <= blackRoyal) xorKey(k, pieceKeys[code][s]);
-    }
-    xorKey(k, sideKeys[pos.side]);
-    xorKey(k, epKeys[pos.en_pas]);
-    xorKey(k, castleKeys[pos.castleFlags]);
-    return k;
-}

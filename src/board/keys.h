@@ -3,12 +3,9 @@
 
 #include <array>
 
-#include "board/position.h"
+#include "board/types.h"
 
 extern const std::array<std::array<HashKey, 144>, 13> pieceKeys;  // [code][square]
 extern const std::array<HashKey, 16> castleKeys;                  // [castleFlags]
 extern const std::array<HashKey, 144> epKeys;                     // [en_pas]; entry 0 = no square
 extern const std::array<HashKey, 2> sideKeys;                     // [side]
-
-// The key of pos computed from scratch (FEN reading, and checks in tests).
-HashKey computeKey();

@@ -35,3 +35,15 @@ bool positionIsValid() {
     if (royals[0] && pos.board[pos.kingSquare[0]].type != blackRoyal) return false;
     return pos.hashkey == computeKey();
 }
+
+HashKey computeKey() {
+    HashKey k{0, 0};
+    for (int s = 0; s < 144; ++s) {
+        int code = pos.board[s].type;
+        if (code >= whitePawn && code <= blackRoyal) xorKey(k, pieceKeys[code][s]);
+    }
+    xorKey(k, sideKeys[pos.side]);
+    xorKey(k, epKeys[pos.en_pas]);
+    xorKey(k, castleKeys[pos.castleFlags]);
+    return k;
+}

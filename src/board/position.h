@@ -27,6 +27,9 @@ struct Position {
 // search's null move.
 extern Position pos;
 
+// The key of pos computed from scratch (FEN reading, and checks).
+HashKey computeKey();
+
 // Consistency of pos: cells, piece list and index, royal squares, and the
 // key recomputed from scratch. For asserts and tests.
 bool positionIsValid();

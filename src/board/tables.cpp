@@ -24,3 +24,8 @@ void buildDistanceTable() {
             distance[a][b] = dr > df ? dr : df;
         }
 }
+
+void buildBoardTables() {
+    buildCastleMasks();
+    buildDistanceTable();
+}

@@ -110,6 +110,8 @@ extern int distance[144][144];
 
 void buildCastleMasks();
 void buildDistanceTable();
+// Both of them: the board's part of the start-up (init, shell/init.h).
+void buildBoardTables();
 
 constexpr int fileFromLetter(char c) { return (c >= 'a' && c <= 'h') ? c - 'a' : 0; }
 constexpr int rankFromDigit(char c) { return (c >= '1' && c <= '8') ? c - '1' : 0; }

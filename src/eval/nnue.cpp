@@ -120,9 +120,10 @@ bool detectAvx2() {
 bool detectAvx2() { return false; }
 #endif
 
-const bool avx2Available = detectAvx2();
-// The path in use: written at start-up and by nnueUseAvx2 alone.
-bool avx2 = avx2Available;
+// Whether the processor has AVX2, and the path in use: written by nnueInit
+// (and the path by nnueUseAvx2) alone.
+bool avx2Available = false;
+bool avx2 = false;
 
 void combine(std::int16_t* out, const std::int16_t* base, const std::int16_t* const* add,
              int addCount, const std::int16_t* const* remove, int removeCount) {
@@ -358,6 +359,11 @@ int nnueEvaluate(const NnueAccumulator& acc, int side) {
 void nnueStackReset(NnueStack& stack, const Position& p) {
     nnueRefresh(stack.entries[0], p);
     stack.top = 0;
+}
+
+void nnueInit() {
+    avx2Available = detectAvx2();
+    avx2 = avx2Available;
 }
 
 bool nnueAvx2Available() { return avx2Available; }

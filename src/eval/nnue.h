@@ -117,8 +117,10 @@ inline int nnueEvaluate(const NnueStack& stack, int side) {
     return nnueEvaluate(stack.entries[stack.top], side);
 }
 
-// The vector path: AVX2 where the processor has it (chosen at start-up),
-// else the portable one. Tests and benchmarks may force the portable path.
+// The vector path: AVX2 where the processor has it, else the portable one.
+// nnueInit (at start-up) chooses; tests and benchmarks may force the
+// portable path.
+void nnueInit();
 bool nnueAvx2Available();
 // Uses AVX2 when on is true and the processor has it; returns whether it does.
 bool nnueUseAvx2(bool on);

@@ -3,6 +3,5 @@ set(EVAL_SOURCES
   src/eval/pieces.cpp
   src/eval/pawns.cpp
   src/eval/gameend.cpp
-  src/eval/strongeval.cpp
   src/eval/nnue.cpp
 )

@@ -10,7 +10,6 @@
 #include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
-#include "search/strongparams.h"
 #include "search/style.h"
 #include "search/tt.h"
 
@@ -54,7 +53,9 @@ void setMultiPv(int value) { multiPv = value; }
 void setSkillLevel(int value) { skillLevel = value; }
 void setPonder(int on) { ponderOption = on ? 1 : 0; }
 void clearTable(int) { clearHash(); }
-// A change of style starts the new one on a cleared table.
+// A change of style starts the new one on a cleared table (the next search
+// of a style on a table cleared since its last one also forgets its own
+// learning).
 void setStyle(int style) {
     if (style == searchStyle) return;
     searchStyle = style;
@@ -72,8 +73,7 @@ int getNothing() { return 0; }
 int getStyle() { return searchStyle; }
 
 // The choices of Style, by the value of searchStyle.
-constexpr const char* styleNames[] = {"Classic", "Strong"};
-constexpr int styleCount = 2;
+const char* styleName(int style) { return styles[style]->name; }
 
 enum class Kind { spin, check, button, combo };
 
@@ -87,8 +87,8 @@ struct Option {
     int min, max;  // spin: the range a value is clamped to
     int (*get)();  // the current value (a check: 0 or 1)
     void (*set)(int value);
-    int offeredBy;                         // uci, xboard or both
-    const char* const* choices = nullptr;  // combo: the choices, by value 0..max
+    int offeredBy;                               // uci, xboard or both
+    const char* (*choice)(int value) = nullptr;  // combo: the name of each value 0..max
 };
 
 // The options beyond the ones UCI's first answer names from the start
@@ -99,7 +99,7 @@ constexpr Option options[] = {
     {"Ponder", Kind::check, 0, 1, getPonder, setPonder, uci},
     {"Clear Hash", Kind::button, 0, 0, getNothing, clearTable, uci | xboard},
     {"Skill Level", Kind::spin, 0, fullSkill, getSkillLevel, setSkillLevel, uci | xboard},
-    {"Style", Kind::combo, 0, styleCount - 1, getStyle, setStyle, uci | xboard, styleNames},
+    {"Style", Kind::combo, 0, styleCount - 1, getStyle, setStyle, uci | xboard, styleName},
     {"OwnBook", Kind::check, 0, 1, getOwnBook, setOwnBook, xboard},
     {"KingSafety", Kind::spin, -maxAppliedWeight, maxAppliedWeight, getKingSafety, setKingSafety,
      xboard},
@@ -148,9 +148,8 @@ void apply(const Option& o, const char* value) {
             // A choice by its name (case-insensitive); anything else changes
             // nothing.
             for (int i = 0; i <= o.max; ++i) {
-                const int n = static_cast<int>(std::strlen(o.choices[i]));
-                if (commandMatches(value, o.choices[i], n) &&
-                    (value[n] == 0 || isWhite(value[n]))) {
+                const int n = static_cast<int>(std::strlen(o.choice(i)));
+                if (commandMatches(value, o.choice(i), n) && (value[n] == 0 || isWhite(value[n]))) {
                     o.set(i);
                     break;
                 }
@@ -197,10 +196,16 @@ void setOption(const char* line) {
             apply(*o, value ? value + 6 : "");
             return;
         }
+        // 2. The options of the style that is set (the strong style's
+        // tunable numbers): the name runs to " value ".
+        const Style& style = currentStyle();
+        const char* value = std::strstr(name, " value ");
+        if (style.setOption && value) {
+            const char* end = value;
+            while (end > name && end[-1] == ' ') --end;
+            if (style.setOption(name, static_cast<int>(end - name), readInt(value + 7))) return;
+        }
     }
-
-    // 2. The strong style's tunable numbers, under their own names.
-    if (searchStyle == styleStrong && strongSetOption(line)) return;
 
     // 3. The first options: the value stands at a fixed distance from the
     // option's name, as in "setoption name Hash value 64".
@@ -244,8 +249,8 @@ void printUciOptions() {
                 std::printf("option name %s type button\n", o.name);
                 break;
             case Kind::combo:
-                std::printf("option name %s type combo default %s", o.name, o.choices[o.get()]);
-                for (int i = 0; i <= o.max; ++i) std::printf(" var %s", o.choices[i]);
+                std::printf("option name %s type combo default %s", o.name, o.choice(o.get()));
+                for (int i = 0; i <= o.max; ++i) std::printf(" var %s", o.choice(i));
                 std::printf("\n");
                 break;
         }
@@ -270,7 +275,7 @@ void printXboardOptions() {
                 // The current choice marked with "*".
                 std::printf("feature option=\"%s -combo", o.name);
                 for (int i = 0; i <= o.max; ++i)
-                    std::printf("%s %s%s", i ? " ///" : "", i == o.get() ? "*" : "", o.choices[i]);
+                    std::printf("%s %s%s", i ? " ///" : "", i == o.get() ? "*" : "", o.choice(i));
                 std::printf("\"\n");
                 break;
         }

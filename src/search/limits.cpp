@@ -3,7 +3,6 @@
 #include "search/limits.h"
 
 #include "board/position.h"
-#include "search/strongtime.h"
 #include "search/style.h"
 #include "search/system.h"
 
@@ -27,13 +26,13 @@ int inCheck[maxPly];
 MoveScore pv[maxPly][maxPly];
 int pvLength[maxPly];
 
-double timeBudget() {
-    if (limits.depth != -1) return 128000000;
-    if (limits.movetime > -1) return limits.movetime - 200;
-    if (limits.wtime < 0 || limits.btime < 0 || limits.infinite == 1) return 128000000;
-    double own = pos.side == sideWhite ? limits.wtime : limits.btime;
-    double inc = pos.side == sideWhite ? limits.winc : limits.binc;
-    if (limits.movestogo > 0) return (own + limits.movestogo * inc) / limits.movestogo - 999;
+double timeBudget(const SearchLimits& l, int side) {
+    if (l.depth != -1) return 128000000;
+    if (l.movetime > -1) return l.movetime - 200;
+    if (l.wtime < 0 || l.btime < 0 || l.infinite == 1) return 128000000;
+    double own = side == sideWhite ? l.wtime : l.btime;
+    double inc = side == sideWhite ? l.winc : l.binc;
+    if (l.movestogo > 0) return (own + l.movestogo * inc) / l.movestogo - 999;
     return own / 30 + inc;
 }
 
@@ -80,28 +79,25 @@ double allotmentCap() {
 }
 
 double setSearchTimes(SearchStart start) {
-    // The strong style's hard limit in place of the formula's allotment.
-    const bool strong = searchStyle == styleStrong;
-    const double budget = strong ? strongTimeLimits(limits, pos.side).hard : timeBudget();
+    if (start == SearchStart::restart) return limits.budget;
+    const StyleTimes t = currentStyle().timeLimits(limits, pos.side);
     const double now = nowMs();
-    switch (start) {
-        case SearchStart::go:
-            limits.startTime = limits.beganAt = now;
-            // An endless search stops only when the GUI says so; a fixed
-            // move time is spent up to the safety margin.
-            limits.stopTime = now + (limits.infinite        ? unlimited
-                                     : limits.movetime > -1 ? allotmentCap()
-                                                            : allotment(budget));
-            break;
-        case SearchStart::ponderhit:
-            // The search has been running on the opponent's time; the
-            // iteration rule counts from half a second ahead.
-            limits.startTime = strong ? now : now + 500;
-            limits.stopTime = limits.startTime + (budget < 0 ? 200 : budget);
-            if (limits.stopTime > now + allotmentCap()) limits.stopTime = now + allotmentCap();
-            break;
-        case SearchStart::restart:
-            break;
+    if (start == SearchStart::go) {
+        limits.startTime = limits.beganAt = now;
+        // An endless search stops only when the GUI says so; a fixed move
+        // time is spent up to the safety margin.
+        limits.stopTime = now + (limits.infinite        ? unlimited
+                                 : limits.movetime > -1 ? allotmentCap()
+                                                        : allotment(t.hard));
+    } else {
+        // The search has been running on the opponent's time; the style's
+        // time rules count from its ponderhit delay ahead.
+        limits.startTime = now + currentStyle().ponderhitDelay;
+        limits.stopTime = limits.startTime + (t.hard < 0 ? 200 : t.hard);
+        if (limits.stopTime > now + allotmentCap()) limits.stopTime = now + allotmentCap();
     }
-    return budget;
+    const double hard = limits.stopTime - limits.startTime;
+    limits.softLimit = t.soft < hard ? t.soft : hard;
+    limits.budget = t.hard;
+    return t.hard;
 }

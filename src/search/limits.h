@@ -23,7 +23,11 @@ struct SearchLimits {
                        // refilled by the xboard front end
     double movetime;   // ms per move. UCI "go movetime"; xboard "st"
     double startTime;  // clock ms, base of the iteration rule. setSearchTimes only
-    double stopTime;   // clock ms at which the search stops. setSearchTimes only
+    double stopTime;   // clock ms at which the search stops (the hard limit). setSearchTimes only
+    double softLimit;  // ms after startTime past which no iteration starts (the soft limit; a
+                       // style may scale it). setSearchTimes only
+    double budget;     // ms, the style's hard limit before the clock's cap (reported by calc).
+                       // setSearchTimes only
     double beganAt;    // clock ms at which the search began (reported times). setSearchTimes only
     int post;          // xboard thinking output, 1 = on. xboard "post"/"nopost"
     int interrupted;   // the GUI cut the search short: play nothing (and under xboard announce
@@ -36,12 +40,13 @@ struct SearchLimits {
 extern SearchLimits limits;
 
 // Every field not given; post 1, the flags 0.
-constexpr SearchLimits unsetLimits = {-1, -1, -1, -1, -1, -1, -1, 0, -1, -1,
-                                      -1, -1, -1, 1,  0,  -1, 0,  0, {}};
+constexpr SearchLimits unsetLimits = {-1, -1, -1, -1, -1, -1, -1, 0, -1, -1, -1,
+                                      -1, -1, -1, -1, 1,  0,  -1, 0, 0,  {}};
 inline void resetLimits() { limits = unsetLimits; }
 
-// Milliseconds for the side to move by the allotment formula (may be negative).
-double timeBudget();
+// Milliseconds for side under l by the classic style's allotment formula (may
+// be negative).
+double timeBudget(const SearchLimits& l, int side);
 // Most ms a move may take by the own clock and a fixed move time, with a
 // safety margin kept back; 128000000 when neither limits it.
 double allotmentCap();
@@ -55,8 +60,10 @@ enum class SearchStart {
     restart,    // a search interrupted by input starts again on the same position and
                 // clock: the times of its first start stay
 };
-// The one owner of startTime, stopTime and beganAt: turns the limits into
-// them. Returns the allotment formula's value (timeBudget) for calc's report.
+// The one owner of startTime, stopTime, softLimit, budget and beganAt: turns
+// the limits into them by the time limits of the style that is set, once at
+// the start and once at "ponderhit" (a restart keeps them). Returns budget,
+// for calc's report.
 double setSearchTimes(SearchStart start);
 
 // Engine-wide settings of the search, kept from one search to the next.

@@ -7,10 +7,4 @@ set(SEARCH_SOURCES
   src/search/think.cpp
   src/search/skill.cpp
   src/search/style.cpp
-  src/search/strongparams.cpp
-  src/search/strongtt.cpp
-  src/search/strongorder.cpp
-  src/search/strongsearch.cpp
-  src/search/strongtime.cpp
-  src/search/strongthink.cpp
 )

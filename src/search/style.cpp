@@ -1,4 +1,6 @@
-// search/style.cpp: the style setting.
+// search/style.cpp: the table of styles and the one that is set.
 #include "search/style.h"
+
+const Style* const styles[styleCount] = {&classicStyle, &strongStyle};
 
 int searchStyle = styleClassic;

@@ -1,8 +1,48 @@
-// search/style.h: which style of play the engine searches with.
+// search/style.h: the styles of play. Each style is a row of one table: its
+// name, its search, its reset, its time limits, its own options and its bench
+// depth. Every caller asks the row of the style that is set; a new style is
+// one more row.
 #pragma once
 
-constexpr int styleClassic = 0;  // the alpha-beta of search.cpp with the evaluation of eval.cpp
-constexpr int styleStrong = 1;   // strongsearch.cpp with strongeval.cpp
+struct SearchLimits;
 
-// The engine-wide setting of the UCI option Style; written by setOption.
+// A style's time limits for one search, in ms from its start.
+struct StyleTimes {
+    double soft;  // no iteration starts after it (a style may scale it); the hard one when unused
+    double hard;  // the search stops, before the clock's cap (setSearchTimes applies it);
+                  // may be negative (setSearchTimes then allows 200 ms)
+};
+
+struct Style {
+    const char* name;  // the choice of the option Style
+    // One complete search of pos for the side to move, after the book; the
+    // result in bestMove (noMove when there is no legal move).
+    void (*think)();
+    // The style's search state back to a freshly started engine's (histories
+    // and the like); tools and tests call it before each search they compare.
+    void (*reset)();
+    // The limits of a search of side under l.
+    StyleTimes (*timeLimits)(const SearchLimits& l, int side);
+    // At "ponderhit" the time rules count from this many ms later.
+    double ponderhitDelay;
+    // A style's own option (name of length bytes) set to value; false when
+    // the style has no such option. Null when it has none.
+    bool (*setOption)(const char* name, int length, int value);
+    int benchDepth;     // the depth of "tarn-tool bench" in this style
+    int benchMaxDepth;  // the deepest depth "tarn-tool bench" takes in this style
+};
+
+// The rows, by the value of the option Style (styleClassic, styleStrong).
+constexpr int styleClassic = 0;  // search/think.cpp with the evaluation of eval/
+constexpr int styleStrong = 1;   // strong/
+constexpr int styleCount = 2;
+extern const Style* const styles[styleCount];
+
+// Each row is defined beside its search.
+extern const Style classicStyle;  // search/think.cpp
+extern const Style strongStyle;   // strong/think.cpp
+
+// The style that is set, 0 .. styleCount - 1. Written by the option Style
+// (setStyle in protocol/options.cpp) and by the tools that choose one.
 extern int searchStyle;
+inline const Style& currentStyle() { return *styles[searchStyle]; }

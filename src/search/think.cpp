@@ -13,7 +13,6 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/skill.h"
-#include "search/strongsearch.h"
 #include "search/style.h"
 #include "search/tt.h"
 
@@ -119,11 +118,14 @@ void think() {
         }
     }
 
-    if (searchStyle == styleStrong) {
-        strongThink();
-        return;
-    }
+    // 2. The search of the style that is set.
+    currentStyle().think();
+}
 
+namespace {
+
+// The classic style's search: iterative deepening over alphaBeta.
+void classicThink() {
     // 2-4. A fresh search from the root. A weaker level looks less deep
     // and weighs more root lines; the GUI sees the lines it asked for.
     pos.ply = 0;
@@ -203,6 +205,17 @@ void think() {
     // end), else the first legal move.
     if (!completed) bestMove = pv[0][0].move ? pv[0][0] : firstLegalMove();
 }
+
+StyleTimes classicTimes(const SearchLimits& l, int side) {
+    const double budget = timeBudget(l, side);
+    return {budget, budget};
+}
+
+}  // namespace
+
+// The iterations count from half a second after "ponderhit".
+const Style classicStyle = {
+    "Classic", classicThink, resetSearchState, classicTimes, 500, nullptr, 7, defaultDepthLimit};
 
 void calc(SearchStart start) {
     trimHistory();

@@ -16,6 +16,7 @@
 #include "search/tt.h"
 #include "shell/input.h"
 #include "shell/stdin.h"
+#include "shell/init.h"
 
 void (*quitHook)() = nullptr;
 
@@ -55,8 +56,7 @@ void startUp() {
     // 2-4. Tables, then the transposition table of 16 MB (its size report
     // is the first output).
     numelem = 16;
-    buildCastleMasks();
-    buildDistanceTable();
+    init();
     initHash();
 
     // 5-6. The log and the engine-wide defaults.

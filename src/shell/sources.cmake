@@ -1,5 +1,6 @@
 set(SHELL_SOURCES
   src/shell/engine.cpp
+  src/shell/init.cpp
   src/shell/input.cpp
 )
 # The operating system's side: standard input and output, the clock, the

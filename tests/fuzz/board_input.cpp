@@ -5,7 +5,7 @@
 #include <string>
 
 #include "board/fen.h"
-#include "board/keys.h"
+#include "board/position.h"
 #include "board/perft.h"
 #include "board/tables.h"
 #include "board/usermove.h"
@@ -13,8 +13,7 @@
 bool runBoardInput(const std::uint8_t* data, std::size_t size) {
     static bool tablesBuilt = false;
     if (!tablesBuilt) {
-        buildCastleMasks();
-        buildDistanceTable();
+        buildBoardTables();
         tablesBuilt = true;
     }
     const std::string text(reinterpret_cast<const char*>(data), size);

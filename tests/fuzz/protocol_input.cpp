@@ -13,6 +13,7 @@
 #include "search/tt.h"
 #include "shell/engine.h"
 #include "shell/input.h"
+#include "shell/init.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ void endSession() { throw SessionEnded{}; }
 void runProtocolInput(const std::uint8_t* data, std::size_t size) {
     static bool tablesBuilt = false;
     if (!tablesBuilt) {
-        buildCastleMasks();
-        buildDistanceTable();
+        init();
         tableByteLimit = 64 * 1000 * 1000;
         tablesBuilt = true;
     }

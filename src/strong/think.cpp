@@ -1,4 +1,4 @@
-// search/strongthink.cpp: the strong style's driver: the root moves,
+// strong/think.cpp: the strong style's driver: the root moves,
 // iterative deepening with aspiration windows, the time decisions between
 // iterations, and what each iteration reports.
 #include <cstring>
@@ -6,16 +6,16 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "eval/strongeval.h"
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/skill.h"
-#include "search/strongorder.h"
-#include "search/strongparams.h"
-#include "search/strongsearch.h"
-#include "search/strongtime.h"
-#include "search/strongtt.h"
 #include "search/tt.h"
+#include "strong/eval.h"
+#include "strong/order.h"
+#include "strong/params.h"
+#include "strong/search.h"
+#include "strong/time.h"
+#include "strong/tt.h"
 
 namespace {
 
@@ -182,12 +182,8 @@ void strongThink() {
     }
     bestMove = MoveScore{s.rootMoves[0].move, 0};
 
-    // 3. The soft limit (the front end has set the hard one). A weaker
-    // level looks less deep and weighs more root lines; the GUI sees the
-    // lines it asked for.
-    const StrongTimeLimits t = strongTimeLimits(limits, pos.side);
-    const double hard = limits.stopTime - limits.startTime;
-    s.softLimit = t.soft < hard ? t.soft : hard;
+    // 3. A weaker level looks less deep and weighs more root lines; the GUI
+    // sees the lines it asked for.
     const bool weaker = skillLevel < fullSkill;
     const Skill skill = skillOf(skillLevel);
     int lineCount = weaker && skill.lines > multiPv ? skill.lines : multiPv;
@@ -239,7 +235,7 @@ void strongThink() {
             scale *= 1.0 + fall / 200.0;
         }
         if (s.rootCount == 1) scale *= 0.25;
-        if (nowMs() - limits.startTime > s.softLimit * scale) break;
+        if (nowMs() - limits.startTime > limits.softLimit * scale) break;
     }
     s.pvFirst = 0;
 
@@ -260,3 +256,8 @@ void strongThink() {
     nodes = static_cast<int>(static_cast<unsigned>(s.nodes));
     qnodes = 0;
 }
+
+// The strong style's own options: its tunable numbers, by name. At
+// "ponderhit" its time rules count from that moment.
+const Style strongStyle = {
+    "Strong", strongThink, strongResetSearchState, strongTimeLimits, 0, strongSetOption, 12, 100};

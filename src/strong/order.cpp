@@ -1,6 +1,6 @@
-// search/strongorder.cpp: static exchange evaluation on the mailbox, move
+// strong/order.cpp: static exchange evaluation on the mailbox, move
 // scores and the history updates of the strong search.
-#include "search/strongorder.h"
+#include "strong/order.h"
 
 #include <cstdlib>
 
@@ -8,9 +8,9 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "eval/strongeval.h"
-#include "search/strongparams.h"
-#include "search/strongtt.h"
+#include "strong/eval.h"
+#include "strong/params.h"
+#include "strong/tt.h"
 
 namespace {
 

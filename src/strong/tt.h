@@ -1,4 +1,4 @@
-// search/strongtt.h: the strong style's layout of the transposition table
+// strong/tt.h: the strong style's layout of the transposition table
 // memory that tt.cpp allocates (thash, numelem entries of 24 bytes): buckets
 // of three 10-byte entries in 32 bytes, two buckets to a cache line, with
 // 16-bit key checks and the search's generation for aging.

@@ -1,4 +1,4 @@
-// search/strongparams.h: the strong style's tunable numbers: the search's
+// strong/params.h: the strong style's tunable numbers: the search's
 // margins, reductions and history steps, the time allotment, and (through
 // the same table) every evaluation weight. Tuners and test matches change
 // them by name; nothing in the code repeats their values.
@@ -86,8 +86,16 @@ const std::vector<StrongParam>& strongParamTable();
 // Sets the named number (case-insensitive) to value clamped to its range
 // and rebuilds what depends on it. False for an unknown name.
 bool strongSetParam(const char* name, int value);
-// A "setoption name N value V" line naming one of the numbers: sets it and
-// returns true; any other line returns false and changes nothing.
-bool strongSetOption(const char* line);
+// The number called name (length bytes, case-insensitive) set to value
+// (within its range) and the tables rebuilt: true; false when no number has
+// that name (nothing changes). The option handler of the strong style.
+bool strongSetOption(const char* name, int length, int value);
 // Every number back to its default.
 void strongResetParams();
+
+// Late-move reductions by depth and move number, from the numbers above.
+// Written only by strongRebuildTables.
+extern int strongReductions[64][64];
+// The tables built from the numbers (the evaluation's and the reductions),
+// after a change and at start-up.
+void strongRebuildTables();

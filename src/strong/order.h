@@ -1,10 +1,10 @@
-// search/strongorder.h: move ordering of the strong search (static exchange,
+// strong/order.h: move ordering of the strong search (static exchange,
 // scores from the histories, picking) and the updates that teach it.
 #pragma once
 
 #include <cstdint>
 
-#include "search/strongsearch.h"
+#include "strong/searcher.h"
 
 // Exchange values by piece code.
 constexpr int strongSeeValue[14] = {0,   100, 100, 320, 320,   330,   330,

@@ -1,8 +1,8 @@
-// eval/strongtuned.h: the strong evaluation's default weights, as tuned
+// strong/tuned.h: the strong evaluation's default weights, as tuned
 // (written by tarn-tool tune --cpp; docs/strong-style.md, "Tuning").
 #pragma once
 
-#include "eval/strongeval.h"
+#include "strong/weights.h"
 
 // clang-format off
 constexpr StrongWeights strongTunedWeights = {

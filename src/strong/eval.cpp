@@ -1,9 +1,9 @@
-// eval/strongeval.cpp: the strong style's evaluation. One pass over the piece
+// strong/eval.cpp: the strong style's evaluation. One pass over the piece
 // list sums material and squares and builds 64-bit maps (bit rank * 8 +
 // file) of the pieces and pawn attacks; a second pass walks each piece's
 // moves for mobility and the attack on the enemy royal piece; then the
 // royal pieces and pawns are judged on those maps.
-#include "eval/strongeval.h"
+#include "strong/eval.h"
 
 #include <array>
 #include <bit>
@@ -13,7 +13,7 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "eval/strongtuned.h"
+#include "strong/tuned.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ inline Bits slide(Square s, const int (&rays)[N]) {
 
 }  // namespace
 
-// The defaults are tarn-tool tune's (eval/strongtuned.h); the hand-set weights
+// The defaults are tarn-tool tune's (strong/tuned.h); the hand-set weights
 // they were tuned from are in the history of this file.
 const StrongWeights strongDefaultWeights = strongTunedWeights;
 int strongEvalTerms = evalTermsDefault;
@@ -466,8 +466,3 @@ int strongEvaluateTraced(StrongEvalTrace& trace) {
     trace.fixedMg = 0;
     return evaluate(nullptr, &trace);
 }
-
-namespace {
-// The derived tables exist before the first evaluation.
-const bool tablesBuilt = (strongEvalRebuild(), true);
-}  // namespace

@@ -1,13 +1,13 @@
-// search/strongsearch.h: the strong style's searcher. One record holds what a
-// searcher learns and keeps (histories, killers, counter-moves, continuation
-// history, the per-ply stack, the PV, the root moves, the node count); every
-// routine gets it by reference, so a second thread would be one more record.
+// strong/searcher.h: the strong style's searcher record. One record holds
+// what a searcher learns and keeps (histories, killers, counter-moves,
+// continuation history, the per-ply stack, the PV, the root moves, the node
+// count); every routine gets it by reference.
 #pragma once
 
 #include <cstdint>
 
 #include "board/movegen.h"
-#include "eval/strongeval.h"
+#include "strong/eval.h"
 
 // Plies a strong search may reach; the iterations stop short of it.
 constexpr int strongMaxPly = 120;
@@ -69,23 +69,8 @@ struct StrongSearcher {
     int rootDepth;        // the iteration's depth
     int bestMoveChanges;  // root best-move changes in this iteration
     int nullMinPly;       // null move allowed only from this ply (verification)
-    double softLimit;     // ms after limits.startTime past which no iteration starts
 };
 
 inline StrongFrame& frameAt(StrongSearcher& s, int ply) {
     return s.frames[ply + strongFrameOffset];
 }
-
-// The search of pos for the side to move with the contract of think():
-// iterates by depth within limits, reports each iteration, leaves the move in
-// bestMove (noMove when there is no legal move).
-void strongThink();
-// The searcher and the table back to their start-up state, as for a new
-// game; tools and tests call it before each search they compare.
-void strongResetSearchState();
-// Rebuilds the reduction table from strongParams (after a change).
-void strongSearchRebuild();
-
-// One search of the root moves at depth with window (alpha, beta): fills
-// each root move's score and line. For the iteration driver.
-int strongSearchRoot(StrongSearcher& s, int alpha, int beta, int depth);

@@ -1,6 +1,6 @@
-// search/strongsearch.cpp: the strong style's principal-variation search and
+// strong/search.cpp: the strong style's principal-variation search and
 // quiescence search.
-#include "search/strongsearch.h"
+#include "strong/search.h"
 
 #include <cmath>
 
@@ -9,20 +9,16 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/tables.h"
-#include "eval/strongeval.h"
 #include "search/frontend.h"
 #include "search/limits.h"
-#include "search/strongorder.h"
-#include "search/strongparams.h"
-#include "search/strongtime.h"
-#include "search/strongtt.h"
+#include "strong/eval.h"
+#include "strong/order.h"
+#include "strong/params.h"
+#include "strong/tt.h"
 
 namespace {
 
 enum NodeKind { nodeRoot, nodePv, nodeNonPv };
-
-// Late-move reductions by depth and move number, from the parameters.
-int reductions[64][64];
 
 inline int mateIn(int ply) { return strongMate - ply; }
 inline int matedIn(int ply) { return -strongMate + ply; }
@@ -41,15 +37,7 @@ inline int scoreFromTable(int score, int ply) {
     // What a status line ("stat01") reads while the search runs.
     nodes = static_cast<int>(static_cast<unsigned>(s.nodes));
     qnodes = 0;
-    const int wasInfinite = limits.infinite;
     pollInput();
-    // At "ponderhit" the front end has set the hard limit: the soft one
-    // counts from now.
-    if (wasInfinite && !limits.infinite) {
-        const StrongTimeLimits t = strongTimeLimits(limits, pos.side);
-        const double hard = limits.stopTime - limits.startTime;
-        s.softLimit = t.soft < hard ? t.soft : hard;
-    }
     if (nowMs() >= limits.stopTime) stopped = 1;
     if (limits.nodes >= 0 && static_cast<double>(s.nodes) >= limits.nodes) stopped = 1;
 }
@@ -436,7 +424,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         }
         const int piece = pos.board[moveFrom(move)].type;
         const int history = quiet ? strongQuietHistory(s, ply, move) : 0;
-        int r = reductions[depth < 63 ? depth : 63][moveCount < 63 ? moveCount + 1 : 63];
+        int r = strongReductions[depth < 63 ? depth : 63][moveCount < 63 ? moveCount + 1 : 63];
 
         // 8b. Shallow pruning, decided before the move is made (a move that
         // gives check escapes it).
@@ -588,20 +576,6 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
 
 }  // namespace
 
-void strongSearchRebuild() {
-    const double base = strongParams.lmrBase / 100.0;
-    const double divisor = strongParams.lmrDivisor / 100.0;
-    for (int d = 0; d < 64; ++d)
-        for (int m = 0; m < 64; ++m)
-            reductions[d][m] =
-                d && m ? static_cast<int>(base + std::log(d) * std::log(m) / divisor) : 0;
-}
-
 int strongSearchRoot(StrongSearcher& s, int alpha, int beta, int depth) {
     return search<nodeRoot>(s, 0, alpha, beta, depth, false);
 }
-
-namespace {
-// The reduction table exists before the first search.
-const bool reductionsBuilt = (strongSearchRebuild(), true);
-}  // namespace

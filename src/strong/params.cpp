@@ -1,13 +1,13 @@
-// search/strongparams.cpp: the table of the strong style's tunable numbers.
-#include "search/strongparams.h"
+// strong/params.cpp: the table of the strong style's tunable numbers.
+#include "strong/params.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/tables.h"
-#include "eval/strongeval.h"
-#include "search/strongsearch.h"
+#include "strong/eval.h"
 
 StrongSearchParams strongParams = {
 #define STRONG_DEFAULT(name, def, lo, hi) def,
@@ -119,8 +119,7 @@ bool setByName(const char* name, std::size_t length, int value) {
     for (const StrongParam& p : strongParamTable()) {
         if (!sameName(name, length, p.name)) continue;
         *p.value = value < p.minValue ? p.minValue : value > p.maxValue ? p.maxValue : value;
-        strongEvalRebuild();
-        strongSearchRebuild();
+        strongRebuildTables();
         return true;
     }
     return false;
@@ -137,21 +136,23 @@ bool strongSetParam(const char* name, int value) {
     return setByName(name, std::strlen(name), value);
 }
 
-bool strongSetOption(const char* line) {
-    const char* name = std::strstr(line, "name ");
-    const char* value = std::strstr(line, " value ");
-    if (!name || !value || value < name + 5) return false;
-    name += 5;
-    while (*name == ' ') ++name;
-    const char* end = value;
-    while (end > name && end[-1] == ' ') --end;
-    if (end <= name) return false;
-    return setByName(name, static_cast<std::size_t>(end - name),
-                     static_cast<int>(std::strtol(value + 7, nullptr, 10)));
+bool strongSetOption(const char* name, int length, int value) {
+    return length > 0 && setByName(name, static_cast<std::size_t>(length), value);
 }
 
 void strongResetParams() {
     for (const StrongParam& p : strongParamTable()) *p.value = p.defaultValue;
+    strongRebuildTables();
+}
+
+int strongReductions[64][64];
+
+void strongRebuildTables() {
     strongEvalRebuild();
-    strongSearchRebuild();
+    const double base = strongParams.lmrBase / 100.0;
+    const double divisor = strongParams.lmrDivisor / 100.0;
+    for (int d = 0; d < 64; ++d)
+        for (int m = 0; m < 64; ++m)
+            strongReductions[d][m] =
+                d && m ? static_cast<int>(base + std::log(d) * std::log(m) / divisor) : 0;
 }

@@ -1,6 +1,6 @@
-// search/strongtt.cpp: buckets, probing, replacement and aging of the strong
+// strong/tt.cpp: buckets, probing, replacement and aging of the strong
 // style's table.
-#include "search/strongtt.h"
+#include "strong/tt.h"
 
 #include <cstring>
 

@@ -1,14 +1,14 @@
-// search/strongtime.cpp: the strong style's time allotment.
-#include "search/strongtime.h"
+// strong/time.cpp: the strong style's time allotment.
+#include "strong/time.h"
 
 #include "board/position.h"
-#include "search/strongparams.h"
+#include "strong/params.h"
 
 namespace {
 constexpr double unbounded = 128000000;
 }  // namespace
 
-StrongTimeLimits strongTimeLimits(const SearchLimits& l, int side) {
+StyleTimes strongTimeLimits(const SearchLimits& l, int side) {
     const StrongSearchParams& p = strongParams;
     if (l.depth != -1 || l.infinite == 1) return {unbounded, unbounded};
     if (l.movetime > -1) return {l.movetime, l.movetime};

@@ -1,0 +1,9 @@
+set(STRONG_SOURCES
+  src/strong/params.cpp
+  src/strong/eval.cpp
+  src/strong/tt.cpp
+  src/strong/order.cpp
+  src/strong/search.cpp
+  src/strong/time.cpp
+  src/strong/think.cpp
+)
