@@ -238,6 +238,9 @@ def train(args):
     random.Random(args.seed).shuffle(paths)
     held = max(1, int(round(len(paths) * args.validation)))
     val_paths, train_paths = paths[:held], paths[held:]
+    # The held-out chunks, for `tarn-tool nnue loss` to score other evaluations on.
+    with open(args.out + ".heldout", "w") as f:
+        f.write("".join(p + "\n" for p in sorted(val_paths)))
     if args.max_chunks:
         train_paths = train_paths[:args.max_chunks]
     t0 = time.time()

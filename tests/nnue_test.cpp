@@ -222,6 +222,22 @@ TEST_F(Nnue, EngineScoresEqualTheTrainers) {
     EXPECT_GE(rows, 20);
 }
 
+// The binary holds the repository's default network byte for byte, and
+// start-up has loaded it.
+TEST_F(Nnue, TheDefaultNetworkIsTheRepositorysFile) {
+    const Bytes file = readBytes(TARN_NNUE_DEFAULT);
+    ASSERT_EQ(nnueDefaultSize(), file.size());
+    EXPECT_EQ(std::memcmp(nnueDefaultData(), file.data(), file.size()), 0);
+    load(randomNetwork(2));
+    init();
+    std::string error;
+    ASSERT_TRUE(nnueLoadMemory(file.data(), file.size(), error)) << error;
+    const std::uint64_t fileChecksum = nnue.checksum;
+    load(randomNetwork(2));
+    init();
+    EXPECT_EQ(nnue.checksum, fileChecksum);
+}
+
 // Each fault of a file is refused with its own message, and the network in
 // use stays: same checksum, same scores.
 TEST_F(Nnue, BadFilesAreRefusedAndTheNetworkStays) {

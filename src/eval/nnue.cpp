@@ -43,17 +43,23 @@ int promotionCode(Move move, int side) {
 
 // 1. The portable kernels (the compiler vectorises them for the baseline).
 
-// out = base + the rows of add - the rows of remove.
+// out = base + the rows of add - the rows of remove; a block of 64 sums at
+// a time, which the compiler keeps in registers across the rows.
 void combinePortable(std::int16_t* out, const std::int16_t* base, const std::int16_t* const* add,
                      int addCount, const std::int16_t* const* remove, int removeCount) {
-    std::int16_t sum[nnueHidden];
-    std::memcpy(sum, base, sizeof sum);
-    for (int k = 0; k < addCount; ++k)
-        for (int i = 0; i < nnueHidden; ++i) sum[i] = static_cast<std::int16_t>(sum[i] + add[k][i]);
-    for (int k = 0; k < removeCount; ++k)
-        for (int i = 0; i < nnueHidden; ++i)
-            sum[i] = static_cast<std::int16_t>(sum[i] - remove[k][i]);
-    std::memcpy(out, sum, sizeof sum);
+    constexpr int block = 64;
+    static_assert(nnueHidden % block == 0);
+    for (int b = 0; b < nnueHidden; b += block) {
+        std::int16_t sum[block];
+        std::memcpy(sum, base + b, sizeof sum);
+        for (int k = 0; k < addCount; ++k)
+            for (int i = 0; i < block; ++i)
+                sum[i] = static_cast<std::int16_t>(sum[i] + add[k][b + i]);
+        for (int k = 0; k < removeCount; ++k)
+            for (int i = 0; i < block; ++i)
+                sum[i] = static_cast<std::int16_t>(sum[i] - remove[k][b + i]);
+        std::memcpy(out + b, sum, sizeof sum);
+    }
 }
 
 // The output's sum: the clipped own and other halves times their weights.
@@ -364,6 +370,8 @@ void nnueStackReset(NnueStack& stack, const Position& p) {
 void nnueInit() {
     avx2Available = detectAvx2();
     avx2 = avx2Available;
+    std::string error;
+    nnueLoadMemory(nnueDefaultData(), nnueDefaultSize(), error);
 }
 
 bool nnueAvx2Available() { return avx2Available; }

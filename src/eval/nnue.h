@@ -57,6 +57,9 @@ bool nnueLoadMemory(const unsigned char* data, std::size_t size, std::string& er
 // The same from a file ("cannot be opened" when it cannot be read; the
 // caller names the file).
 bool nnueLoadFile(const char* path, std::string& error);
+// The default network's file as it lies in the binary (nets/default.nnue).
+const unsigned char* nnueDefaultData();
+std::size_t nnueDefaultSize();
 // The checksum of a file's weights: 64-bit FNV-1a of size bytes.
 std::uint64_t nnueChecksum(const unsigned char* data, std::size_t size);
 
@@ -118,8 +121,8 @@ inline int nnueEvaluate(const NnueStack& stack, int side) {
 }
 
 // The vector path: AVX2 where the processor has it, else the portable one.
-// nnueInit (at start-up) chooses; tests and benchmarks may force the
-// portable path.
+// nnueInit (at start-up) chooses, and loads the default network; tests and
+// benchmarks may force the portable path.
 void nnueInit();
 bool nnueAvx2Available();
 // Uses AVX2 when on is true and the processor has it; returns whether it does.
