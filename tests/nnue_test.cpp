@@ -102,9 +102,11 @@ protected:
 
 // From every test position a random game of 80 plies; at each of its nodes
 // every generated move (captures, promotions, castling, en passant among
-// them) is pushed on the stack and made, and the new top must equal a refresh of
-// the position; after the move is taken back and popped, and after a null
-// move, the top must equal a refresh again.
+// them) is pushed on the stack and made, and the new top must equal a
+// refresh of the position; after the move is taken back and popped, and
+// after a null move, the top must equal a refresh again. The game's own
+// moves are pushed unevaluated, so each node's first evaluation brings a
+// chain of entries up to date.
 TEST_F(Nnue, IncrementalAccumulatorsEqualAFullRefresh) {
     load(randomNetwork(7));
     static NnueStack stack;
@@ -134,7 +136,7 @@ TEST_F(Nnue, IncrementalAccumulatorsEqualAFullRefresh) {
                     nnuePush(stack, pos, m);
                     if (makeMove(m) == 0) legal.push_back(m);
                     nnueRefresh(fresh, pos);
-                    ASSERT_TRUE(same(stack.entries[stack.top], fresh))
+                    ASSERT_TRUE(same(nnueTop(stack), fresh))
                         << fen << " ply " << ply << " move " << std::hex << m;
                     ASSERT_EQ(nnueEvaluate(stack, pos.side), nnueEvaluate(fresh, pos.side));
                     unmakeMove();
@@ -143,7 +145,7 @@ TEST_F(Nnue, IncrementalAccumulatorsEqualAFullRefresh) {
                 }
                 if (legal.empty()) break;
                 nnueRefresh(fresh, pos);
-                ASSERT_TRUE(same(stack.entries[stack.top], fresh)) << fen << " ply " << ply;
+                ASSERT_TRUE(same(nnueTop(stack), fresh)) << fen << " ply " << ply;
                 const int saved = makeNullMove();
                 ASSERT_EQ(nnueEvaluate(stack, pos.side), refreshedScore()) << fen;
                 unmakeNullMove(saved);

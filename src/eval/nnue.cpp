@@ -364,7 +364,18 @@ int nnueEvaluate(const NnueAccumulator& acc, int side) {
 
 void nnueStackReset(NnueStack& stack, const Position& p) {
     nnueRefresh(stack.entries[0], p);
+    stack.current[0] = true;
     stack.top = 0;
+}
+
+const NnueAccumulator& nnueTop(NnueStack& stack) {
+    int i = stack.top;
+    while (!stack.current[i]) --i;
+    for (++i; i <= stack.top; ++i) {
+        nnueApply(stack.entries[i - 1], stack.entries[i], stack.deltas[i]);
+        stack.current[i] = true;
+    }
+    return stack.entries[stack.top];
 }
 
 void nnueInit() {

@@ -46,8 +46,9 @@ struct alignas(64) NnueNetwork {
     std::uint64_t checksum;  // the file's, which names the network
 };
 
-// The network in use. Written only by nnueLoadMemory and nnueLoadFile, which
-// replace it whole or not at all.
+// The network in use, read by every searcher. Written only by nnueLoadMemory
+// and nnueLoadFile (nnueInit loads the default), which replace it whole or
+// not at all, and only while no search runs.
 extern NnueNetwork nnue;
 
 // Reads a network file's bytes. On success the network replaces nnue and
@@ -101,10 +102,15 @@ int nnueEvaluate(const NnueAccumulator& acc, int side);
 
 // A searcher's accumulators along its search path: entry top is the
 // position on the board. Push before making a move, pop after taking it
-// back; a null move changes no piece and leaves the stack as it is.
+// back; a null move changes no piece and leaves the stack as it is. A push
+// only notes the move's changes: the sums are brought up to date when the
+// position is evaluated, so that a move taken back unevaluated (illegal,
+// cut off) costs no update.
 constexpr int nnueStackSize = 256;
 struct NnueStack {
     NnueAccumulator entries[nnueStackSize];
+    NnueDelta deltas[nnueStackSize];  // [i]: from entry i - 1 to entry i
+    bool current[nnueStackSize];      // [i]: entry i holds its sums (always [0])
     int top;
 };
 // entries[0] from p; top 0.
@@ -112,13 +118,15 @@ void nnueStackReset(NnueStack& stack, const Position& p);
 // The entry after move from before (the position before the move).
 // Requires top + 1 < nnueStackSize.
 inline void nnuePush(NnueStack& stack, const Position& before, Move move) {
-    nnueApply(stack.entries[stack.top], stack.entries[stack.top + 1], nnueMoveDelta(before, move));
     ++stack.top;
+    stack.deltas[stack.top] = nnueMoveDelta(before, move);
+    stack.current[stack.top] = false;
 }
 inline void nnuePop(NnueStack& stack) { --stack.top; }
-inline int nnueEvaluate(const NnueStack& stack, int side) {
-    return nnueEvaluate(stack.entries[stack.top], side);
-}
+// The top entry, its sums brought up to date from the nearest entry below
+// that holds them.
+const NnueAccumulator& nnueTop(NnueStack& stack);
+inline int nnueEvaluate(NnueStack& stack, int side) { return nnueEvaluate(nnueTop(stack), side); }
 
 // The vector path: AVX2 where the processor has it, else the portable one.
 // nnueInit (at start-up) chooses, and loads the default network; tests and
