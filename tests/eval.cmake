@@ -24,3 +24,14 @@ add_test(NAME eval_tool.bad_fen
          COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${TOOL_COMMAND};eval;8/8/8/8/8/8/8/8 w - - 0 1"
                  -DSTATUS=2 "-DSTDERR=^bad FEN: 8/8/8/8/8/8/8/8 w - - 0 1\n$"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/expect_exit.cmake)
+
+# The network's check: a file that is no network is refused with its name
+# and its fault (exit 1); the fixture network is read.
+add_test(NAME nnue_tool.check_refuses
+         COMMAND ${CMAKE_COMMAND}
+                 "-DCOMMAND=${TOOL_COMMAND};nnue;check;${TARN_TEST_DATA}/nnue-fixture.tsv"
+                 -DSTATUS=1 "-DSTDERR=^nnue: [^\n]*nnue-fixture.tsv: not a Tarn network"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/expect_exit.cmake)
+add_test(NAME nnue_tool.check_reads COMMAND tarn-tool nnue check ${TARN_TEST_DATA}/nnue-fixture.nnue)
+set_tests_properties(nnue_tool.check_reads PROPERTIES
+                     PASS_REGULAR_EXPRESSION "768x256, 2 output buckets, checksum 2df076ddba250b12\n$")
