@@ -52,9 +52,7 @@ std::vector<PerftCase> loadPerftCases(std::uint64_t maxCount) {
     return cases;
 }
 
-void buildTables() {
-    init();
-}
+void buildTables() { init(); }
 
 class Board : public testing::Test {
 protected:
@@ -80,17 +78,18 @@ struct MoveKinds {
 
 void walkChecked(int depth, MoveKinds& kinds) {
     generateMoves();
-    const int p = pos.ply;
+    const int p = mainBoard.pos.ply;
     for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i) {
         const Move m = moveStack[i].move;
-        const Position before = pos;
-        const bool capturing = pos.board[moveTo(m)].type != pieceEmpty;
-        const int illegal = makeMove(m);
-        ASSERT_TRUE(positionIsValid()) << moveToText(m);
+        const Position before = mainBoard.pos;
+        const bool capturing = mainBoard.pos.board[moveTo(m)].type != pieceEmpty;
+        const int illegal = makeMove(mainBoard, m);
+        ASSERT_TRUE(positionIsValid(mainBoard)) << moveToText(m);
         if (!illegal) {
             if (m & flagQuiet) ++kinds.quiet;
             if ((m & flagCapture) && !(m & flagEnPassant)) ++kinds.capture;
-            if (m & flagCastle) ++(pos.side == sideBlack ? kinds.castleWhite : kinds.castleBlack);
+            if (m & flagCastle)
+                ++(mainBoard.pos.side == sideBlack ? kinds.castleWhite : kinds.castleBlack);
             if (m & flagPawnStart) ++kinds.doubleStep;
             if (m & flagEnPassant) ++kinds.enPassant;
             if (m & flagPromotion) {
@@ -103,8 +102,9 @@ void walkChecked(int depth, MoveKinds& kinds) {
             }
             if (depth > 1) walkChecked(depth - 1, kinds);
         }
-        unmakeMove();
-        ASSERT_EQ(std::memcmp(&before, &pos, sizeof pos), 0) << "after " << moveToText(m);
+        unmakeMove(mainBoard);
+        ASSERT_EQ(std::memcmp(&before, &mainBoard.pos, sizeof mainBoard.pos), 0)
+            << "after " << moveToText(m);
         generateMoves();  // the child overwrote nothing of this list, but regenerate to be sure
     }
 }
@@ -131,17 +131,17 @@ TEST_F(Board, MakeUnmakeRestoresPositionAndKeepsKeyExact) {
 
 TEST_F(Board, StartPositionFields) {
     ASSERT_TRUE(readFen(startFen));
-    EXPECT_EQ(pos.kingSquare[1], 30);
-    EXPECT_EQ(pos.kingSquare[0], 114);
-    EXPECT_EQ(pos.castleFlags, 15);
-    EXPECT_EQ(pos.en_pas, 0);
-    EXPECT_EQ(pos.side, sideWhite);
-    EXPECT_EQ(pos.pieceCount, 32);
-    EXPECT_EQ(pos.majors, 16);
-    EXPECT_EQ(pos.material[0], 3920);
-    EXPECT_EQ(pos.material[1], 3920);
-    EXPECT_EQ(pos.pieceList[1], squareOf(0, 0));
-    EXPECT_EQ(pos.pieceList[32], squareOf(7, 7));
+    EXPECT_EQ(mainBoard.pos.kingSquare[1], 30);
+    EXPECT_EQ(mainBoard.pos.kingSquare[0], 114);
+    EXPECT_EQ(mainBoard.pos.castleFlags, 15);
+    EXPECT_EQ(mainBoard.pos.en_pas, 0);
+    EXPECT_EQ(mainBoard.pos.side, sideWhite);
+    EXPECT_EQ(mainBoard.pos.pieceCount, 32);
+    EXPECT_EQ(mainBoard.pos.majors, 16);
+    EXPECT_EQ(mainBoard.pos.material[0], 3920);
+    EXPECT_EQ(mainBoard.pos.material[1], 3920);
+    EXPECT_EQ(mainBoard.pos.pieceList[1], squareOf(0, 0));
+    EXPECT_EQ(mainBoard.pos.pieceList[32], squareOf(7, 7));
     generateMoves();
     std::string moves;
     for (int i = firstIndex[0]; i < firstIndex[1]; ++i)
@@ -172,40 +172,40 @@ TEST_F(Board, FenFieldsAsRead) {
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(readFen(c.fen)) << c.fen;
-        EXPECT_EQ(pos.side, c.side) << c.fen;
-        EXPECT_EQ(pos.castleFlags, c.castle) << c.fen;
-        EXPECT_EQ(pos.en_pas, c.enPassant) << c.fen;
-        EXPECT_EQ(pos.fifty, c.fifty) << c.fen;
-        EXPECT_TRUE(pos.hashkey == computeKey()) << c.fen;
+        EXPECT_EQ(mainBoard.pos.side, c.side) << c.fen;
+        EXPECT_EQ(mainBoard.pos.castleFlags, c.castle) << c.fen;
+        EXPECT_EQ(mainBoard.pos.en_pas, c.enPassant) << c.fen;
+        EXPECT_EQ(mainBoard.pos.fifty, c.fifty) << c.fen;
+        EXPECT_TRUE(mainBoard.pos.hashkey == computeKey(mainBoard.pos)) << c.fen;
     }
 }
 
 TEST_F(Board, CommonerMayBeWrittenM) {
     ASSERT_TRUE(readFen("rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR w KQkq - 0 1"));
-    const Position withM = pos;
+    const Position withM = mainBoard.pos;
     ASSERT_TRUE(readFen(startFen));
-    EXPECT_EQ(std::memcmp(&withM, &pos, sizeof pos), 0);
+    EXPECT_EQ(std::memcmp(&withM, &mainBoard.pos, sizeof mainBoard.pos), 0);
 }
 
 TEST_F(Board, RejectedFenLeavesPositionAsItWas) {
     ASSERT_TRUE(readFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 7 1"));
     int promoted;
     ASSERT_GE(parseUserMove("e1f3", promoted), 0);
-    const Position before = pos;
+    const Position before = mainBoard.pos;
     for (const char* bad : {"4k3/8/8/8/8/8/8/4KK2 w - - 0 1", "8/8/8/8/8/8/8/4K3 w - - 0 1",
                             "4k3/pppppppp/p7/8/8/8/8/4K3 b - - 0 1", "", "8/8/8/8/8/8/8/8"}) {
         EXPECT_FALSE(readFen(bad)) << bad;
-        EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0) << bad;
+        EXPECT_EQ(std::memcmp(&before, &mainBoard.pos, sizeof mainBoard.pos), 0) << bad;
     }
 }
 
 TEST_F(Board, TextEndingAfterBoardKeepsSideAndClearsTheRest) {
     ASSERT_TRUE(readFen("4k3/8/8/8/8/8/8/4K3 b KQ e3 9 1"));
     ASSERT_TRUE(readFen("r3k2r/8/8/8/8/8/8/R3K2R"));
-    EXPECT_EQ(pos.side, sideBlack);
-    EXPECT_EQ(pos.castleFlags, 0);
-    EXPECT_EQ(pos.en_pas, 0);
-    EXPECT_EQ(pos.fifty, 0);
+    EXPECT_EQ(mainBoard.pos.side, sideBlack);
+    EXPECT_EQ(mainBoard.pos.castleFlags, 0);
+    EXPECT_EQ(mainBoard.pos.en_pas, 0);
+    EXPECT_EQ(mainBoard.pos.fifty, 0);
 }
 
 TEST_F(Board, AttacksOfEachPiece) {
@@ -230,13 +230,13 @@ TEST_F(Board, AttacksOfEachPiece) {
     for (const auto& c : cases) {
         ASSERT_TRUE(readFen(c.fen));
         const Square sq = squareOf(c.square[0] - 'a', c.square[1] - '1');
-        EXPECT_EQ(squareAttacked(sq, c.bySide), c.attacked) << c.fen << " " << c.square;
+        EXPECT_EQ(squareAttacked(mainBoard, sq, c.bySide), c.attacked) << c.fen << " " << c.square;
     }
     ASSERT_TRUE(readFen(startFen));
     for (int f = 0; f < 8; ++f) {
-        EXPECT_EQ(squareAttacked(squareOf(f, 2), sideWhite), 1);
-        EXPECT_EQ(squareAttacked(squareOf(f, 4), sideWhite), 0);
-        EXPECT_EQ(squareAttacked(squareOf(f, 4), sideBlack), 0);
+        EXPECT_EQ(squareAttacked(mainBoard, squareOf(f, 2), sideWhite), 1);
+        EXPECT_EQ(squareAttacked(mainBoard, squareOf(f, 4), sideWhite), 0);
+        EXPECT_EQ(squareAttacked(mainBoard, squareOf(f, 4), sideBlack), 0);
     }
 }
 
@@ -264,15 +264,15 @@ TEST_F(Board, UserMovesMatchGeneratedLegalMoves) {
         ASSERT_TRUE(readFen("4k3/P7/8/8/8/8/8/4K3 w - - 0 1"));
         ASSERT_GE(parseUserMove(text, promoted), 0) << text;
         EXPECT_EQ(promoted, 1);
-        EXPECT_EQ(pos.board[squareOf(0, 7)].type, whiteCommoner) << text;
+        EXPECT_EQ(mainBoard.pos.board[squareOf(0, 7)].type, whiteCommoner) << text;
     }
     // A move into check is refused and changes nothing.
     ASSERT_TRUE(readFen("4k3/8/8/8/8/8/r7/4K3 w - - 0 1"));
-    const Position before = pos;
+    const Position before = mainBoard.pos;
     testing::internal::CaptureStdout();
     EXPECT_EQ(parseUserMove("e1c2", promoted), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nillegal move!\n");
-    EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
+    EXPECT_EQ(std::memcmp(&before, &mainBoard.pos, sizeof mainBoard.pos), 0);
 
     // The quiet check tells why, and plays nothing.
     struct Case {
@@ -290,13 +290,13 @@ TEST_F(Board, UserMovesMatchGeneratedLegalMoves) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(readFen(c.fen));
-        const Position start = pos;
+        const Position start = mainBoard.pos;
         Move move = 1;
         testing::internal::CaptureStdout();
         EXPECT_EQ(checkUserMove(c.text, move), c.answer) << c.fen << " " << c.text;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(move != 0, c.answer == UserMove::legal) << c.text;
-        EXPECT_EQ(std::memcmp(&start, &pos, sizeof pos), 0) << c.text;
+        EXPECT_EQ(std::memcmp(&start, &mainBoard.pos, sizeof mainBoard.pos), 0) << c.text;
     }
 }
 
@@ -304,13 +304,13 @@ TEST_F(Board, CastlingMovesTheRook) {
     ASSERT_TRUE(readFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
     int promoted;
     ASSERT_GE(parseUserMove("e1g1", promoted), 0);
-    EXPECT_EQ(pos.board[squareOf(6, 0)].type, whiteRoyal);
-    EXPECT_EQ(pos.board[squareOf(5, 0)].type, whiteRook);
-    EXPECT_EQ(pos.board[squareOf(7, 0)].type, pieceEmpty);
-    EXPECT_EQ(pos.castleFlags, 3);
+    EXPECT_EQ(mainBoard.pos.board[squareOf(6, 0)].type, whiteRoyal);
+    EXPECT_EQ(mainBoard.pos.board[squareOf(5, 0)].type, whiteRook);
+    EXPECT_EQ(mainBoard.pos.board[squareOf(7, 0)].type, pieceEmpty);
+    EXPECT_EQ(mainBoard.pos.castleFlags, 3);
     ASSERT_GE(parseUserMove("e8c8", promoted), 0);
-    EXPECT_EQ(pos.board[squareOf(3, 7)].type, blackRook);
-    EXPECT_EQ(pos.castleFlags, 0);
+    EXPECT_EQ(mainBoard.pos.board[squareOf(3, 7)].type, blackRook);
+    EXPECT_EQ(mainBoard.pos.castleFlags, 0);
 }
 
 TEST_F(Board, CastlingRightsEndWithAMoveFromOrToAHomeSquare) {
@@ -332,8 +332,45 @@ TEST_F(Board, CastlingRightsEndWithAMoveFromOrToAHomeSquare) {
         const char letters[] = "KQkq";  // bits 8, 4, 2, 1
         std::string rights;
         for (int i = 0; i < 4; ++i)
-            if (pos.castleFlags & (8 >> i)) rights += letters[i];
+            if (mainBoard.pos.castleFlags & (8 >> i)) rights += letters[i];
         EXPECT_EQ(rights, c.rights) << c.moves;
+    }
+}
+
+// A board copied with the last undo records of a game is a board of its
+// own: it takes back the moves it was given, each to the game's position
+// before it, and moves played on it leave the game as it was.
+TEST_F(Board, ACopiedBoardTakesBackTheMovesItWasGivenAndLeavesTheGameAlone) {
+    ASSERT_TRUE(readFen(startFen));
+    const char* moves[] = {"e2e4", "e7e5", "e1f3", "e8f6", "f3e1"};
+    HashKey keys[6];  // [i]: the key before move i; [5] after the last
+    int promoted;
+    for (int i = 0; i < 5; ++i) {
+        keys[i] = mainBoard.pos.hashkey;
+        ASSERT_GE(parseUserMove(moves[i], promoted), 0) << moves[i];
+    }
+    keys[5] = mainBoard.pos.hashkey;
+    const Position game = mainBoard.pos;
+    static ::Board copy;  // 2.3 MB: not on the stack
+    for (int records : {0, 3, 5, 9}) {
+        copyBoard(copy, mainBoard, records);
+        const int kept = records < 5 ? records : 5;
+        ASSERT_EQ(copy.pos.histTop, kept) << records;
+        ASSERT_TRUE(copy.pos.hashkey == keys[5] && positionIsValid(copy)) << records;
+        for (int i = 0; i < kept; ++i) {
+            unmakeMove(copy);
+            EXPECT_TRUE(copy.pos.hashkey == keys[4 - i] && positionIsValid(copy))
+                << records << " records, " << i + 1 << " taken back";
+        }
+        MoveScore list[maxMovesPerList];
+        const int n = generateMovesTo(copy, list, false);
+        ASSERT_GT(n, 0);
+        for (int i = 0; i < n; ++i) {
+            makeMove(copy, list[i].move);
+            unmakeMove(copy);
+        }
+        makeMove(copy, list[0].move);
+        EXPECT_EQ(std::memcmp(&game, &mainBoard.pos, sizeof game), 0) << records;
     }
 }
 
@@ -345,10 +382,11 @@ TEST_F(Board, LongGamesStayInBounds) {
     const char* cycle[] = {"e1f3", "e8f6", "f3e1", "f6e8"};
     for (int i = 0; i < 3 * historySize; ++i) {
         ASSERT_GE(parseUserMove(cycle[i % 4], promoted), 0) << i;
-        ASSERT_LT(pos.histTop, historySize);
+        ASSERT_LT(mainBoard.pos.histTop, historySize);
     }
     int seen = 0;
-    for (int i = 0; i < pos.histTop; ++i) seen += history[i].hashkey == pos.hashkey;
+    for (int i = 0; i < mainBoard.pos.histTop; ++i)
+        seen += mainBoard.history[i].hashkey == mainBoard.pos.hashkey;
     EXPECT_GT(seen, 1000);
     EXPECT_EQ(perft(2), 324u);
 }

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "board/position.h"
 #include "board/tables.h"
 #include "board/usermove.h"
 #include "eval/eval.h"
@@ -121,7 +121,7 @@ TEST_F(Eval, ScanKeepsSentinelsAndSkipsCapturedPieces) {
     setFen("4k3/8/4p3/8/4p1r1/8/4P1R1/4K3 w - - 0 1");
     int index = findMove("g2g4");
     ASSERT_GE(index, 0);
-    ASSERT_EQ(makeMove(moveStack[index].move), 0);
+    ASSERT_EQ(makeMove(mainBoard, moveStack[index].move), 0);
     scanPieces();
     EXPECT_EQ(e.bPawnRank[5], 5);
     EXPECT_EQ(e.bPawnsOnFile[5], 2);
@@ -140,8 +140,8 @@ struct PawnTerms {
 PawnTerms pawnTerms(const std::string& fen, const char* square) {
     EXPECT_TRUE(readFen(fen.c_str())) << fen;
     Square s = sq(square);
-    bool white = pos.board[s].type == whitePawn;
-    EXPECT_TRUE(white || pos.board[s].type == blackPawn) << fen << " " << square;
+    bool white = mainBoard.pos.board[s].type == whitePawn;
+    EXPECT_TRUE(white || mainBoard.pos.board[s].type == blackPawn) << fen << " " << square;
     scanPieces();
     auto run = [&](int structure, int passed, int& mg, int& eg) {
         pawnStructureWeight = structure;
@@ -483,7 +483,7 @@ GameEnd runCheckGameEnd() {
 void play(const char* text) {
     int index = findMove(text);
     ASSERT_GE(index, 0) << text;
-    ASSERT_EQ(makeMove(moveStack[index].move), 0) << text;
+    ASSERT_EQ(makeMove(mainBoard, moveStack[index].move), 0) << text;
 }
 
 TEST_F(Eval, FiftyMoveClaim) {
@@ -536,11 +536,12 @@ TEST_F(Eval, MateAndStalemate) {
     };
     for (const Case& c : cases) {
         setFen(c.fen);
-        Position before = pos;
+        Position before = mainBoard.pos;
         GameEnd end = runCheckGameEnd();
         EXPECT_EQ(end.result, c.result) << c.fen;
         EXPECT_EQ(end.output, c.output) << c.fen;
-        EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0) << "position changed: " << c.fen;
+        EXPECT_EQ(std::memcmp(&before, &mainBoard.pos, sizeof before), 0)
+            << "position changed: " << c.fen;
     }
 }
 

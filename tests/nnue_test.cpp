@@ -80,8 +80,8 @@ bool same(const NnueAccumulator& a, const NnueAccumulator& b) {
 
 int refreshedScore() {
     NnueAccumulator acc;
-    nnueRefresh(acc, pos);
-    return nnueEvaluate(acc, pos.side);
+    nnueRefresh(acc, mainBoard.pos);
+    return nnueEvaluate(acc, mainBoard.pos.side);
 }
 
 class Nnue : public testing::Test {
@@ -119,7 +119,7 @@ TEST_F(Nnue, IncrementalAccumulatorsEqualAFullRefresh) {
         int kinds[4] = {};  // captures, promotions, castlings, en passant seen
         for (const std::string& fen : fens) {
             ASSERT_TRUE(readFen(fen.c_str())) << fen;
-            nnueStackReset(stack, pos);
+            nnueStackReset(stack, mainBoard.pos);
             NnueAccumulator fresh;
             for (int ply = 0; ply < 80; ++ply) {
                 // Every generated move, those that leave the royal piece
@@ -133,26 +133,27 @@ TEST_F(Nnue, IncrementalAccumulatorsEqualAFullRefresh) {
                     kinds[1] += (m & flagPromotion) != 0;
                     kinds[2] += (m & flagCastle) != 0;
                     kinds[3] += (m & flagEnPassant) != 0;
-                    nnuePush(stack, pos, m);
-                    if (makeMove(m) == 0) legal.push_back(m);
-                    nnueRefresh(fresh, pos);
+                    nnuePush(stack, mainBoard.pos, m);
+                    if (makeMove(mainBoard, m) == 0) legal.push_back(m);
+                    nnueRefresh(fresh, mainBoard.pos);
                     ASSERT_TRUE(same(nnueTop(stack), fresh))
                         << fen << " ply " << ply << " move " << std::hex << m;
-                    ASSERT_EQ(nnueEvaluate(stack, pos.side), nnueEvaluate(fresh, pos.side));
-                    unmakeMove();
+                    ASSERT_EQ(nnueEvaluate(stack, mainBoard.pos.side),
+                              nnueEvaluate(fresh, mainBoard.pos.side));
+                    unmakeMove(mainBoard);
                     nnuePop(stack);
                     ++checked;
                 }
                 if (legal.empty()) break;
-                nnueRefresh(fresh, pos);
+                nnueRefresh(fresh, mainBoard.pos);
                 ASSERT_TRUE(same(nnueTop(stack), fresh)) << fen << " ply " << ply;
-                const int saved = makeNullMove();
-                ASSERT_EQ(nnueEvaluate(stack, pos.side), refreshedScore()) << fen;
-                unmakeNullMove(saved);
+                const int saved = makeNullMove(mainBoard);
+                ASSERT_EQ(nnueEvaluate(stack, mainBoard.pos.side), refreshedScore()) << fen;
+                unmakeNullMove(mainBoard, saved);
                 x ^= x << 13, x ^= x >> 7, x ^= x << 17;
                 const Move m = legal[x % legal.size()];
-                nnuePush(stack, pos, m);
-                makeMove(m);
+                nnuePush(stack, mainBoard.pos, m);
+                makeMove(mainBoard, m);
             }
         }
         EXPECT_GT(checked, 100000);
@@ -165,7 +166,7 @@ TEST_F(Nnue, PieceChangesEqualARefresh) {
     load(randomNetwork(3));
     ASSERT_TRUE(readFen("r3k2r/pP6/8/8/8/8/6p1/R3K2R w KQkq - 0 1"));
     NnueAccumulator acc, fresh, start;
-    nnueRefresh(start, pos);
+    nnueRefresh(start, mainBoard.pos);
     acc = start;
     const Square b7 = squareOf(1, 6), a8 = squareOf(0, 7), b8 = squareOf(1, 7);
     nnueMovePiece(acc, whitePawn, b7, b8);
@@ -175,7 +176,7 @@ TEST_F(Nnue, PieceChangesEqualARefresh) {
     EXPECT_TRUE(same(acc, start));
     nnueRemovePiece(acc, blackRook, a8);
     ASSERT_TRUE(readFen("4k2r/pP6/8/8/8/8/6p1/R3K2R w KQk - 0 1"));
-    nnueRefresh(fresh, pos);
+    nnueRefresh(fresh, mainBoard.pos);
     EXPECT_TRUE(same(acc, fresh));
 }
 

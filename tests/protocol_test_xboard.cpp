@@ -446,11 +446,12 @@ TEST(XboardAnalysis, ShowsMatesAndReanalysesEveryNewPosition) {
         s.send("xboard\nprotover 2\n" + style + "force\nsetboard " + std::string(mateInTwo) +
                "\npost\nanalyze\n");
         std::string first = s.until(" 100002 ");  // mate in 2 moves for the side to move
-        // "." is answered while the search goes on.
+        // "." is answered while the search goes on, with the nodes the
+        // style's search has counted, its depth and the root moves.
         s.send(".\n");
         std::string status = s.lineWith("stat01: ");
         static const std::regex stat01(
-            "stat01: [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+( [a-h][1-8][a-h][1-8])?\n");
+            "stat01: [0-9]+ [1-9][0-9]* [1-9][0-9]* [0-9]+ [1-9][0-9]*( [a-h][1-8][a-h][1-8])?\n");
         EXPECT_TRUE(std::regex_search(status, stat01)) << status;
         EXPECT_EQ(status.find("allocated"), std::string::npos) << status;  // no restart
         // A move: the new position is analysed (black to move, mated in 1).

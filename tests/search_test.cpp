@@ -21,10 +21,12 @@
 #include "protocol/uci.h"
 #include "protocol/xboard.h"
 #include "search/book.h"
+#include "search/classic.h"
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/state.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "search_lines.h"
@@ -89,7 +91,7 @@ TEST_F(Search, RootResultsOfSmallPositions) {
         ASSERT_EQ(lines.size(), static_cast<size_t>(c.depth) + 1) << c.fen;
         EXPECT_NE(lines[c.depth - 1].find(c.score), std::string::npos) << lines[c.depth - 1];
         EXPECT_EQ(lines.back(), c.best) << c.fen;
-        EXPECT_EQ(pos.histTop, std::string(c.best) == "bestmove 0000" ? 0 : 1) << c.fen;
+        EXPECT_EQ(mainBoard.pos.histTop, std::string(c.best) == "bestmove 0000" ? 0 : 1) << c.fen;
     }
 }
 
@@ -108,7 +110,7 @@ TEST_F(Search, StopInsideAnIterationPlaysThePreviousIterationsMove) {
     EXPECT_GE(nodes + qnodes, 4096);
     EXPECT_LE(nodes + qnodes, 4100);
     // Not interrupted by the GUI: the move is played.
-    EXPECT_EQ(pos.histTop, 1);
+    EXPECT_EQ(mainBoard.pos.histTop, 1);
 }
 
 TEST_F(Search, WithoutACompletedIterationALegalMoveIsPlayed) {
@@ -118,11 +120,11 @@ TEST_F(Search, WithoutACompletedIterationALegalMoveIsPlayed) {
     const std::string out = uciCalc("1q1qkq1q/q1q1q1q1/8/8/8/8/1Q1Q1Q1Q/Q1Q1KQ1Q w - - 0 1");
     const auto lines = searchLines(out);
     ASSERT_EQ(lines.size(), 1u) << out;
-    EXPECT_EQ(iterDepth, 1);
-    ASSERT_NE(bestMove.move, 0u);
-    EXPECT_EQ(pos.histTop, 1);  // played...
-    unmakeMove();
-    EXPECT_EQ(makeMove(bestMove.move), 0) << lines[0];  // ...and legal
+    EXPECT_EQ(searchState.status.depth, 1);
+    ASSERT_NE(searchState.bestMove.move, 0u);
+    EXPECT_EQ(mainBoard.pos.histTop, 1);  // played...
+    unmakeMove(mainBoard);
+    EXPECT_EQ(makeMove(mainBoard, searchState.bestMove.move), 0) << lines[0];  // ...and legal
 
     // A depth limit below 1 runs no iteration: the first legal move.
     SetUp();
@@ -130,7 +132,7 @@ TEST_F(Search, WithoutACompletedIterationALegalMoveIsPlayed) {
     limits.depth = 0;
     startClock();
     think();
-    EXPECT_STREQ(moveToText(bestMove.move), "e1f3");
+    EXPECT_STREQ(moveToText(searchState.bestMove.move), "e1f3");
 }
 
 TEST_F(Search, StopFromTheGuiAnnouncesTheMoveWithoutPlayingIt) {
@@ -141,7 +143,7 @@ TEST_F(Search, StopFromTheGuiAnnouncesTheMoveWithoutPlayingIt) {
     const auto lines = searchLines(out);
     ASSERT_GE(lines.size(), 2u) << out;
     EXPECT_EQ(lines.back(), "bestmove a8b6");  // iterations 1 and 2; stopped in 3
-    EXPECT_EQ(pos.histTop, 0);
+    EXPECT_EQ(mainBoard.pos.histTop, 0);
     EXPECT_EQ(limits.interrupted, 0);
     EXPECT_EQ(limits.infinite, 0);
 }
@@ -211,7 +213,7 @@ TEST_F(Search, SameSearchTwiceGivesTheSameCounts) {
         limits.depth = 4;
         startClock();
         think();
-        return std::make_pair(nodes + qnodes, bestMove.move);
+        return std::make_pair(nodes + qnodes, searchState.bestMove.move);
     };
     EXPECT_EQ(run(), run());
 }
@@ -233,7 +235,7 @@ TEST_F(Search, TimeBudgetFormula) {
     };
     for (const auto& c : cases) {
         resetLimits();
-        pos.side = c.side;
+        mainBoard.pos.side = c.side;
         limits.wtime = c.wtime;
         limits.btime = c.btime;
         limits.winc = c.winc;
@@ -242,7 +244,8 @@ TEST_F(Search, TimeBudgetFormula) {
         limits.movetime = c.movetime;
         limits.depth = c.depth;
         limits.infinite = c.infinite;
-        EXPECT_DOUBLE_EQ(timeBudget(limits, pos.side), c.budget) << c.wtime << " " << c.movetime;
+        EXPECT_DOUBLE_EQ(timeBudget(limits, mainBoard.pos.side), c.budget)
+            << c.wtime << " " << c.movetime;
     }
     resetLimits();
     EXPECT_EQ(limits.post, 1);
@@ -291,7 +294,7 @@ TEST_F(Search, BookMovesArePlayedWithoutSearching) {
 
     // The most frequent playable entry of the position's key; an entry that
     // is no move here, or of another key, is passed over.
-    const HashKey key = pos.hashkey;
+    const HashKey key = mainBoard.pos.hashkey;
     book = {{key.first, key.second, "e2e4", 5},
             {key.first, key.second, "e2e5", 9},
             {key.first, key.second, "d2d4", 7},
@@ -301,8 +304,8 @@ TEST_F(Search, BookMovesArePlayedWithoutSearching) {
     calc();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nallocated 1.28e+08\n\n book hit, freq 7\n");
-    EXPECT_EQ(searchedNodes(), 0);
-    EXPECT_STREQ(moveToText(history[0].move), "d2d4");
+    EXPECT_EQ(classicNodes(), 0);
+    EXPECT_STREQ(moveToText(mainBoard.history[0].move), "d2d4");
 
     // An endless search, or one without the book, searches.
     for (int noBook : {0, 1}) {
@@ -315,7 +318,7 @@ TEST_F(Search, BookMovesArePlayedWithoutSearching) {
             limits.infinite = 1;
         startClock();
         think();
-        EXPECT_GT(searchedNodes(), 0);
+        EXPECT_GT(classicNodes(), 0);
     }
     book.clear();
 }
@@ -328,8 +331,8 @@ protected:
         ASSERT_TRUE(readFen(startFen));
     }
     static void atKey(std::uint64_t k) {
-        pos.hashkey.first = static_cast<std::uint32_t>(k);
-        pos.hashkey.second = static_cast<std::uint32_t>(k >> 32);
+        mainBoard.pos.hashkey.first = static_cast<std::uint32_t>(k);
+        mainBoard.pos.hashkey.second = static_cast<std::uint32_t>(k >> 32);
     }
 };
 

@@ -14,17 +14,19 @@
 #include <vector>
 
 #include "board/attack.h"
+#include "board/board.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
-#include "board/position.h"
 #include "board/tables.h"
+#include "board/usermove.h"
 #include "in_process_engine.h"
 #include "protocol/options.h"
 #include "protocol/session.h"
 #include "search/limits.h"
 #include "search/search.h"
+#include "search/state.h"
 #include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
@@ -76,14 +78,14 @@ protected:
     }
 };
 
-// The legal moves of pos.
+// The legal moves of mainBoard.pos.
 std::vector<Move> legalMoves() {
     static MoveScore list[maxMovesPerList];
-    const int n = generateMovesTo(list, false);
+    const int n = generateMovesTo(mainBoard, list, false);
     std::vector<Move> legal;
     for (int i = 0; i < n; ++i) {
-        if (makeMove(list[i].move) == 0) legal.push_back(list[i].move);
-        unmakeMove();
+        if (makeMove(mainBoard, list[i].move) == 0) legal.push_back(list[i].move);
+        unmakeMove(mainBoard);
     }
     return legal;
 }
@@ -124,7 +126,7 @@ TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
     for (const auto& c : cases) {
         SetUp();
         const std::string out = uciSearch(c.fen, c.depth);
-        EXPECT_STREQ(moveToText(bestMove.move), c.best) << c.fen;
+        EXPECT_STREQ(moveToText(searchState.bestMove.move), c.best) << c.fen;
         EXPECT_GE(lastScore(out), c.atLeast) << c.fen << "\n" << out;
     }
 }
@@ -145,23 +147,25 @@ TEST_F(Strong, SelfPlayGamesPlayOnlyLegalMovesAndLeaveThePositionAsItWas) {
         for (int i = 0; i < 6; ++i) {
             const auto legal = legalMoves();
             ASSERT_FALSE(legal.empty());
-            makeMove(legal[next(static_cast<std::uint32_t>(legal.size()))]);
+            makeMove(mainBoard, legal[next(static_cast<std::uint32_t>(legal.size()))]);
         }
-        for (int ply = 0; ply < 160 && pos.fifty < 100; ++ply) {
+        for (int ply = 0; ply < 160 && mainBoard.pos.fifty < 100; ++ply) {
             const auto legal = legalMoves();
             if (legal.empty()) break;  // mate or stalemate
-            trimHistory();
-            const HashKey key = pos.hashkey;
-            const int top = pos.histTop;
+            trimHistory(mainBoard);
+            const HashKey key = mainBoard.pos.hashkey;
+            const int top = mainBoard.pos.histTop;
             resetLimits();
             limits.post = 0;
             if (ply % 7 == 6) limits.nodes = 3000;
             searchTo(limits.nodes > 0 ? -1 : 1 + static_cast<int>(next(5)));
-            ASSERT_TRUE(pos.hashkey == key && pos.histTop == top && positionIsValid())
+            ASSERT_TRUE(mainBoard.pos.hashkey == key && mainBoard.pos.histTop == top &&
+                        positionIsValid(mainBoard))
                 << "game " << game << " ply " << ply;
-            ASSERT_NE(std::find(legal.begin(), legal.end(), bestMove.move), legal.end())
-                << "game " << game << " ply " << ply << ": " << moveToText(bestMove.move);
-            makeMove(bestMove.move);
+            ASSERT_NE(std::find(legal.begin(), legal.end(), searchState.bestMove.move), legal.end())
+                << "game " << game << " ply " << ply << ": "
+                << moveToText(searchState.bestMove.move);
+            makeMove(mainBoard, searchState.bestMove.move);
             ++moves;
         }
     }
@@ -188,13 +192,14 @@ TEST_F(Strong, GivesCheckAgreesWithPlayingTheMove) {
     static MoveScore list[maxMovesPerList];
     int tested = 0;
     auto checkAll = [&](const char* where) {
-        const int n = generateMovesTo(list, false);
+        const int n = generateMovesTo(mainBoard, list, false);
         for (int i = 0; i < n; ++i) {
             const Move m = list[i].move;
-            const bool predicted = strongGivesCheck(m);
-            const bool illegal = makeMove(m);
-            const bool played = squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1);
-            unmakeMove();
+            const bool predicted = strongGivesCheck(mainBoard, m);
+            const bool illegal = makeMove(mainBoard, m);
+            const bool played = squareAttacked(
+                mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side], mainBoard.pos.side ^ 1);
+            unmakeMove(mainBoard);
             if (illegal) continue;  // then it does not matter
             ASSERT_EQ(predicted, played) << moveToText(m) << " in " << where;
             ++tested;
@@ -210,7 +215,7 @@ TEST_F(Strong, GivesCheckAgreesWithPlayingTheMove) {
             checkAll("a random game");
             const auto legal = legalMoves();
             if (legal.empty()) break;
-            makeMove(legal[next(static_cast<std::uint32_t>(legal.size()))]);
+            makeMove(mainBoard, legal[next(static_cast<std::uint32_t>(legal.size()))]);
         }
     }
     EXPECT_GT(tested, 50000);
@@ -261,27 +266,92 @@ TEST_F(Strong, EvaluationIsTheSameForEitherColour) {
         strongEvalTerms = terms;
         for (const char* fen : fens) {
             ASSERT_TRUE(readFen(fen)) << fen;
-            const int score = strongEvaluate();
+            const int score = strongEvaluate(mainBoard);
             const std::string other = mirrored(fen);
             ASSERT_TRUE(readFen(other.c_str())) << other;
-            EXPECT_EQ(strongEvaluate(), score) << fen << " / " << other << " terms " << terms;
+            EXPECT_EQ(strongEvaluate(mainBoard), score)
+                << fen << " / " << other << " terms " << terms;
         }
     }
     strongEvalTerms = evalTermsDefault;
+}
+
+// The exchange on a square, with the pieces that come into play behind the
+// ones spent (a rook behind a rook, a queen behind a bishop, a rook behind
+// the pawn an en passant capture removes) and the royal piece, which may
+// take only what nothing takes back; for each colour, the board unchanged.
+TEST_F(Strong, ExchangeEvaluationSeesThePiecesBehindTheSpentOnes) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int highest;  // the greatest threshold the exchange reaches
+    };
+    const Case cases[] = {
+        {"r6k/8/8/p7/8/8/R7/R6K w - - 0 1", "a2a5", 100},      // pawn; rook, rook
+        {"r6k/8/8/p7/8/8/R7/7K w - - 0 1", "a2a5", -400},      // pawn; rook
+        {"k6b/8/8/4n3/8/8/1B6/Q6K w - - 0 1", "b2e5", 320},    // commoner; bishop, queen
+        {"k6b/8/8/4n3/8/8/1B6/7K w - - 0 1", "b2e5", -10},     // commoner; bishop
+        {"3r3k/8/8/3pP3/8/8/8/3R3K w - d6 0 1", "e5d6", 100},  // en passant; rook, rook
+        {"3r3k/8/8/3pP3/8/8/8/7K w - d6 0 1", "e5d6", 0},      // en passant; rook
+        {"8/1k6/8/p7/8/8/8/R6K w - - 0 1", "a1a5", -400},      // pawn; royal piece
+        {"8/1k6/8/p7/8/2B5/8/R6K w - - 0 1", "a1a5", 100},     // pawn; royal piece held off
+    };
+    for (const Case& c : cases) {
+        for (bool flip : {false, true}) {
+            const std::string fen = flip ? mirrored(c.fen) : c.fen;
+            std::string text = c.move;
+            if (flip) {
+                text[1] = static_cast<char>('1' + '8' - text[1]);
+                text[3] = static_cast<char>('1' + '8' - text[3]);
+            }
+            ASSERT_TRUE(readFen(fen.c_str())) << fen;
+            Move move = 0;
+            ASSERT_EQ(checkUserMove(text.c_str(), move), UserMove::legal) << fen << " " << text;
+            const Position before = mainBoard.pos;
+            EXPECT_TRUE(strongSeeGe(mainBoard, move, c.highest)) << fen << " " << text;
+            EXPECT_FALSE(strongSeeGe(mainBoard, move, c.highest + 1)) << fen << " " << text;
+            EXPECT_EQ(std::memcmp(&before, &mainBoard.pos, sizeof before), 0) << fen;
+        }
+    }
+}
+
+// The searcher searches a board of its own, copied with the game's moves
+// since the last capture or pawn move: a side far behind steers into a
+// position the game has seen, a draw, and the game stays as it was.
+TEST_F(Strong, ASearchSeesTheRepetitionsOfTheGameOnItsOwnBoard) {
+    ASSERT_TRUE(readFen("7k/p7/8/8/8/3Q4/8/K7 w - - 0 1"));
+    int promoted;
+    for (const char* m : {"a1b3", "h8f7", "b3a1", "f7h8", "a1b3"})
+        ASSERT_GE(parseUserMove(m, promoted), 0) << m;
+    static Board before;  // 2.3 MB: not on the stack
+    before = mainBoard;
+    const std::string out = [] {
+        uciMode = 1;
+        testing::internal::CaptureStdout();
+        searchTo(6);
+        std::string text = testing::internal::GetCapturedStdout();
+        uciMode = 0;
+        return text;
+    }();
+    EXPECT_STREQ(moveToText(searchState.bestMove.move), "h8f7") << out;
+    EXPECT_EQ(lastScore(out), 0) << out;
+    EXPECT_EQ(std::memcmp(&before.pos, &mainBoard.pos, sizeof before.pos), 0);
+    EXPECT_EQ(
+        std::memcmp(before.history, mainBoard.history, sizeof(UndoRecord) * before.pos.histTop), 0);
 }
 
 TEST_F(Strong, AfterAStyleSwitchASearchRepeatsAFreshEnginesSearch) {
     const char* fen = "r1b3R1/n7/p2p3r/1ppP1p1k/7q/1PP5/N2K2B1/Q7 w - - 0 28";
     ASSERT_TRUE(readFen(fen));
     searchTo(9);
-    const int fresh = nodes;
-    const Move move = bestMove.move;
+    const long long fresh = strongSearchedNodes();
+    const Move move = searchState.bestMove.move;
 
     // The same search again learns from the first: its table and histories
     // are warm.
     ASSERT_TRUE(readFen(fen));
     searchTo(9);
-    EXPECT_NE(nodes, fresh);
+    EXPECT_NE(strongSearchedNodes(), fresh);
 
     // Classic fills the table in its own layout in between; back in the
     // strong style, the search is the fresh one again.
@@ -296,8 +366,8 @@ TEST_F(Strong, AfterAStyleSwitchASearchRepeatsAFreshEnginesSearch) {
     EXPECT_EQ(searchStyle, styleStrong);
     ASSERT_TRUE(readFen(fen));
     searchTo(9);
-    EXPECT_EQ(nodes, fresh);
-    EXPECT_EQ(bestMove.move, move);
+    EXPECT_EQ(strongSearchedNodes(), fresh);
+    EXPECT_EQ(searchState.bestMove.move, move);
 }
 
 TEST_F(Strong, TunableNumbersAreSetByNameWithinTheirRangesUnderTheStrongStyleOnly) {
@@ -326,9 +396,9 @@ TEST_F(Strong, TunableNumbersAreSetByNameWithinTheirRangesUnderTheStrongStyleOnl
     // An evaluation weight takes effect at once (royal pieces and a pawn:
     // the endgame weight alone counts).
     ASSERT_TRUE(readFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"));
-    const int before = strongEvaluate();
+    const int before = strongEvaluate(mainBoard);
     setOption("setoption name material.pawn.eg value 150\n");
-    EXPECT_EQ(strongEvaluate(), before + 150 - strongDefaultWeights.material[kindPawn].eg);
+    EXPECT_EQ(strongEvaluate(mainBoard), before + 150 - strongDefaultWeights.material[kindPawn].eg);
 
     // Under the classic style the names mean nothing.
     searchStyle = styleClassic;

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board/fen.h"
-#include "board/position.h"
 #include "board/tables.h"
+#include "shell/init.h"
 #include "strong/eval.h"
 #include "strong/params.h"
 #include "tune.h"
-#include "shell/init.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ protected:
     }
     static double whiteEval(const std::string& fen) {
         EXPECT_TRUE(readFen(fen.c_str())) << fen;
-        const int score = strongEvaluate();
-        return pos.side == sideWhite ? score : -score;
+        const int score = strongEvaluate(mainBoard);
+        return mainBoard.pos.side == sideWhite ? score : -score;
     }
     static std::vector<int> weightInts() {
         const int* w = reinterpret_cast<const int*>(&strongWeights);

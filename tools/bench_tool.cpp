@@ -10,6 +10,7 @@
 #include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
@@ -93,11 +94,12 @@ int toolBench(int argc, char** argv) {
         setSearchTimes(SearchStart::go);  // a depth limit: no time limit
         think();
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        const long long count = searchedNodes();
+        const long long count = currentStyle().searchedNodes();
         total += count;
         seconds += spent.count();
         std::printf("%2d %-8s %10lld nodes  %s\n", n,
-                    bestMove.move ? moveToText(bestMove.move) : "0000", count, fen);
+                    searchState.bestMove.move ? moveToText(searchState.bestMove.move) : "0000",
+                    count, fen);
     }
     const long long nps = seconds > 0 ? static_cast<long long>(total / seconds) : 0;
     std::printf("bench: %lld nodes %lld nps\n", total, nps);

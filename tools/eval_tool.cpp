@@ -81,7 +81,8 @@ int toolEval(int argc, char** argv) {
             std::fprintf(stderr, "bad repeat count: %s\n", argv[3]);
             return 2;
         }
-        return benchEval(argv[2], repeats, strong ? strongEvaluate : evaluate);
+        return benchEval(argv[2], repeats,
+                         strong ? [] { return strongEvaluate(mainBoard); } : evaluate);
     }
     if (argc < 2) {
         std::fprintf(stderr,
@@ -97,8 +98,8 @@ int toolEval(int argc, char** argv) {
         return 2;
     }
     if (strong) {
-        std::printf("phase %d\n", strongPhase());
-        std::printf("%d\n", strongEvaluate());
+        std::printf("phase %d\n", strongPhase(mainBoard));
+        std::printf("%d\n", strongEvaluate(mainBoard));
         return 0;
     }
     int score = evaluate();

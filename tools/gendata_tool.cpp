@@ -135,16 +135,16 @@ bool pack(Record& r) {
     std::memset(&r, 0, sizeof r);
     int n = 0;
     for (int sq64 = 0; sq64 < 64; ++sq64) {
-        const int code = pos.board[squareOf(sq64 % 8, sq64 / 8)].type;
+        const int code = mainBoard.pos.board[squareOf(sq64 % 8, sq64 / 8)].type;
         if (code < whitePawn || code > blackRoyal) continue;
         if (n == 32) return false;
         r.occupancy |= 1ull << sq64;
         r.pieces[n / 2] |= static_cast<std::uint8_t>((code - 1) << (4 * (n % 2)));
         ++n;
     }
-    r.side = static_cast<std::uint8_t>(pos.side);
-    r.fifty = static_cast<std::uint8_t>(pos.fifty < 255 ? pos.fifty : 255);
-    r.castling = static_cast<std::uint8_t>(pos.castleFlags);
+    r.side = static_cast<std::uint8_t>(mainBoard.pos.side);
+    r.fifty = static_cast<std::uint8_t>(mainBoard.pos.fifty < 255 ? mainBoard.pos.fifty : 255);
+    r.castling = static_cast<std::uint8_t>(mainBoard.pos.castleFlags);
     return true;
 }
 
@@ -165,15 +165,16 @@ int playGame(long long game, const std::vector<std::string>& openings, const Set
     for (int ply = 0;; ++ply) {
         const GameState state = gameState();
         if (state == GameState::mate) {
-            result = pos.side == sideWhite ? 0 : 2;
+            result = mainBoard.pos.side == sideWhite ? 0 : 2;
             break;
         }
         if (state != GameState::ongoing || ply >= s.maxPlies) break;
         const MoveScore found = searchNodes(s.nodes);
         const Move move = found.move;
         if (move == 0) break;
-        const int score = pos.side == sideWhite ? found.score : -found.score;
-        const bool inCheck = squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1);
+        const int score = mainBoard.pos.side == sideWhite ? found.score : -found.score;
+        const bool inCheck = squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side],
+                                            mainBoard.pos.side ^ 1);
         const bool mateScore = score >= strongMateBound || score <= -strongMateBound;
         Record r;
         if (ply >= s.skipPlies && !inCheck && !(move & (flagCapture | flagPromotion)) &&
@@ -189,7 +190,7 @@ int playGame(long long game, const std::vector<std::string>& openings, const Set
             result = winStreak > 0 ? 2 : 0;
             break;
         }
-        makeMove(move);
+        makeMove(mainBoard, move);
     }
     for (std::size_t i = first; i < out.size(); ++i)
         out[i].result = static_cast<std::uint8_t>(result);

@@ -52,9 +52,9 @@ void samples(int count, std::vector<Position>& positions, std::vector<Sample>& o
         for (int ply = 0; ply < 160 && static_cast<int>(out.size()) < count; ++ply) {
             const std::vector<Move> legal = legalMoves();
             if (legal.empty()) break;
-            positions.push_back(pos);
+            positions.push_back(mainBoard.pos);
             for (const Move m : legal) out.push_back({static_cast<int>(positions.size()) - 1, m});
-            makeMove(legal[random.next() % legal.size()]);
+            makeMove(mainBoard, legal[random.next() % legal.size()]);
         }
     }
 }
@@ -181,12 +181,12 @@ int loss(double k, double lambda, int count, char** paths) {
             double result;
             if (!recordFen(r, fen, sizeof fen, score, result) || !readFen(fen)) continue;
             // The trainer's target, from the side to move's view.
-            const bool white = pos.side == sideWhite;
+            const bool white = mainBoard.pos.side == sideWhite;
             const double target = lambda * sigmoid((white ? score : -score) / k) +
                                   (1 - lambda) * (white ? result : 1 - result);
-            nnueRefresh(acc, pos);
-            const double net = sigmoid(nnueEvaluate(acc, pos.side) / k) - target;
-            const double hand = sigmoid(strongEvaluate() / k) - target;
+            nnueRefresh(acc, mainBoard.pos);
+            const double net = sigmoid(nnueEvaluate(acc, mainBoard.pos.side) / k) - target;
+            const double hand = sigmoid(strongEvaluate(mainBoard) / k) - target;
             netLoss += net * net;
             handLoss += hand * hand;
             ++n;
@@ -217,8 +217,8 @@ int toolNnue(int argc, char** argv) {
                 std::fprintf(stderr, "bad FEN: %s\n", argv[i]);
                 return 2;
             }
-            nnueRefresh(acc, pos);
-            std::printf("%s\t%d\n", argv[i], nnueEvaluate(acc, pos.side));
+            nnueRefresh(acc, mainBoard.pos);
+            std::printf("%s\t%d\n", argv[i], nnueEvaluate(acc, mainBoard.pos.side));
         }
         return 0;
     }

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "board/attack.h"
+#include "board/board.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
-#include "board/position.h"
 #include "board/tables.h"
 #include "eval/gameend.h"
 #include "tool.h"
@@ -73,10 +73,10 @@ int fullMoveOf(const std::string& fen) {
     return 1;
 }
 
-// Sets pos to fen and plays moves. When fen is the game's and moves extend
+// Sets the main board to fen and plays moves. When fen is the game's and moves extend
 // its moves, only the new moves are played (a runner resends the whole game
 // after every move). On success the game record becomes this game and the
-// answer is "ok"; otherwise the answer names the fault and pos is as before.
+// answer is "ok"; otherwise the answer names the fault and the board is as before.
 std::string setUp(const std::string& fen, const std::vector<std::string>& moves) {
     // 1. Continue the game, or start from the FEN.
     const bool continues = fen == game.fen && moves.size() >= game.moves.size() &&
@@ -92,7 +92,7 @@ std::string setUp(const std::string& fen, const std::vector<std::string>& moves)
             const std::string answer = "illegal " + moves[i];
             // 3. Back to the game as it was.
             if (continues) {
-                for (; i > played; --i) unmakeMove();
+                for (; i > played; --i) unmakeMove(mainBoard);
             } else {
                 const RefereeGame old = game;
                 game.fen.clear();
@@ -100,9 +100,9 @@ std::string setUp(const std::string& fen, const std::vector<std::string>& moves)
             }
             return answer;
         }
-        trimHistory();
-        makeMove(m);
-        if (pos.side == sideWhite) ++fullMove;
+        trimHistory(mainBoard);
+        makeMove(mainBoard, m);
+        if (mainBoard.pos.side == sideWhite) ++fullMove;
     }
     game = RefereeGame{fen, moves, fullMove};
     return "ok";

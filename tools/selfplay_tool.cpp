@@ -29,6 +29,7 @@
 #include "eval/gameend.h"
 #include "search/book.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "search/style.h"
 #include "search/think.h"
 #include "tool.h"
@@ -84,7 +85,7 @@ double playGame(const std::string& fen, ToolRandom& random, const Settings& s,
     for (int ply = 0;; ++ply) {
         switch (gameState()) {
             case GameState::mate:
-                return pos.side == sideWhite ? 0 : 1;
+                return mainBoard.pos.side == sideWhite ? 0 : 1;
             case GameState::ongoing:
                 break;
             default:
@@ -93,13 +94,14 @@ double playGame(const std::string& fen, ToolRandom& random, const Settings& s,
         if (ply >= s.maxPlies) return 0.5;
         const Move move = searchNodes(s.nodes).move;
         if (move == 0) return 0.5;
-        const bool inCheck = squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1);
+        const bool inCheck = squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side],
+                                            mainBoard.pos.side ^ 1);
         if (!inCheck && !(move & (flagCapture | flagPromotion))) {
             char text[128];
             writeFen(text, sizeof text, 1);
             out.emplace_back(text);
         }
-        makeMove(move);
+        makeMove(mainBoard, move);
     }
 }
 

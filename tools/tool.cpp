@@ -14,6 +14,7 @@
 #include "board/tables.h"
 #include "eval/gameend.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
@@ -26,8 +27,8 @@ std::vector<Move> legalMoves() {
     std::vector<Move> legal;
     for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i) {
         const Move m = moveStack[i].move;
-        if (makeMove(m) == 0) legal.push_back(m);
-        unmakeMove();
+        if (makeMove(mainBoard, m) == 0) legal.push_back(m);
+        unmakeMove(mainBoard);
     }
     return legal;
 }
@@ -68,7 +69,7 @@ bool startGame(const std::string& fen, int randomPlies, ToolRandom& random) {
     for (int i = 0; i < randomPlies; ++i) {
         const std::vector<Move> legal = legalMoves();
         if (legal.empty()) return false;
-        makeMove(legal[random.next() % legal.size()]);
+        makeMove(mainBoard, legal[random.next() % legal.size()]);
     }
     return gameState() == GameState::ongoing;
 }
@@ -78,9 +79,9 @@ MoveScore searchNodes(double nodeLimit) {
     limits.post = 0;
     limits.nodes = nodeLimit;
     setSearchTimes(SearchStart::go);
-    trimHistory();
+    trimHistory(mainBoard);
     think();
-    return bestMove;
+    return searchState.bestMove;
 }
 
 int main(int argc, char** argv) {

@@ -20,7 +20,7 @@ int toolNnue(int argc, char** argv);
 // size report is not written.
 void initQuietTable();
 
-// The legal moves of pos in generation order. Generation fills the list of
+// The legal moves of the main board in generation order. Generation fills the list of
 // the current ply; making and taking back a move generates nothing, so the
 // list stays whole.
 std::vector<Move> legalMoves();

@@ -39,8 +39,8 @@
 #include <thread>
 #include <vector>
 
+#include "board/board.h"
 #include "board/fen.h"
-#include "board/position.h"
 #include "board/types.h"
 #include "strong/eval.h"
 #include "strong/params.h"
@@ -150,7 +150,7 @@ bool chosen(const std::string& name, const std::vector<std::string>& only) {
 
 namespace {
 
-// Traces pos into p and data.terms, repeated weights summed. False when the
+// Traces the main board into p and data.terms, repeated weights summed. False when the
 // trace overflowed.
 struct Tracer {
     std::unique_ptr<StrongEvalTrace> trace = std::make_unique<StrongEvalTrace>();
@@ -158,7 +158,7 @@ struct Tracer {
     std::vector<int> touched;
 
     bool run(TunePosition& p, TuneData& data) {
-        strongEvaluateTraced(*trace);
+        strongEvaluateTraced(mainBoard, *trace);
         p.phase = trace->phase;
         p.fixedMg = trace->fixedMg;
         p.first = static_cast<std::uint32_t>(data.terms.size());
@@ -232,8 +232,8 @@ double tuneEvalError(const TuneData& data, double k, std::size_t first, std::siz
     for (std::size_t i = first; i < last; ++i) {
         const TunePosition& p = data.positions[i];
         if (!readFen(p.fen.c_str())) continue;
-        const int score = strongEvaluate();
-        const double e = pos.side == sideWhite ? score : -score;
+        const int score = strongEvaluate(mainBoard);
+        const double e = mainBoard.pos.side == sideWhite ? score : -score;
         const double diff = tuneSigmoid(k, e) - p.result;
         error += diff * diff;
     }
@@ -246,8 +246,8 @@ double tuneFitK(const TuneData& data) {
     scores.reserve(data.positions.size());
     for (const TunePosition& p : data.positions) {
         readFen(p.fen.c_str());
-        const int score = strongEvaluate();
-        scores.push_back(pos.side == sideWhite ? score : -score);
+        const int score = strongEvaluate(mainBoard);
+        scores.push_back(mainBoard.pos.side == sideWhite ? score : -score);
     }
     auto error = [&](double k) {
         double sum = 0;

@@ -3,7 +3,7 @@
 // then the eight rays for the sliding pieces.
 #include "board/attack.h"
 
-#include "board/position.h"
+#include "board/tables.h"
 
 namespace {
 
@@ -26,33 +26,32 @@ inline int firstPiece(const BoardCell* c, int step) {
 
 }  // namespace
 
-int squareAttacked(Square square, int bySide) {
+int squareAttacked(const Board& board, Square square, int bySide) {
     // Every test reads cells at fixed offsets from the square; the playing
     // area's two-cell border keeps them inside the board.
-    const BoardCell* b = pos.board + square;
+    const BoardCell* b = board.pos.board + square;
     const bool white = bySide == sideWhite;
     const int pawn = white ? whitePawn : blackPawn;
     const int commoner = white ? whiteCommoner : blackCommoner;
     const int royal = white ? whiteRoyal : blackRoyal;
-    const int pawnLeft = white ? -13 : 13, pawnRight = white ? -11 : 11;
+    const int* pawnSteps = pawnCaptureSteps[bySide];
 
     // 1. Pawns, the royal piece (which attacks like a knight) and the
     // commoner, which attacks the first cell of every ray.
-    int near = (b[pawnLeft].type == pawn) | (b[pawnRight].type == pawn);
-    near |= (b[14].type == royal) | (b[10].type == royal) | (b[25].type == royal) |
-            (b[23].type == royal) | (b[-14].type == royal) | (b[-10].type == royal) |
-            (b[-25].type == royal) | (b[-23].type == royal);
-    near |= (b[1].type == commoner) | (b[-1].type == commoner) | (b[12].type == commoner) |
-            (b[-12].type == commoner) | (b[13].type == commoner) | (b[-13].type == commoner) |
-            (b[11].type == commoner) | (b[-11].type == commoner);
+    int near = (b[-pawnSteps[0]].type == pawn) | (b[-pawnSteps[1]].type == pawn);
+#pragma GCC unroll 8
+    for (int d : royalJumps) near |= b[d].type == royal;
+#pragma GCC unroll 8
+    for (int d : commonerSteps) near |= b[d].type == commoner;
     if (near) return 1;
 
     // 2. Rays: the first piece on an orthogonal ray attacks when it is a rook
     // or queen, on a diagonal ray when it is a bishop or queen.
     const int straight = straightSliders[bySide], diagonal = diagonalSliders[bySide];
-    int far = (straight >> firstPiece(b, 1)) | (straight >> firstPiece(b, -1)) |
-              (straight >> firstPiece(b, 12)) | (straight >> firstPiece(b, -12));
-    far |= (diagonal >> firstPiece(b, 13)) | (diagonal >> firstPiece(b, -13)) |
-           (diagonal >> firstPiece(b, 11)) | (diagonal >> firstPiece(b, -11));
+    int far = 0;
+#pragma GCC unroll 4
+    for (int d : straightRays) far |= straight >> firstPiece(b, d);
+#pragma GCC unroll 4
+    for (int d : diagonalRays) far |= diagonal >> firstPiece(b, d);
     return far & 1;
 }

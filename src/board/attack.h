@@ -1,7 +1,7 @@
 // board/attack.h: attack detection.
 #pragma once
 
-#include "board/types.h"
+#include "board/board.h"
 
-// 1 when a piece of bySide (1 white, 0 black) attacks square, else 0.
-int squareAttacked(Square square, int bySide);
+// 1 when a piece of bySide (1 white, 0 black) attacks square on b, else 0.
+int squareAttacked(const Board& b, Square square, int bySide);

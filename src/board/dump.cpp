@@ -4,11 +4,12 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "board/board.h"
 #include "board/movetext.h"
-#include "board/position.h"
 #include "board/tables.h"
 
 void printBoard() {
+    const Position& pos = mainBoard.pos;
     for (int rank = 7; rank >= 0; --rank) {
         std::printf("\n");
         for (int file = 0; file < 8; ++file) {

@@ -64,10 +64,10 @@ bool enPassantPlausible(const Position& p, Square sq) {
 }  // namespace
 
 bool readFen(const char* text) {
-    // Read into a scratch copy: a rejected text leaves pos as it was, and a
+    // Read into a scratch copy: a rejected text leaves the main board as it was, and a
     // missing side field keeps the side to move.
     static Position next;
-    next = pos;
+    next = mainBoard.pos;
     Position& p = next;
 
     // 1. Clear the board.
@@ -155,13 +155,14 @@ bool readFen(const char* text) {
     // 9.-10. Key from scratch; empty history and move stack.
     p.ply = 0;
     p.histTop = 0;
-    pos = p;
-    pos.hashkey = computeKey();
+    p.hashkey = computeKey(p);
+    mainBoard.pos = p;
     firstIndex[0] = 0;
     return true;
 }
 
 int writeFen(char* text, int size, int fullMove) {
+    const Position& pos = mainBoard.pos;
     char fen[128];
     int n = 0;
     for (int row = 0; row < 8; ++row) {

@@ -8,8 +8,6 @@
 #include "board/keys.h"
 #include "board/tables.h"
 
-UndoRecord history[historySize];
-
 namespace {
 
 constexpr BoardCell emptyCell{colourEmpty, pieceEmpty};
@@ -22,7 +20,7 @@ inline int promotedCode(Move move) {
                                       : whiteCommoner;
 }
 
-inline void movePiece(Square from, Square to) {
+inline void movePiece(Position& pos, Square from, Square to) {
     pos.board[to] = pos.board[from];
     pos.board[from] = emptyCell;
     pos.pieceList[pos.pieceIndex[from]] = to;
@@ -32,12 +30,13 @@ inline void movePiece(Square from, Square to) {
 
 }  // namespace
 
-int makeMove(Move move) {
+int makeMove(Board& b, Move move) {
+    Position& pos = b.pos;
     const Square from = moveFrom(move), to = moveTo(move);
     const int s = pos.side;
 
     // 1. Undo record.
-    UndoRecord& u = history[pos.histTop];
+    UndoRecord& u = b.history[pos.histTop];
     u.move = move;
     u.en_pas = pos.en_pas;
     u.hashkey = pos.hashkey;
@@ -94,7 +93,7 @@ int makeMove(Move move) {
     } else if (move & flagCastle) {
         if (const Castling* c = castlingTo(to)) {
             const int rook = s == sideWhite ? whiteRook : blackRook;
-            movePiece(c->rookFrom, c->rookTo);
+            movePiece(pos, c->rookFrom, c->rookTo);
             xorKey(key, pieceKeys[rook][c->rookFrom]);
             xorKey(key, pieceKeys[rook][c->rookTo]);
         }
@@ -109,7 +108,7 @@ int makeMove(Move move) {
     }
 
     // 11.-14. Legality, counters, side, state keys in.
-    const int result = squareAttacked(pos.kingSquare[s], 1 - s);
+    const int result = squareAttacked(b, pos.kingSquare[s], 1 - s);
     ++pos.ply;
     pos.side = 1 - s;
     ++pos.histTop;
@@ -117,16 +116,17 @@ int makeMove(Move move) {
     xorKey(key, castleKeys[pos.castleFlags]);
     xorKey(key, epKeys[pos.en_pas]);
     pos.hashkey = key;
-    assert(positionIsValid());
+    assert(positionIsValid(b));
     return result;
 }
 
-void unmakeMove() {
+void unmakeMove(Board& b) {
+    Position& pos = b.pos;
     // 1.-2. Counters and the saved state.
     --pos.ply;
     pos.side = 1 - pos.side;
     --pos.histTop;
-    const UndoRecord& u = history[pos.histTop];
+    const UndoRecord& u = b.history[pos.histTop];
     const int s = pos.side;
     const Move move = u.move;
     const Square from = moveFrom(move), to = moveTo(move);
@@ -159,7 +159,7 @@ void unmakeMove() {
         pos.material[s] -= materialScale[promotedCode(move)] - materialScale[whitePawn];
         pos.board[from].type = s == sideWhite ? whitePawn : blackPawn;
     } else if (move & flagCastle) {
-        if (const Castling* c = castlingTo(to)) movePiece(c->rookTo, c->rookFrom);
+        if (const Castling* c = castlingTo(to)) movePiece(pos, c->rookTo, c->rookFrom);
     } else if (move & flagEnPassant) {
         const Square victim = s == sideWhite ? to - 12 : to + 12;
         pos.board[victim] =
@@ -170,10 +170,11 @@ void unmakeMove() {
         pos.material[1 - s] += materialScale[whitePawn];
     }
     pos.pieceList[0] = 0;  // the scratch entry, so the record is restored bit for bit
-    assert(positionIsValid());
+    assert(positionIsValid(b));
 }
 
-int makeNullMove() {
+int makeNullMove(Board& b) {
+    Position& pos = b.pos;
     const int savedEnPas = pos.en_pas;
     xorKey(pos.hashkey, sideKeys[pos.side]);
     xorKey(pos.hashkey, epKeys[pos.en_pas]);
@@ -184,7 +185,8 @@ int makeNullMove() {
     return savedEnPas;
 }
 
-void unmakeNullMove(int savedEnPas) {
+void unmakeNullMove(Board& b, int savedEnPas) {
+    Position& pos = b.pos;
     xorKey(pos.hashkey, epKeys[0]);
     xorKey(pos.hashkey, sideKeys[pos.side]);
     pos.side ^= 1;
@@ -193,12 +195,13 @@ void unmakeNullMove(int savedEnPas) {
     xorKey(pos.hashkey, sideKeys[pos.side]);
 }
 
-void trimHistory() {
+void trimHistory(Board& b) {
+    Position& pos = b.pos;
     if (pos.histTop <= historySize - historyReserve) return;
     // Positions before the last capture or pawn move can never recur.
     int keep = pos.fifty < pos.histTop ? pos.fifty : pos.histTop;
     if (keep < 0) keep = 0;
     if (keep > historySize - 2 * historyReserve) keep = historySize - 2 * historyReserve;
-    std::memmove(history, history + (pos.histTop - keep), sizeof(UndoRecord) * keep);
+    std::memmove(b.history, b.history + (pos.histTop - keep), sizeof(UndoRecord) * keep);
     pos.histTop = keep;
 }

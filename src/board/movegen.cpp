@@ -129,129 +129,121 @@ static_assert(ordTable[1][whiteRoyal][squareOf(6, 0)] == 100);
 static_assert(ordTable[1][blackRoyal][squareOf(6, 7)] == 100);
 static_assert(ordTable[0][blackRoyal][squareOf(1, 7)] == 10);
 
-constexpr int commonerSteps[8] = {1, 12, 11, 13, -1, -12, -11, -13};
-constexpr int royalJumps[8] = {14, 10, 25, 23, -14, -10, -25, -23};
-constexpr int bishopRays[4] = {13, 11, -13, -11};
-constexpr int rookRays[4] = {12, -12, 1, -1};
-constexpr int queenRays[8] = {13, 11, -13, -11, 12, -12, 1, -1};
-
 constexpr Move promoQueen = flagPromotion | flagPromoQueen;
 constexpr Move promoRook = flagPromotion | flagPromoRook;
 constexpr Move promoBishop = flagPromotion | flagPromoBishop;
 constexpr Move promoCommoner = flagPromotion | flagPromoCommoner;
 
-// Generation state: where the next move goes, the table set of quiet moves,
-// and whether quiet moves are scored at all.
-MoveScore* out;
-const std::array<std::array<int, 144>, 14>* quietTables;
-bool scoreQuiets;
-
 // The single append-and-score operation.
-inline void scoreMove(Move move) {
+inline void scoreMove(Board& b, Move move) {
     Square from = moveFrom(move), to = moveTo(move);
     int score;
     if (move & flagPromotion) {
         score = 1000000;
     } else if (move & flagCapture) {
-        score = 10 * pieceValue[pos.board[to].type] - pieceValue[pos.board[from].type] + 1000000;
-    } else if (scoreQuiets) {
-        const auto& table = (*quietTables)[pos.board[from].type];
+        score =
+            10 * pieceValue[b.pos.board[to].type] - pieceValue[b.pos.board[from].type] + 1000000;
+    } else if (b.gen.scoreQuiets) {
+        const auto& table = (*b.gen.quietTables)[b.pos.board[from].type];
         score = historyScore[from][to] + table[to] - table[from];
     } else {
         score = 0;
     }
-    *out++ = MoveScore{move, score};
+    *b.gen.out++ = MoveScore{move, score};
 }
 
-inline void addStep(Square from, Square to, int enemyColour) {
-    int colour = pos.board[to].colour;
+inline void addStep(Board& b, Square from, Square to, int enemyColour) {
+    int colour = b.pos.board[to].colour;
     if (colour == colourEmpty)
-        scoreMove(makeMoveWord(from, to, flagQuiet));
+        scoreMove(b, makeMoveWord(from, to, flagQuiet));
     else if (colour == enemyColour)
-        scoreMove(makeMoveWord(from, to, flagCapture));
+        scoreMove(b, makeMoveWord(from, to, flagCapture));
 }
 
-inline void addSlide(Square from, int step, int enemyColour) {
+inline void addSlide(Board& b, Square from, int step, int enemyColour) {
     Square to = from + step;
-    while (pos.board[to].colour == colourEmpty) {
-        scoreMove(makeMoveWord(from, to, flagQuiet));
+    while (b.pos.board[to].colour == colourEmpty) {
+        scoreMove(b, makeMoveWord(from, to, flagQuiet));
         to += step;
     }
-    if (pos.board[to].colour == enemyColour) scoreMove(makeMoveWord(from, to, flagCapture));
+    if (b.pos.board[to].colour == enemyColour) scoreMove(b, makeMoveWord(from, to, flagCapture));
 }
 
 // A capture by the piece of code attacker on from of the piece in cell
 // victim, scored as scoreMove scores it, from the codes the caller has.
-inline void addCapture(Square from, const BoardCell* victim, int attacker) {
-    Square to = static_cast<Square>(victim - pos.board);
-    *out++ = MoveScore{makeMoveWord(from, to, flagCapture),
-                       10 * pieceValue[victim->type] - pieceValue[attacker] + 1000000};
+inline void addCapture(Board& b, Square from, const BoardCell* victim, int attacker) {
+    Square to = static_cast<Square>(victim - b.pos.board);
+    *b.gen.out++ = MoveScore{makeMoveWord(from, to, flagCapture),
+                             10 * pieceValue[victim->type] - pieceValue[attacker] + 1000000};
 }
 
-inline void addSlideCapture(Square from, int step, int enemyColour, int attacker) {
-    const BoardCell* c = pos.board + from + step;
+inline void addSlideCapture(Board& b, Square from, int step, int enemyColour, int attacker) {
+    const BoardCell* c = b.pos.board + from + step;
     while (c->colour == colourEmpty) c += step;
-    if (c->colour == enemyColour) addCapture(from, c, attacker);
+    if (c->colour == enemyColour) addCapture(b, from, c, attacker);
 }
 
-inline void addStepCapture(Square from, int step, int enemyColour, int attacker) {
-    const BoardCell* c = pos.board + from + step;
-    if (c->colour == enemyColour) addCapture(from, c, attacker);
+inline void addStepCapture(Board& b, Square from, int step, int enemyColour, int attacker) {
+    const BoardCell* c = b.pos.board + from + step;
+    if (c->colour == enemyColour) addCapture(b, from, c, attacker);
 }
 
-inline void addPromotions(Square from, Square to) {
-    scoreMove(makeMoveWord(from, to, promoQueen));
-    scoreMove(makeMoveWord(from, to, promoRook));
-    scoreMove(makeMoveWord(from, to, promoBishop));
-    scoreMove(makeMoveWord(from, to, promoCommoner));
+inline void addPromotions(Board& b, Square from, Square to) {
+    scoreMove(b, makeMoveWord(from, to, promoQueen));
+    scoreMove(b, makeMoveWord(from, to, promoRook));
+    scoreMove(b, makeMoveWord(from, to, promoBishop));
+    scoreMove(b, makeMoveWord(from, to, promoCommoner));
 }
 
 inline bool onLastRank(Square to) { return to > 105 || to < 38; }
 
-inline void addPawnMove(Square from, Square to, Move flags) {
+inline void addPawnMove(Board& b, Square from, Square to, Move flags) {
     if (onLastRank(to))
-        addPromotions(from, to);
+        addPromotions(b, from, to);
     else
-        scoreMove(makeMoveWord(from, to, flags));
+        scoreMove(b, makeMoveWord(from, to, flags));
 }
 
 // A pawn's two diagonal captures (and en passant onto either), shared by
 // both generators.
-inline void addPawnCaptures(Square s, int left, int right, int enemyColour) {
-    for (int to : {s + left, s + right}) {
-        if (pos.board[to].colour == enemyColour) addPawnMove(s, to, flagCapture);
-        if (to == pos.en_pas) scoreMove(makeMoveWord(s, to, flagCapture | flagEnPassant));
+template <bool White>
+inline void addPawnCaptures(Board& b, Square s, int enemyColour) {
+    constexpr const int* steps = pawnCaptureSteps[White ? sideWhite : sideBlack];
+    for (int to : {s + steps[0], s + steps[1]}) {
+        if (b.pos.board[to].colour == enemyColour) addPawnMove(b, s, to, flagCapture);
+        if (to == b.pos.en_pas) scoreMove(b, makeMoveWord(s, to, flagCapture | flagEnPassant));
     }
 }
 
-inline void addPawnSteps(Square s, int forward, bool onStartRank) {
+inline void addPawnSteps(Board& b, Square s, int forward, bool onStartRank) {
     Square to = s + forward;
-    if (pos.board[to].type != pieceEmpty) return;
+    if (b.pos.board[to].type != pieceEmpty) return;
     if (onLastRank(to))
-        addPromotions(s, to);
+        addPromotions(b, s, to);
     else
-        scoreMove(makeMoveWord(s, to, flagQuiet));
-    if (onStartRank && pos.board[to + forward].type == pieceEmpty)
-        scoreMove(makeMoveWord(s, to + forward, flagPawnStart));
+        scoreMove(b, makeMoveWord(s, to, flagQuiet));
+    if (onStartRank && b.pos.board[to + forward].type == pieceEmpty)
+        scoreMove(b, makeMoveWord(s, to + forward, flagPawnStart));
 }
 
 // The two castlings of a side (first = 0 white, 2 black), king side first.
-inline void addCastling(int first, int enemySide) {
+inline void addCastling(Board& b, int first, int enemySide) {
     const int rook = enemySide == sideBlack ? whiteRook : blackRook;
     for (int i = first; i < first + 2; ++i) {
         const Castling& c = castlings[i];
-        if (!(pos.castleFlags & c.right) || pos.board[c.rookFrom].type != rook) continue;
+        if (!(b.pos.castleFlags & c.right) || b.pos.board[c.rookFrom].type != rook) continue;
         bool clear = true;
         for (Square e : c.empty)
-            if (e && pos.board[e].type != pieceEmpty) clear = false;
+            if (e && b.pos.board[e].type != pieceEmpty) clear = false;
         if (!clear) continue;
-        if (squareAttacked(c.safe[0], enemySide) || squareAttacked(c.safe[1], enemySide) ||
-            squareAttacked(c.safe[2], enemySide))
+        if (squareAttacked(b, c.safe[0], enemySide) || squareAttacked(b, c.safe[1], enemySide) ||
+            squareAttacked(b, c.safe[2], enemySide))
             continue;
-        scoreMove(makeMoveWord(c.royalFrom, c.royalTo, flagCastle));
+        scoreMove(b, makeMoveWord(c.royalFrom, c.royalTo, flagCastle));
     }
 }
 
+// The main board's list of its ply in the move stack.
 inline MoveScore* startList() {
     int p = listPly();
     firstIndex[p + 1] = firstIndex[p];
@@ -268,47 +260,45 @@ inline void endList(MoveScore* end) {
 // pieces of the side: the enemy's codes, and the border code of a captured
 // entry (square 0), fall through the switch.
 template <bool White>
-void addMoves() {
+void addMoves(Board& b) {
     constexpr int enemyColour = White ? colourBlack : colourWhite;
-    for (int i = 1; i <= pos.pieceCount; ++i) {
-        Square s = pos.pieceList[i];
-        switch (pos.board[s].type) {
+    for (int i = 1; i <= b.pos.pieceCount; ++i) {
+        Square s = b.pos.pieceList[i];
+        switch (b.pos.board[s].type) {
             case White ? whitePawn:
             blackPawn:
-                if (White) {
-                    addPawnCaptures(s, 13, 11, enemyColour);
-                    addPawnSteps(s, 12, s < 50);
-                } else {
-                    addPawnCaptures(s, -13, -11, enemyColour);
-                    addPawnSteps(s, -12, s > 93);
-                }
+                addPawnCaptures<White>(b, s, enemyColour);
+                if (White)
+                    addPawnSteps(b, s, 12, s < 50);
+                else
+                    addPawnSteps(b, s, -12, s > 93);
                 break;
             case White ? whiteCommoner:
             blackCommoner:
 #pragma GCC unroll 8
-                for (int d : commonerSteps) addStep(s, s + d, enemyColour);
+                for (int d : commonerSteps) addStep(b, s, s + d, enemyColour);
                 break;
             case White ? whiteBishop:
             blackBishop:
 #pragma GCC unroll 8
-                for (int d : bishopRays) addSlide(s, d, enemyColour);
+                for (int d : diagonalRays) addSlide(b, s, d, enemyColour);
                 break;
             case White ? whiteRook:
             blackRook:
 #pragma GCC unroll 8
-                for (int d : rookRays) addSlide(s, d, enemyColour);
+                for (int d : straightRays) addSlide(b, s, d, enemyColour);
                 break;
             case White ? whiteQueen:
             blackQueen:
 #pragma GCC unroll 8
-                for (int d : queenRays) addSlide(s, d, enemyColour);
+                for (int d : queenRays) addSlide(b, s, d, enemyColour);
                 break;
             case White ? whiteRoyal:
             blackRoyal:
 #pragma GCC unroll 8
-                for (int d : royalJumps) addStep(s, s + d, enemyColour);
-                if (White && s == castlings[0].royalFrom) addCastling(0, sideBlack);
-                if (!White && s == castlings[2].royalFrom) addCastling(2, sideWhite);
+                for (int d : royalJumps) addStep(b, s, s + d, enemyColour);
+                if (White && s == castlings[0].royalFrom) addCastling(b, 0, sideBlack);
+                if (!White && s == castlings[2].royalFrom) addCastling(b, 2, sideWhite);
                 break;
             default:
                 break;
@@ -318,47 +308,44 @@ void addMoves() {
 
 // Captures, and with QuietPromotions also the promotions by a step.
 template <bool White, bool QuietPromotions>
-void addCaptures() {
+void addCaptures(Board& b) {
     constexpr int enemyColour = White ? colourBlack : colourWhite;
     constexpr int commoner = White ? whiteCommoner : blackCommoner;
     constexpr int bishop = White ? whiteBishop : blackBishop;
     constexpr int rook = White ? whiteRook : blackRook;
     constexpr int queen = White ? whiteQueen : blackQueen;
     constexpr int royal = White ? whiteRoyal : blackRoyal;
-    for (int i = 1; i <= pos.pieceCount; ++i) {
-        Square s = pos.pieceList[i];
-        switch (pos.board[s].type) {
+    for (int i = 1; i <= b.pos.pieceCount; ++i) {
+        Square s = b.pos.pieceList[i];
+        switch (b.pos.board[s].type) {
             case White ? whitePawn:
             blackPawn:
-                if (White)
-                    addPawnCaptures(s, 13, 11, enemyColour);
-                else
-                    addPawnCaptures(s, -13, -11, enemyColour);
+                addPawnCaptures<White>(b, s, enemyColour);
                 if (QuietPromotions) {
                     const Square ahead = White ? s + 12 : s - 12;
-                    if (onLastRank(ahead) && pos.board[ahead].type == pieceEmpty)
-                        addPromotions(s, ahead);
+                    if (onLastRank(ahead) && b.pos.board[ahead].type == pieceEmpty)
+                        addPromotions(b, s, ahead);
                 }
                 break;
             case commoner:
 #pragma GCC unroll 8
-                for (int d : commonerSteps) addStepCapture(s, d, enemyColour, commoner);
+                for (int d : commonerSteps) addStepCapture(b, s, d, enemyColour, commoner);
                 break;
             case bishop:
 #pragma GCC unroll 8
-                for (int d : bishopRays) addSlideCapture(s, d, enemyColour, bishop);
+                for (int d : diagonalRays) addSlideCapture(b, s, d, enemyColour, bishop);
                 break;
             case rook:
 #pragma GCC unroll 8
-                for (int d : rookRays) addSlideCapture(s, d, enemyColour, rook);
+                for (int d : straightRays) addSlideCapture(b, s, d, enemyColour, rook);
                 break;
             case queen:
 #pragma GCC unroll 8
-                for (int d : queenRays) addSlideCapture(s, d, enemyColour, queen);
+                for (int d : queenRays) addSlideCapture(b, s, d, enemyColour, queen);
                 break;
             case royal:
 #pragma GCC unroll 8
-                for (int d : royalJumps) addStepCapture(s, d, enemyColour, royal);
+                for (int d : royalJumps) addStepCapture(b, s, d, enemyColour, royal);
                 break;
             default:
                 break;
@@ -370,39 +357,37 @@ void addCaptures() {
 
 void generateMoves() {
     MoveScore* begin = startList();
-    endList(begin + generateMovesTo(begin, true));
+    endList(begin + generateMovesTo(mainBoard, begin, true));
 }
 
 void generateCaptures() {
     MoveScore* begin = startList();
-    endList(begin + generateCapturesTo(begin));
+    endList(begin + generateCapturesTo(mainBoard, begin));
 }
 
-int generateMovesTo(MoveScore* list, bool scored) {
-    quietTables = &ordTable[pos.majors < 5 ? 0 : 1];
-    scoreQuiets = scored;
-    out = list;
-    if (pos.side == sideWhite)
-        addMoves<true>();
+int generateMovesTo(Board& b, MoveScore* list, bool scored) {
+    b.gen = GenCursor{list, &ordTable[b.pos.majors < 5 ? 0 : 1], scored};
+    if (b.pos.side == sideWhite)
+        addMoves<true>(b);
     else
-        addMoves<false>();
-    return static_cast<int>(out - list);
+        addMoves<false>(b);
+    return static_cast<int>(b.gen.out - list);
 }
 
-int generateCapturesTo(MoveScore* list) {
-    out = list;
-    if (pos.side == sideWhite)
-        addCaptures<true, false>();
+int generateCapturesTo(Board& b, MoveScore* list) {
+    b.gen.out = list;
+    if (b.pos.side == sideWhite)
+        addCaptures<true, false>(b);
     else
-        addCaptures<false, false>();
-    return static_cast<int>(out - list);
+        addCaptures<false, false>(b);
+    return static_cast<int>(b.gen.out - list);
 }
 
-int generateNoisyTo(MoveScore* list) {
-    out = list;
-    if (pos.side == sideWhite)
-        addCaptures<true, true>();
+int generateNoisyTo(Board& b, MoveScore* list) {
+    b.gen.out = list;
+    if (b.pos.side == sideWhite)
+        addCaptures<true, true>(b);
     else
-        addCaptures<false, true>();
-    return static_cast<int>(out - list);
+        addCaptures<false, true>(b);
+    return static_cast<int>(b.gen.out - list);
 }

@@ -1,7 +1,7 @@
 // board/movegen.h: pseudo-legal move and capture generation into the move stack.
 #pragma once
 
-#include "board/position.h"
+#include "board/board.h"
 
 // Plies a search may reach (per-ply tables of the search have this size).
 constexpr int maxPly = 48;
@@ -22,23 +22,25 @@ extern int firstIndex[lastListPly + 2];
 // scores of quiet moves, cleared and raised by the search.
 extern int historyScore[144][144];
 
-// The list slot used for generation at the current ply.
+// The list slot of the main board's ply.
 inline int listPly() {
-    int p = pos.ply;
+    int p = mainBoard.pos.ply;
     return p < 0 ? 0 : (p > lastListPly ? lastListPly : p);
 }
 
-// All pseudo-legal moves of the side to move, scored, as the list of listPly().
+// All pseudo-legal moves of the main board's side to move, scored, as the
+// list of listPly().
 void generateMoves();
 // Only the captures (and capturing promotions), same order and scores.
 void generateCaptures();
 
-// The same moves as generateMoves / generateCaptures (same order and scores;
-// quiet moves score 0 unless scored), written to list instead of the move
-// stack, which they leave alone. list has room for maxMovesPerList entries;
-// returns the number written.
-int generateMovesTo(MoveScore* list, bool scored);
-int generateCapturesTo(MoveScore* list);
+// The moves of b as generateMoves / generateCaptures would list them (same
+// order and scores; quiet moves score 0 unless scored), written to list
+// instead of the move stack, which they leave alone. list has room for
+// maxMovesPerList entries; returns the number written. They change only
+// b's generator cursor.
+int generateMovesTo(Board& b, MoveScore* list, bool scored);
+int generateCapturesTo(Board& b, MoveScore* list);
 // The captures, then each promotion by a step right after its pawn's captures:
 // the moves that change the material (a quiescence search's moves).
-int generateNoisyTo(MoveScore* list);
+int generateNoisyTo(Board& b, MoveScore* list);

@@ -8,15 +8,15 @@ namespace {
 
 std::uint64_t count(int depth, PerftReport report) {
     generateMoves();
-    const int p = pos.ply;
+    const int p = mainBoard.pos.ply;
     std::uint64_t leaves = 0;
     for (int i = firstIndex[p]; i < firstIndex[p + 1]; ++i) {
-        if (!makeMove(moveStack[i].move)) {
+        if (!makeMove(mainBoard, moveStack[i].move)) {
             const std::uint64_t below = depth == 1 ? 1 : count(depth - 1, nullptr);
             if (report) report(moveStack[i].move, below);
             leaves += below;
         }
-        unmakeMove();
+        unmakeMove(mainBoard);
     }
     return leaves;
 }
@@ -27,9 +27,9 @@ std::uint64_t perft(int depth, PerftReport report) {
     if (depth <= 0) return 1;
     if (depth > maxPly - 1) depth = maxPly - 1;
     // The tree is walked from list slot 0, whatever the game's ply.
-    const int gamePly = pos.ply;
-    pos.ply = 0;
+    const int gamePly = mainBoard.pos.ply;
+    mainBoard.pos.ply = 0;
     const std::uint64_t leaves = count(depth, report);
-    pos.ply = gamePly;
+    mainBoard.pos.ply = gamePly;
     return leaves;
 }

@@ -1,4 +1,5 @@
-// board/position.h: the one game position.
+// board/position.h: a game position (the board record, board/board.h, holds
+// one with its undo stack).
 #pragma once
 
 #include "board/types.h"
@@ -23,13 +24,5 @@ struct Position {
     int histTop;        // undo records in use
 };
 
-// The game position. Written only by readFen, makeMove, unmakeMove and the
-// search's null move.
-extern Position pos;
-
-// The key of pos computed from scratch (FEN reading, and checks).
-HashKey computeKey();
-
-// Consistency of pos: cells, piece list and index, royal squares, and the
-// key recomputed from scratch. For asserts and tests.
-bool positionIsValid();
+// The key of p computed from scratch (FEN reading, and checks).
+HashKey computeKey(const Position& p);

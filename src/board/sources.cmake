@@ -1,6 +1,7 @@
 set(BOARD_SOURCES
   src/board/tables.cpp
   src/board/position.cpp
+  src/board/board.cpp
   src/board/keys.cpp
   src/board/fen.cpp
   src/board/movetext.cpp

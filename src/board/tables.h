@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "board/types.h"
 
@@ -43,6 +44,31 @@ constexpr std::array<int, 144> fileOf = detail::buildFileOf();
 constexpr std::array<int, 144> flipSquare = detail::buildFlip();
 // n-th square of a FEN board field: a8..h8, a7..h7, ..., a1..h1.
 constexpr std::array<int, 64> fenSquare = detail::buildFenSquare();
+// 0..63 (rank * 8 + file, a1 = 0) of a playing square; 0 on the border.
+constexpr std::array<int, 144> square64 = [] {
+    std::array<int, 144> t{};
+    for (int s = 0; s < 144; ++s) t[s] = rankOf[s] >= 0 ? rankOf[s] * 8 + fileOf[s] : 0;
+    return t;
+}();
+// Its bit in a 64-square map (bit square64); 0 on the border.
+constexpr std::array<std::uint64_t, 144> squareBit = [] {
+    std::array<std::uint64_t, 144> t{};
+    for (int s = 0; s < 144; ++s)
+        if (rankOf[s] >= 0) t[s] = std::uint64_t{1} << square64[s];
+    return t;
+}();
+
+// Mailbox offsets of the pieces' moves, the one set every part reads. The
+// generator walks them in this order, which the classic search's node
+// counts depend on.
+constexpr int commonerSteps[8] = {1, 12, 11, 13, -1, -12, -11, -13};  // a chess king's
+constexpr int royalJumps[8] = {14, 10, 25, 23, -14, -10, -25, -23};   // a knight's
+constexpr int diagonalRays[4] = {13, 11, -13, -11};                   // bishop
+constexpr int straightRays[4] = {12, -12, 1, -1};                     // rook
+constexpr int queenRays[8] = {13, 11, -13, -11, 12, -12, 1, -1};      // diagonal, then straight
+// A pawn's two capturing steps, by side to move (1 white, 0 black).
+constexpr int pawnCaptureSteps[2][2] = {{-13, -11}, {13, 11}};
+
 // Capture-ordering values by piece code.
 constexpr std::array<int, 16> pieceValue = {0,   100, 100, 300,   300,   300, 300, 500,
                                             500, 900, 900, 10000, 10000, 0,   0,   0};
@@ -122,3 +148,4 @@ static_assert(squareOf(0, 0) == 26 && squareOf(7, 7) == 117);
 static_assert(rankOf[25] == -1 && fileOf[34] == -1);
 static_assert(flipSquare[26] == 110 && flipSquare[42] == 102);
 static_assert(fenSquare[0] == 110 && fenSquare[63] == 33);
+static_assert(square64[squareOf(0, 0)] == 0 && square64[squareOf(7, 7)] == 63 && square64[0] == 0);

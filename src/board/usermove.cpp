@@ -86,9 +86,9 @@ int parseUserMove(const char* text, int& promoted) {
     if (!generateFor(text, squares)) return -1;
     const int found = matchGenerated(text, squares, promoted);
     if (found < 0) return -1;
-    trimHistory();
-    if (makeMove(moveStack[found].move)) {
-        unmakeMove();
+    trimHistory(mainBoard);
+    if (makeMove(mainBoard, moveStack[found].move)) {
+        unmakeMove(mainBoard);
         std::printf("\nillegal move!\n");
         promoted = 0;
         return -1;
@@ -104,10 +104,10 @@ UserMove checkUserMove(const char* text, Move& move) {
     const int found = matchGenerated(text, squaresOf(text), promoted);
     if (found < 0) return UserMove::noSuchMove;
     const Move m = moveStack[found].move;
-    const int side = pos.side;
-    const bool wasInCheck = squareAttacked(pos.kingSquare[side], side ^ 1);
-    const int attacked = makeMove(m);
-    unmakeMove();
+    const int side = mainBoard.pos.side;
+    const bool wasInCheck = squareAttacked(mainBoard, mainBoard.pos.kingSquare[side], side ^ 1);
+    const int attacked = makeMove(mainBoard, m);
+    unmakeMove(mainBoard);
     if (attacked) return wasInCheck ? UserMove::staysInCheck : UserMove::intoCheck;
     move = m;
     return UserMove::legal;

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "board/position.h"
+#include "board/board.h"
 #include "board/tables.h"
 
 int kingSafetyWeight = defaultKingSafetyWeight;
@@ -98,9 +98,9 @@ void scanPieces() {
     // colour is kept.
     std::uint64_t countsLow = 0, countsHigh = 0, wFiles = 0, bFiles = 0;
     int wBishopSq = 0, bBishopSq = 0;
-    for (int i = 1; i <= pos.pieceCount; ++i) {
-        Square s = pos.pieceList[i];
-        int code = pos.board[s].type;
+    for (int i = 1; i <= mainBoard.pos.pieceCount; ++i) {
+        Square s = mainBoard.pos.pieceList[i];
+        int code = mainBoard.pos.board[s].type;
         const ScanEntry& add = scanEntry[code];
         countsLow += add.countLow;
         countsHigh += add.countHigh;
@@ -167,5 +167,5 @@ int evaluate() {
     // 3. Blend White's lead by phase, and view it from the side to move.
     int score = taperedScore(evalState.mgWhite - evalState.mgBlack,
                              evalState.egWhite - evalState.egBlack, evalPhase());
-    return pos.side == sideWhite ? score : -score;
+    return mainBoard.pos.side == sideWhite ? score : -score;
 }

@@ -44,14 +44,14 @@ struct EvalState {
 };
 extern EvalState evalState;
 
-// Score of pos in centipawns from the side to move's view. Writes only
+// Score of the main board in centipawns from the side to move's view. Writes only
 // evalState; allocates nothing. Runs at every quiescence node.
 int evaluate();
 // 1 when the material on the board can still win (read after evaluate()).
 int materialCanWin();
 
 // The steps of evaluate(), callable on their own by tests and tools.
-// Resets evalState and fills its counts from pos's piece list.
+// Resets evalState and fills its counts from the main board's piece list.
 void scanPieces();
 // Adds every term into the four sums of evalState (all 0 for a pawnless
 // position that cannot be won). Needs the counts of scanPieces().

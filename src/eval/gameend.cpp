@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "board/attack.h"
+#include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "board/position.h"
 #include "eval/eval.h"
 
 namespace {
@@ -29,13 +29,13 @@ int insufficientMaterial() {
 
 int checkGameEnd() {
     // 1. Fifty moves: more than 100 plies without a capture or pawn move.
-    if (pos.fifty > 100) printResult("\n1/2-1/2 {fifty move rule}");
+    if (mainBoard.pos.fifty > 100) printResult("\n1/2-1/2 {fifty move rule}");
 
     // 2. Third occurrence of the position since the last FEN reading.
-    if (pos.histTop > 0) {
+    if (mainBoard.pos.histTop > 0) {
         int seen = 0;
-        for (int i = 0; i < pos.histTop; ++i)
-            if (history[i].hashkey == pos.hashkey) ++seen;
+        for (int i = 0; i < mainBoard.pos.histTop; ++i)
+            if (mainBoard.history[i].hashkey == mainBoard.pos.hashkey) ++seen;
         if (seen >= 2) printResult("\n1/2-1/2 {3-fold repetition}");
     }
 
@@ -45,14 +45,16 @@ int checkGameEnd() {
     int p = listPly();
     int legal = 0;
     for (int i = firstIndex[p]; i < firstIndex[p + 1] && legal == 0; ++i) {
-        if (makeMove(moveStack[i].move) == 0) ++legal;
-        unmakeMove();
+        if (makeMove(mainBoard, moveStack[i].move) == 0) ++legal;
+        unmakeMove(mainBoard);
     }
     if (legal != 0) return 0;
 
     // 4. Mate or stalemate.
-    if (squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1)) {
-        printResult(pos.side == sideWhite ? "\n0-1 {black mates}" : "\n1-0 {white mates}");
+    if (squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side],
+                       mainBoard.pos.side ^ 1)) {
+        printResult(mainBoard.pos.side == sideWhite ? "\n0-1 {black mates}"
+                                                    : "\n1-0 {white mates}");
     } else {
         printResult("\n1/2-1/2 {stalemate}");
     }
@@ -64,15 +66,18 @@ GameState gameState() {
     const int p = listPly();
     bool anyLegal = false;
     for (int i = firstIndex[p]; i < firstIndex[p + 1] && !anyLegal; ++i) {
-        anyLegal = makeMove(moveStack[i].move) == 0;
-        unmakeMove();
+        anyLegal = makeMove(mainBoard, moveStack[i].move) == 0;
+        unmakeMove(mainBoard);
     }
     if (!anyLegal)
-        return squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1) ? GameState::mate
-                                                                      : GameState::stalemate;
-    if (pos.fifty >= 100) return GameState::fifty;
+        return squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side],
+                              mainBoard.pos.side ^ 1)
+                   ? GameState::mate
+                   : GameState::stalemate;
+    if (mainBoard.pos.fifty >= 100) return GameState::fifty;
     int seen = 0;
-    for (int i = 0; i < pos.histTop; ++i) seen += history[i].hashkey == pos.hashkey;
+    for (int i = 0; i < mainBoard.pos.histTop; ++i)
+        seen += mainBoard.history[i].hashkey == mainBoard.pos.hashkey;
     if (seen >= 2) return GameState::repetition;
     if (insufficientMaterial()) return GameState::insufficient;
     return GameState::ongoing;

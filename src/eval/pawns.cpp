@@ -4,7 +4,7 @@
 
 void evalPawn(Square s) {
     evalterms::EvalSums sum{};
-    if (pos.board[s].type == whitePawn)
+    if (mainBoard.pos.board[s].type == whitePawn)
         evalterms::scorePawn<true>(s, sum);
     else
         evalterms::scorePawn<false>(s, sum);

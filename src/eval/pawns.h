@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "board/position.h"
+#include "board/board.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "eval/evaltables.h"
@@ -140,7 +140,7 @@ template <bool White>
         int pm = White ? evaltables::passedMgWhite[r] : evaltables::passedMgBlack[r];
         int pe = White ? evaltables::passedEgWhite[r] : evaltables::passedEgBlack[r];
         int mv = pm, ev = pe;
-        const BoardCell* c = pos.board + s;
+        const BoardCell* c = mainBoard.pos.board + s;
         if (c[up].type != pieceEmpty) {
             mv = pm / 2;
             ev = pe / 2;
@@ -149,8 +149,8 @@ template <bool White>
         if (c[1].type == own || c[1 - up].type == own) mv += pm / 4 + pe / 2;
         if (c[-1].type == own || c[-1 - up].type == own) mv += pm / 4 + pe / 2;
 
-        Square ownK = pos.kingSquare[White ? sideWhite : sideBlack];
-        Square enemyK = pos.kingSquare[White ? sideBlack : sideWhite];
+        Square ownK = mainBoard.pos.kingSquare[White ? sideWhite : sideBlack];
+        Square enemyK = mainBoard.pos.kingSquare[White ? sideBlack : sideWhite];
         int dOwn = distance[ownK][s], dEnemy = distance[enemyK][s];
         mv += kingDistMgQuarter[dOwn] - kingDistMgQuarter[dEnemy];
         ev += kingDistEgQuarter[dOwn] - kingDistEgQuarter[dEnemy];

@@ -1,6 +1,6 @@
 // pieces.cpp: material and square terms of the pieces, the royal piece's
 // shelter, the whole-board terms and the pawnless draw rule.
-#include "board/position.h"
+#include "board/board.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "eval/evaltables.h"
@@ -19,8 +19,6 @@ constexpr int queenValue = materialScale[whiteQueen];
 constexpr int trappedRookPenalty = 70;
 constexpr int blockedCentrePenalty = 40;
 constexpr int bishopPairBonus = 50;
-
-constexpr int knightJumps[8] = {10, 14, 23, 25, -10, -14, -23, -25};
 
 // Rooks shut in by their own royal piece on the home rank: bit 0 White's
 // king side (rook on g1 or h1, royal piece on f1 or g1), bit 1 White's queen
@@ -45,17 +43,23 @@ static_assert(trappingRoyalSquare[squareOf(6, 7)] == 4 && trappingRoyalSquare[sq
 // Empty cells from s along step up to the first piece or the border.
 [[gnu::always_inline]] inline int rayLength(Square s, int step) {
     int n = 0;
-    for (const BoardCell* c = pos.board + s + step; c->type == pieceEmpty; c += step) ++n;
+    for (const BoardCell* c = mainBoard.pos.board + s + step; c->type == pieceEmpty; c += step) ++n;
     return n;
 }
 
-// The four rays of each kind, spelled out so that every step is a constant.
+// The four rays of each kind, unrolled so that every step is a constant.
 inline int diagonalMobility(Square s) {
-    return rayLength(s, 11) + rayLength(s, 13) + rayLength(s, -11) + rayLength(s, -13);
+    int n = 0;
+#pragma GCC unroll 4
+    for (int d : diagonalRays) n += rayLength(s, d);
+    return n;
 }
 
 inline int straightMobility(Square s) {
-    return rayLength(s, 1) + rayLength(s, -1) + rayLength(s, 12) + rayLength(s, -12);
+    int n = 0;
+#pragma GCC unroll 4
+    for (int d : straightRays) n += rayLength(s, d);
+    return n;
 }
 
 // The terms below are written once for both colours: White = true scores a
@@ -88,11 +92,11 @@ const int* enemyPawnsOnFile() {
 }
 template <bool White>
 Square ownRoyal() {
-    return pos.kingSquare[White ? sideWhite : sideBlack];
+    return mainBoard.pos.kingSquare[White ? sideWhite : sideBlack];
 }
 template <bool White>
 Square enemyRoyal() {
-    return pos.kingSquare[White ? sideBlack : sideWhite];
+    return mainBoard.pos.kingSquare[White ? sideBlack : sideWhite];
 }
 
 // A rook or queen on the seventh rank: enemy pawns there, or the enemy
@@ -109,9 +113,9 @@ inline void scoreCommoner(Square s, EvalSums& sum) {
     int bonus = commonerOutpostOf[White][s];
     int outpost = bonus != 0 ? outpostAdjust(s, bonus) : 0;
     // Mobility is counted on the knight-jump squares.
-    const BoardCell* c = pos.board + s;
+    const BoardCell* c = mainBoard.pos.board + s;
     int mobility = 0;
-    for (int jump : knightJumps) mobility += c[jump].type == pieceEmpty;
+    for (int jump : royalJumps) mobility += c[jump].type == pieceEmpty;
     mg<White>(sum) += commonerValue + commonerMgOf[White][s] + outpost + mobility;
     eg<White>(sum) += commonerValue + commonerEgOf[White][s];
 }
@@ -170,7 +174,7 @@ inline void scoreRoyal(Square s, EvalSums& sum) {
     const int* own = ownPawnsOnFile<White>();
     int kf = fileOf[s], kr = rankOf[s];
     int n;
-    if ((pos.castleFlags & (White ? castleWhite : castleBlack)) != 0) {
+    if ((mainBoard.pos.castleFlags & (White ? castleWhite : castleBlack)) != 0) {
         // While castling is possible the piece is judged by its file alone.
         n = -25;
         if (own[kf + 1] == 0) n -= 10;
@@ -198,7 +202,7 @@ inline void scoreBoard(EvalSums& sum) {
     const int commoner = White ? whiteCommoner : blackCommoner;
     const int bishop = White ? whiteBishop : blackBishop;
     auto holds = [](int file, int rank, int code) {
-        return pos.board[squareOf(file, rank)].type == code;
+        return mainBoard.pos.board[squareOf(file, rank)].type == code;
     };
 
     int undeveloped = holds(2, homeRank<White>, bishop) + holds(1, homeRank<White>, commoner) +
@@ -235,7 +239,7 @@ inline void scoreBoard(EvalSums& sum) {
 int outpostAdjust(Square s, int bonus) {
     const EvalState& e = evalState;
     int f = fileOf[s] + 1, r = rankOf[s];
-    if (pos.board[s].colour == colourWhite) {
+    if (mainBoard.pos.board[s].colour == colourWhite) {
         // 1. An enemy pawn still above the square on a neighbour file.
         if (r < e.bPawnRank[f - 1] || r < e.bPawnRank[f + 1]) return bonus;
         // 2. and 3. No enemy piece that can come to challenge it.
@@ -261,9 +265,9 @@ void evalPieces() {
     // 2. Every piece, in piece-list order; a captured entry (square 0) reads
     // the border code and adds nothing.
     EvalSums sum{};
-    for (int i = 1; i <= pos.pieceCount; ++i) {
-        Square s = pos.pieceList[i];
-        switch (pos.board[s].type) {
+    for (int i = 1; i <= mainBoard.pos.pieceCount; ++i) {
+        Square s = mainBoard.pos.pieceList[i];
+        switch (mainBoard.pos.board[s].type) {
             case whitePawn:
                 evalterms::scorePawn<true>(s, sum);
                 break;

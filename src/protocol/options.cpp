@@ -10,6 +10,7 @@
 #include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "search/style.h"
 #include "search/tt.h"
 

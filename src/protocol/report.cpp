@@ -9,6 +9,8 @@
 #include "protocol/session.h"
 #include "search/frontend.h"
 #include "search/limits.h"
+#include "search/state.h"
+#include "search/style.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ int xboardScore(const RootLine& line) {
 
 void reportIteration(const IterationReport& report) {
     if (report.lineCount > 0 && report.lines[0].length > 0) {
-        lastRoot = pos.hashkey;
+        lastRoot = mainBoard.pos.hashkey;
         lastLine[0] = report.lines[0].pv[0];
         lastLine[1] = report.lines[0].length > 1 ? report.lines[0].pv[1] : 0;
     }
@@ -89,16 +91,17 @@ void reportIteration(const IterationReport& report) {
 void reportRootMove() {
     // GUIs show the move being searched once a search takes a while.
     if (!uciMode || elapsedMs() < 1000) return;
-    std::printf("info currmove %s currmovenumber %d\n", moveToText(progress.rootMove),
-                progress.rootMoveNumber);
+    std::printf("info currmove %s currmovenumber %d\n", moveToText(searchState.status.rootMove),
+                searchState.status.rootMoveNumber);
 }
 
 Move predictedMove() {
     if (lastLine[0] == 0) return 0;
-    if (pos.hashkey == lastRoot) return lastLine[0];
+    if (mainBoard.pos.hashkey == lastRoot) return lastLine[0];
     // After the line's first move: its second.
-    if (pos.histTop > 0 && history[pos.histTop - 1].hashkey == lastRoot &&
-        history[pos.histTop - 1].move == lastLine[0])
+    if (mainBoard.pos.histTop > 0 &&
+        mainBoard.history[mainBoard.pos.histTop - 1].hashkey == lastRoot &&
+        mainBoard.history[mainBoard.pos.histTop - 1].move == lastLine[0])
         return lastLine[1];
     return 0;
 }
@@ -106,10 +109,11 @@ Move predictedMove() {
 void printStatus() {
     // stat01: centiseconds, nodes, depth, moves left at this depth, moves,
     // the move being searched.
-    std::printf("stat01: %d %lld %d %d %d", static_cast<int>(elapsedMs() / 10), searchedNodes(),
-                iterDepth, progress.rootMoveCount - progress.rootMoveNumber,
-                progress.rootMoveCount);
-    if (progress.rootMove) std::printf(" %s", moveToText(progress.rootMove));
+    std::printf("stat01: %d %lld %d %d %d", static_cast<int>(elapsedMs() / 10),
+                currentStyle().searchedNodes(), searchState.status.depth,
+                searchState.status.rootMoveCount - searchState.status.rootMoveNumber,
+                searchState.status.rootMoveCount);
+    if (searchState.status.rootMove) std::printf(" %s", moveToText(searchState.status.rootMove));
     std::printf("\n");
     std::fflush(stdout);
 }

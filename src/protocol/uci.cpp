@@ -14,6 +14,7 @@
 #include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "search/think.h"
 #include "search/tt.h"
 
@@ -218,19 +219,19 @@ void uciGo(const char* text) {
 
 void uciAnnounce() {
     // The reply the line expects, for a GUI that ponders.
-    if (bestMove.move && ponderMove) {
+    if (searchState.bestMove.move && searchState.ponderMove) {
         char best[8];
-        std::snprintf(best, sizeof best, "%s", moveToText(bestMove.move));
-        std::printf("\nbestmove %s ponder %s\n", best, moveToText(ponderMove));
+        std::snprintf(best, sizeof best, "%s", moveToText(searchState.bestMove.move));
+        std::printf("\nbestmove %s ponder %s\n", best, moveToText(searchState.ponderMove));
     } else
-        std::printf("\nbestmove %s\n", moveToText(bestMove.move));
+        std::printf("\nbestmove %s\n", moveToText(searchState.bestMove.move));
     limits.interrupted = 0;
     std::fflush(stdout);
 }
 
 int uciPoll() {
     if (ufoWaiting) {
-        stopped = 1;
+        searchState.stop = true;
         return 1;
     }
     int reacted = 0;
@@ -248,7 +249,7 @@ int uciPoll() {
         }
         if (length == lineTooLong) {
             // Too long to be a command of a search; the loop refuses it.
-            stopped = 1;
+            searchState.stop = true;
             ufoWaiting = 1;
             limits.infinite = 0;
             return 1;
@@ -271,7 +272,7 @@ int uciPoll() {
         }
         if (commandMatches(first, "stop", 4)) {
             skipLine();
-            stopped = 1;
+            searchState.stop = true;
             std::printf(" had an interrupt stop\n");
             limits.interrupted = 1;
             return 1;
@@ -286,7 +287,7 @@ int uciPoll() {
         std::printf(" had a ufo ");
         std::fwrite(text, 1, static_cast<std::size_t>(length), stdout);
         std::printf("\n");
-        stopped = 1;
+        searchState.stop = true;
         ufoWaiting = 1;
         limits.infinite = 0;
         return 1;

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/board.h"
 #include "board/dump.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
-#include "board/position.h"
 #include "board/usermove.h"
 #include "eval/eval.h"
 #include "eval/gameend.h"
@@ -21,6 +21,7 @@
 #include "protocol/text.h"
 #include "search/book.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "search/think.h"
 #include "search/tt.h"
 
@@ -166,7 +167,7 @@ void force(const char* l, const char* w) {
 
 void go(const char* l, const char* w) {
     echo(l, w);
-    computerSide = pos.side;
+    computerSide = mainBoard.pos.side;
 }
 
 void print(const char* l, const char* w) {
@@ -217,8 +218,8 @@ void userMove(const char* l, const char* w) {
     Move move;
     switch (checkUserMove(text, move)) {
         case UserMove::legal:
-            trimHistory();
-            makeMove(move);
+            trimHistory(mainBoard);
+            makeMove(mainBoard, move);
             break;
         case UserMove::notAMove:
         case UserMove::noSuchMove:
@@ -265,8 +266,8 @@ void playBlack(const char* l, const char* w) {
 void takeBack(const char* l, const char* w, int moves) {
     echo(l, w);
     printBoard();
-    for (int i = 0; i < moves && pos.histTop > 0; ++i) {
-        unmakeMove();
+    for (int i = 0; i < moves && mainBoard.pos.histTop > 0; ++i) {
+        unmakeMove(mainBoard);
         printBoard();
     }
 }
@@ -395,10 +396,10 @@ bool sameClock(const SearchLimits& a, const SearchLimits& b) {
 // plays (unless input cut the search short).
 void engineMove() {
     setClocks();
-    const bool restart = interrupted.pending && interrupted.key == pos.hashkey &&
-                         interrupted.histTop == pos.histTop &&
+    const bool restart = interrupted.pending && interrupted.key == mainBoard.pos.hashkey &&
+                         interrupted.histTop == mainBoard.pos.histTop &&
                          sameClock(interrupted.limits, limits);
-    const InterruptedSearch before = {true, pos.hashkey, pos.histTop, limits};
+    const InterruptedSearch before = {true, mainBoard.pos.hashkey, mainBoard.pos.histTop, limits};
     calc(restart ? SearchStart::restart : SearchStart::go);
     if (limits.interrupted)
         interrupted = before;
@@ -425,8 +426,8 @@ void analyse() {
 }  // namespace
 
 void xboardAnnounce() {
-    if (!limits.interrupted && bestMove.move != 0) {
-        std::printf("\nmove %s\n", moveToText(bestMove.move));
+    if (!limits.interrupted && searchState.bestMove.move != 0) {
+        std::printf("\nmove %s\n", moveToText(searchState.bestMove.move));
         if (limits.movestogo != -1) {
             limits.movestogo -= 1;
             std::printf(" movestogo %g\n", limits.movestogo);
@@ -462,12 +463,12 @@ int xboardPoll() {
             }
             if (std::strcmp(first, "?") == 0 && !limits.analysis) {
                 skipLine();
-                stopped = 1;
+                searchState.stop = true;
                 return 1;
             }
         }
     }
-    stopped = 1;
+    searchState.stop = true;
     limits.interrupted = 1;
     return 1;
 }
@@ -498,7 +499,7 @@ void xboardLoop() {
             if (insufficientMaterial()) std::printf("\n1/2-1/2 (insufficient material)\n");
             if (checkGameEnd()) computerSide = sideNone;
             // 4. The engine on move thinks before it reads on.
-            if (computerSide == pos.side) engineMove();
+            if (computerSide == mainBoard.pos.side) engineMove();
         }
         // 5. The next command; the end of input ends the engine.
         const int length = readLine(line, sizeof line);

@@ -16,7 +16,8 @@ int bookProbe() {
     int bestFrequency = 0;
     int result = -1;
     for (const BookEntry& entry : book) {
-        if (entry.keyFirst != pos.hashkey.first || entry.keySecond != pos.hashkey.second) {
+        if (entry.keyFirst != mainBoard.pos.hashkey.first ||
+            entry.keySecond != mainBoard.pos.hashkey.second) {
             continue;
         }
         char text[8];

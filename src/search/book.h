@@ -14,5 +14,5 @@ struct BookEntry {
 extern std::vector<BookEntry> book;
 extern int ownBook;  // consult the book before searching
 
-// Move-stack index of the book move of pos, or -1.
+// Move-stack index of the book move of the main board, or -1.
 int bookProbe();

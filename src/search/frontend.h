@@ -28,9 +28,9 @@ struct IterationReport {
 
 // The thinking lines of a completed iteration.
 void reportIteration(const IterationReport& report);
-// The search turns to another root move (progress holds it).
+// The search turns to another root move (searchState.status holds it).
 void reportRootMove();
-// Called every 2048 nodes: reacts to waiting input (may set stopped, or turn
+// Called every 2048 nodes: reacts to waiting input (may set searchState.stop, or turn
 // a pondering search into a timed one).
 int pollInput();
 // An endless search ("go infinite", "go ponder", an analysis) that ended by

@@ -1,30 +1,12 @@
 // limits.cpp: search limits, the allotment formula, the start and stop
-// times, and the shared search state.
+// times.
 #include "search/limits.h"
 
-#include "board/position.h"
+#include "board/board.h"
 #include "search/style.h"
 #include "search/system.h"
 
 SearchLimits limits = unsetLimits;
-
-int multiPv = 1;
-int skillLevel = fullSkill;
-Move excludedRootMoves[maxMultiPv];
-int excludedRootCount = 0;
-SearchProgress progress = {0, 0, 0};
-
-MoveScore bestMove = noMove;
-Move ponderMove = 0;
-int iterDepth = 1;
-int stopped = 0;
-int nodes = 0;
-int qnodes = 0;
-int selDepth = 0;
-int followPv = 0;
-int inCheck[maxPly];
-MoveScore pv[maxPly][maxPly];
-int pvLength[maxPly];
 
 double timeBudget(const SearchLimits& l, int side) {
     if (l.depth != -1) return 128000000;
@@ -70,7 +52,7 @@ double allotmentCap() {
         double c = withMargin(limits.movetime);
         if (c < cap) cap = c;
     }
-    double own = pos.side == sideWhite ? limits.wtime : limits.btime;
+    double own = mainBoard.pos.side == sideWhite ? limits.wtime : limits.btime;
     if (own >= 0) {
         double c = withMargin(own);
         if (c < cap) cap = c;
@@ -80,7 +62,7 @@ double allotmentCap() {
 
 double setSearchTimes(SearchStart start) {
     if (start == SearchStart::restart) return limits.budget;
-    const StyleTimes t = currentStyle().timeLimits(limits, pos.side);
+    const StyleTimes t = currentStyle().timeLimits(limits, mainBoard.pos.side);
     const double now = nowMs();
     if (start == SearchStart::go) {
         limits.startTime = limits.beganAt = now;

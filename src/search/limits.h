@@ -1,8 +1,8 @@
-// search/limits.h: what the engine may spend on a move, and the state the
-// parts of the search share with each other and with polling and reporting.
+// search/limits.h: what the engine may spend on a move: the limits a front
+// end sets, and the times the time owner turns them into.
 #pragma once
 
-#include "board/movegen.h"
+#include "board/types.h"
 
 // Root moves a "go searchmoves" may list.
 constexpr int maxSearchMoves = 256;
@@ -65,49 +65,3 @@ enum class SearchStart {
 // the start and once at "ponderhit" (a restart keeps them). Returns budget,
 // for calc's report.
 double setSearchTimes(SearchStart start);
-
-// Engine-wide settings of the search, kept from one search to the next.
-constexpr int maxMultiPv = 64;
-constexpr int fullSkill = 20;
-extern int multiPv;     // root lines searched and reported, 1..maxMultiPv. Option MultiPV
-extern int skillLevel;  // 0..fullSkill; below it the engine plays weaker. Option Skill Level
-
-// Root moves the running search may play: those of "go searchmoves" (all
-// when none), less the ones whose MultiPV lines this iteration already has.
-extern Move excludedRootMoves[maxMultiPv];
-extern int excludedRootCount;
-inline bool rootMoveAllowed(Move move) {
-    for (int i = 0; i < excludedRootCount; ++i)
-        if (excludedRootMoves[i] == move) return false;
-    if (limits.searchMoveCount == 0) return true;
-    for (int i = 0; i < limits.searchMoveCount; ++i)
-        if (limits.searchMoves[i] == move) return true;
-    return false;
-}
-
-// What the running search is doing, for the front ends' status lines.
-struct SearchProgress {
-    Move rootMove;       // root move being searched, 0 before the first
-    int rootMoveNumber;  // its number, 1..rootMoveCount
-    int rootMoveCount;   // legal root moves the search may play
-};
-extern SearchProgress progress;
-
-extern MoveScore bestMove;  // move to play: last completed iteration or the book
-extern Move ponderMove;     // the reply bestMove's line expects, 0 = none
-extern int iterDepth;       // current iteration, whole plies
-extern int stopped;         // the search must unwind now
-extern int nodes;           // full-width nodes of this search
-extern int qnodes;          // quiescence nodes of this search
-extern int selDepth;        // deepest ply this search reached
-extern int followPv;        // this node lies on the previous iteration's line
-extern int inCheck[maxPly];
-extern MoveScore pv[maxPly][maxPly];  // triangular principal-variation table
-extern int pvLength[maxPly];
-
-// Nodes of this search, full-width and quiescence together (the counters
-// wrap in very long analyses, so they are added as unsigned).
-inline long long searchedNodes() {
-    return static_cast<long long>(static_cast<unsigned>(nodes)) +
-           static_cast<long long>(static_cast<unsigned>(qnodes));
-}

@@ -1,14 +1,14 @@
 // ordering.cpp: principal variation, hash move, killers and history in move order.
 #include "search/ordering.h"
 
-#include "search/limits.h"
+#include "search/classic.h"
 
 MoveScore killer1[maxPly], killer2[maxPly], killer3[maxPly];
 int killerScore1[maxPly], killerScore2[maxPly];
 MoveScore mateKiller[maxPly];
 
 void orderMoves(MoveScore hashMove) {
-    const int p = pos.ply;
+    const int p = mainBoard.pos.ply;
     const int first = firstIndex[listPly()];
     const int last = firstIndex[listPly() + 1];
     const int onPv = followPv;
@@ -36,7 +36,7 @@ void orderMoves(MoveScore hashMove) {
 }
 
 void storeKiller(int score, MoveScore move) {
-    const int p = pos.ply;
+    const int p = mainBoard.pos.ply;
     if (score > killerScore1[p]) {
         killerScore2[p] = killerScore1[p];
         killer3[p] = killer2[p];

@@ -10,9 +10,11 @@
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/eval.h"
+#include "search/classic.h"
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/ordering.h"
+#include "search/state.h"
 #include "search/tt.h"
 
 namespace {
@@ -32,14 +34,15 @@ inline void countNode(int& counter) {
 [[gnu::noinline]] void checkLimits() {
     pollInput();
     if (nowMs() >= limits.stopTime) {
-        stopped = 1;
+        searchState.stop = true;
         std::fputs("\ntimeup\n", stdout);
     }
-    if (limits.nodes >= 0 && static_cast<double>(searchedNodes()) >= limits.nodes) stopped = 1;
+    if (limits.nodes >= 0 && static_cast<double>(classicNodes()) >= limits.nodes)
+        searchState.stop = true;
 }
 
 inline void pollIfDue() {
-    if ((searchedNodes() & 2047) == 0) checkLimits();
+    if ((classicNodes() & 2047) == 0) checkLimits();
 }
 
 // Moves the best-scored entry of [i, last) into slot i (front entry on ties).
@@ -70,7 +73,7 @@ inline void updatePv(int p, MoveScore move) {
 // Cut-off bookkeeping shared by both searches.
 inline void recordCutoff(int score, MoveScore move) {
     if (score > 9000) {
-        mateKiller[pos.ply] = move;
+        mateKiller[mainBoard.pos.ply] = move;
     } else if (!(move.move & flagCapture)) {
         storeKiller(score, move);
     }
@@ -79,10 +82,11 @@ inline void recordCutoff(int score, MoveScore move) {
 // A position of the game or of the search path before this one repeats it.
 // Only the records since the last capture or pawn move can hold it.
 inline bool repeated() {
-    int depthBack = pos.fifty < pos.histTop ? pos.fifty : pos.histTop;
-    const HashKey key = pos.hashkey;
-    for (int i = pos.histTop - depthBack; i < pos.histTop; ++i) {
-        if (history[i].hashkey == key) return true;
+    int depthBack =
+        mainBoard.pos.fifty < mainBoard.pos.histTop ? mainBoard.pos.fifty : mainBoard.pos.histTop;
+    const HashKey key = mainBoard.pos.hashkey;
+    for (int i = mainBoard.pos.histTop - depthBack; i < mainBoard.pos.histTop; ++i) {
+        if (mainBoard.history[i].hashkey == key) return true;
     }
     return false;
 }
@@ -93,7 +97,7 @@ inline int moveExtension(Move move, int p) {
     if (move & flagPromotion) ext += 48;
     if (p > 0 && inCheck[p - 1]) ext += 12;
     const Square to = moveTo(move);
-    const int type = pos.board[to].type;
+    const int type = mainBoard.pos.board[to].type;
     if (type == whitePawn) {
         if (rankOf[to] == 6)
             ext += 56;
@@ -113,18 +117,18 @@ inline int moveExtension(Move move, int p) {
 int alphaBeta(int alpha, int beta, int depth, int nullOK) {
     // 1. Count the node; the line of this ply is empty so far.
     const int entryAlpha = alpha;
-    const int ply = pos.ply;
+    const int ply = mainBoard.pos.ply;
     countNode(nodes);
     pvLength[ply] = ply;
     if (ply > selDepth) selDepth = ply;
 
     // 2-3. Console, clock and node limit every 2048 nodes.
     pollIfDue();
-    if (stopped) return 0;
+    if (searchState.stop) return 0;
 
     // 4. Draws and the ply limit, never at the root.
     if (ply > 0) {
-        if (pos.fifty > 101) return 0;
+        if (mainBoard.pos.fifty > 101) return 0;
         if (repeated()) return 0;
         if (ply > plyLimit) return evaluate();
     }
@@ -148,21 +152,21 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
     }
 
     // 7. Check: every move of the node is extended.
-    const int side = pos.side;
+    const int side = mainBoard.pos.side;
     int nodeExtension = 0;
-    const bool inCheckHere = squareAttacked(pos.kingSquare[side], side ^ 1);
+    const bool inCheckHere = squareAttacked(mainBoard, mainBoard.pos.kingSquare[side], side ^ 1);
     if (inCheckHere) {
         inCheck[ply] = 1;
         nodeExtension = onePly;
     } else {
         inCheck[ply] = 0;
         // 8. Null move, reduced by three plies beyond the move itself.
-        if (pos.pieceCount > 4 && nullOK && depth > onePly && !followPv) {
-            const int savedEnPas = makeNullMove();
+        if (mainBoard.pos.pieceCount > 4 && nullOK && depth > onePly && !followPv) {
+            const int savedEnPas = makeNullMove(mainBoard);
             const int score = -alphaBeta(-beta, -beta + 1, depth - 4 * onePly, 0);
-            unmakeNullMove(savedEnPas);
+            unmakeNullMove(mainBoard, savedEnPas);
             followPv = 0;
-            if (stopped) return 0;
+            if (searchState.stop) return 0;
             if (score >= beta) return beta;
             if (score < -9900) nodeExtension = onePly;  // mate threat
         }
@@ -184,14 +188,14 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
         selectMove(i, last);
         const MoveScore move = moveStack[i];
         if (ply == 0 && !rootMoveAllowed(move.move)) continue;
-        if (makeMove(move.move)) {
-            unmakeMove();
+        if (makeMove(mainBoard, move.move)) {
+            unmakeMove(mainBoard);
             continue;
         }
         ++legal;
         if (ply == 0) {
-            progress.rootMove = move.move;
-            progress.rootMoveNumber = legal;
+            searchState.status.rootMove = move.move;
+            searchState.status.rootMoveNumber = legal;
             reportRootMove();
         }
         // The child probes the table first thing, and may stand pat: start
@@ -211,8 +215,8 @@ int alphaBeta(int alpha, int beta, int depth, int nullOK) {
             score = -alphaBeta(-alpha - 1, -alpha, newDepth, 1);
             if (score > alpha && score < beta) score = -alphaBeta(-beta, -alpha, newDepth, 1);
         }
-        unmakeMove();
-        if (stopped) return 0;
+        unmakeMove(mainBoard);
+        if (searchState.stop) return 0;
         if (score > alpha) {
             alpha = score;
             historyScore[moveFrom(move.move)][moveTo(move.move)] += wholePlies;
@@ -241,10 +245,10 @@ int quiesce(int alpha, int beta) {
     // 1-2. Count the node; console, clock and node limit every 2048 nodes.
     countNode(qnodes);
     pollIfDue();
-    if (stopped) return 0;
+    if (searchState.stop) return 0;
 
     // 3. The ply limit: the evaluation as it is.
-    const int ply = pos.ply;
+    const int ply = mainBoard.pos.ply;
     if (ply > plyLimit) return evaluate();
 
     // 4-5. Empty line; stand pat.
@@ -255,7 +259,8 @@ int quiesce(int alpha, int beta) {
     if (standPat > alpha) alpha = standPat;
 
     // 6. Room for the search path (the ply limit guarantees the rest).
-    assert(pos.histTop < historySize && (pos.side == 0 || pos.side == 1) && ply <= plyLimit);
+    assert(mainBoard.pos.histTop < historySize &&
+           (mainBoard.pos.side == 0 || mainBoard.pos.side == 1) && ply <= plyLimit);
 
     // 7. Captures, ordered.
     generateCaptures();
@@ -267,13 +272,13 @@ int quiesce(int alpha, int beta) {
     for (int i = first; i < last; ++i) {
         selectMove(i, last);
         const MoveScore move = moveStack[i];
-        if (makeMove(move.move)) {
-            unmakeMove();
+        if (makeMove(mainBoard, move.move)) {
+            unmakeMove(mainBoard);
             continue;
         }
         const int score = -quiesce(-beta, -alpha);
-        unmakeMove();
-        if (stopped) return 0;
+        unmakeMove(mainBoard);
+        if (searchState.stop) return 0;
         if (score > alpha) {
             if (score >= beta) {
                 recordCutoff(score, move);

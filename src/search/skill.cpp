@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "search/limits.h"
+#include "search/state.h"
 
 namespace {
 

@@ -15,8 +15,9 @@ struct StyleTimes {
 
 struct Style {
     const char* name;  // the choice of the option Style
-    // One complete search of pos for the side to move, after the book; the
-    // result in bestMove (noMove when there is no legal move).
+    // One complete search of the main board for the side to move, after
+    // the book; the result in searchState.bestMove (noMove when there is no
+    // legal move).
     void (*think)();
     // The style's search state back to a freshly started engine's (histories
     // and the like); tools and tests call it before each search they compare.
@@ -30,6 +31,9 @@ struct Style {
     bool (*setOption)(const char* name, int length, int value);
     int benchDepth;     // the depth of "tarn-tool bench" in this style
     int benchMaxDepth;  // the deepest depth "tarn-tool bench" takes in this style
+    // Nodes of the running search, or of the last one when none runs: what
+    // "stat01", the tools and "go nodes" read, from the style's own counters.
+    long long (*searchedNodes)();
 };
 
 // The rows, by the value of the option Style (styleClassic, styleStrong).

@@ -8,11 +8,13 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "search/book.h"
+#include "search/classic.h"
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/skill.h"
+#include "search/state.h"
 #include "search/style.h"
 #include "search/tt.h"
 
@@ -22,8 +24,8 @@ namespace {
 constexpr int defaultDepthLimit = 32;
 
 bool isLegal(Move move) {
-    const int illegal = makeMove(move);
-    unmakeMove();
+    const int illegal = makeMove(mainBoard, move);
+    unmakeMove(mainBoard);
     return illegal == 0;
 }
 
@@ -88,7 +90,8 @@ void reportLines(int count) {
         r.length = l.length < maxReportedMoves ? l.length : maxReportedMoves;
         for (int i = 0; i < r.length; ++i) r.pv[i] = l.moves[i].move;
     }
-    reportIteration({iterDepth, selDepth, searchedNodes(), hashFullPermille(), count, report});
+    reportIteration(
+        {searchState.status.depth, selDepth, classicNodes(), hashFullPermille(), count, report});
 }
 
 // The legal root moves the search may play (searchmoves and legality).
@@ -106,13 +109,13 @@ int allowedRootMoves() {
 
 void think() {
     // 1. The book, unless the search is infinite. Its move must be legal here.
-    ponderMove = 0;
+    searchState.ponderMove = 0;
     if (limits.infinite == 0 && ownBook) {
         const int index = bookProbe();
         if (index != -1) {
             const MoveScore move = moveStack[index];
             if (isLegal(move.move)) {
-                bestMove = move;
+                searchState.bestMove = move;
                 return;
             }
         }
@@ -128,8 +131,8 @@ namespace {
 void classicThink() {
     // 2-4. A fresh search from the root. A weaker level looks less deep
     // and weighs more root lines; the GUI sees the lines it asked for.
-    pos.ply = 0;
-    stopped = 0;
+    mainBoard.pos.ply = 0;
+    searchState.stop = false;
     const bool weaker = skillLevel < fullSkill;
     const Skill skill = skillOf(skillLevel);
     int depthLimit = limits.depth == -1 ? defaultDepthLimit : limits.depth;
@@ -138,9 +141,8 @@ void classicThink() {
     int lineCount = weaker && skill.lines > multiPv ? skill.lines : multiPv;
     if (lineCount > allowed) lineCount = allowed > 0 ? allowed : 1;
     const int reported = multiPv < lineCount ? multiPv : lineCount;
-    progress = {0, 0, allowed};
+    searchState.status = {1, 0, 0, allowed};
     clearSearchTables();
-    iterDepth = 1;
     nodes = 0;
     qnodes = 0;
     selDepth = 0;
@@ -150,44 +152,44 @@ void classicThink() {
     // 5. One iteration per ply, one root search per line; a stopped
     // iteration leaves no trace.
     bool completed = false;
-    while (iterDepth <= depthLimit) {
-        excludedRootCount = 0;
+    while (searchState.status.depth <= depthLimit) {
+        searchState.excludedRootCount = 0;
         int k = 0;
         for (; k < lineCount; ++k) {
             followPv = k == 0;
-            const int score = alphaBeta(-10000, 10000, iterDepth * 64, 1);
-            if (stopped) break;
+            const int score = alphaBeta(-10000, 10000, searchState.status.depth * 64, 1);
+            if (searchState.stop) break;
             takeLine(lines[k], score);
             if (lines[k].length == 0) break;  // no move left to search
-            excludedRootMoves[excludedRootCount++] = lines[k].moves[0].move;
+            searchState.excludedRootMoves[searchState.excludedRootCount++] = lines[k].moves[0].move;
         }
-        excludedRootCount = 0;
-        if (stopped) break;
+        searchState.excludedRootCount = 0;
+        if (searchState.stop) break;
         // Best first; the next iteration follows the best line.
         std::stable_sort(lines, lines + k,
                          [](const Line& a, const Line& b) { return a.score > b.score; });
         if (k > 1) restorePv(lines[0]);
-        bestMove = pv[0][0];
-        ponderMove = pvLength[0] > 1 ? pv[0][1].move : 0;
+        searchState.bestMove = pv[0][0];
+        searchState.ponderMove = pvLength[0] > 1 ? pv[0][1].move : 0;
         completed = true;
         reportLines(k > 0 ? (k < reported ? k : reported) : 1);
         resetKillerScores();
         const int best = lines[0].score;
         if (onClock && (best >= mateBound || best <= -mateBound) &&
-            iterDepth >= (best > 0 ? 10000 - best : best + 10000 - 1)) {
-            stopped = 1;
+            searchState.status.depth >= (best > 0 ? 10000 - best : best + 10000 - 1)) {
+            searchState.stop = true;
             break;
         }
         // Another iteration takes about twice as long as all before it (a
         // fixed move time is spent to its end).
-        if (iterDepth >= 6 && limits.movetime < 0) {
+        if (searchState.status.depth >= 6 && limits.movetime < 0) {
             const double t = nowMs();
             if (t + 2 * (t - limits.startTime) > limits.stopTime) {
-                stopped = 1;
+                searchState.stop = true;
                 break;
             }
         }
-        ++iterDepth;
+        ++searchState.status.depth;
     }
 
     // A weaker level plays one of its near-best lines.
@@ -195,15 +197,15 @@ void classicThink() {
         int scores[maxMultiPv];
         for (int k = 0; k < lineCount; ++k) scores[k] = lines[k].score;
         const Line& chosen = lines[skillChoice(scores, lineCount, skill.margin)];
-        bestMove = chosen.moves[0];
-        ponderMove = chosen.length > 1 ? chosen.moves[1].move : 0;
+        searchState.bestMove = chosen.moves[0];
+        searchState.ponderMove = chosen.length > 1 ? chosen.moves[1].move : 0;
     }
 
     // No iteration completed (stopped in the first, or a depth limit below
     // 1): a legal move all the same. The root's best move so far, when a root
     // move had raised alpha before the stop (its subtree was searched to the
     // end), else the first legal move.
-    if (!completed) bestMove = pv[0][0].move ? pv[0][0] : firstLegalMove();
+    if (!completed) searchState.bestMove = pv[0][0].move ? pv[0][0] : firstLegalMove();
 }
 
 StyleTimes classicTimes(const SearchLimits& l, int side) {
@@ -215,10 +217,11 @@ StyleTimes classicTimes(const SearchLimits& l, int side) {
 
 // The iterations count from half a second after "ponderhit".
 const Style classicStyle = {
-    "Classic", classicThink, resetSearchState, classicTimes, 500, nullptr, 7, defaultDepthLimit};
+    "Classic", classicThink,      resetSearchState, classicTimes, 500, nullptr,
+    7,         defaultDepthLimit, classicNodes};
 
 void calc(SearchStart start) {
-    trimHistory();
+    trimHistory(mainBoard);
     // 1-4. The allotment as the formula has it (printed), then the start and
     // stop times.
     const double budget = setSearchTimes(start);
@@ -232,15 +235,16 @@ void calc(SearchStart start) {
     // 6-7. Play the move unless the GUI interrupted (an analysis never plays);
     // the front end announces it.
     limits.infinite = 0;
-    if (!limits.interrupted && !limits.analysis && bestMove.move != 0) makeMove(bestMove.move);
+    if (!limits.interrupted && !limits.analysis && searchState.bestMove.move != 0)
+        makeMove(mainBoard, searchState.bestMove.move);
 }
 
 void resetSearchState() {
-    bestMove = noMove;
+    searchState.bestMove = noMove;
     clearSearchTables();
     for (int p = 0; p < maxPly; ++p) mateKiller[p] = noMove;
-    iterDepth = 1;
-    stopped = 0;
+    searchState.status.depth = 1;
+    searchState.stop = false;
     nodes = 0;
     qnodes = 0;
     followPv = 0;

@@ -7,7 +7,8 @@
 // interrupted; the front end then announces it. Called by the front ends
 // once SearchLimits are filled.
 void calc(SearchStart start = SearchStart::go);
-// One complete search of pos for the side to move; result in bestMove.
+// One complete search of the main board for the side to move; result in
+// searchState.bestMove.
 void think();
 
 // Every search global back to its start-up value (best move, killers, mate

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "board/position.h"
+#include "board/board.h"
 
 constexpr std::int16_t HASH_LOWER = 1;
 constexpr std::int16_t HASH_UPPER = 2;
@@ -61,7 +61,7 @@ inline std::uint64_t slotIndex(std::uint64_t key) {
 }
 
 // The slot of the current position.
-inline HashEntry& hashSlot() { return thash[slotIndex(keyValue(pos.hashkey))]; }
+inline HashEntry& hashSlot() { return thash[slotIndex(keyValue(mainBoard.pos.hashkey))]; }
 
 // Depth-preferred, ageless: the slot of the current position takes the entry
 // when depth (whole plies) is at least the depth it holds, whatever position
@@ -69,8 +69,8 @@ inline HashEntry& hashSlot() { return thash[slotIndex(keyValue(pos.hashkey))]; }
 inline void hashStore(int depth, int score, int nullOK, Move move, int flag) {
     HashEntry& e = hashSlot();
     if (depth < e.depth) return;
-    e.keyFirst = pos.hashkey.first;
-    e.keySecond = pos.hashkey.second;
+    e.keyFirst = mainBoard.pos.hashkey.first;
+    e.keySecond = mainBoard.pos.hashkey.second;
     e.depth = static_cast<std::int16_t>(depth);
     e.score = static_cast<std::int16_t>(score);
     e.nullOK = static_cast<std::int16_t>(nullOK ? 1 : 0);
@@ -90,7 +90,8 @@ struct HashProbe {
 inline HashProbe hashProbe(int depth) {
     const HashEntry& e = hashSlot();
     HashProbe r{0, 0, 0, 0, 0};
-    if (e.keyFirst != pos.hashkey.first || e.keySecond != pos.hashkey.second) return r;
+    if (e.keyFirst != mainBoard.pos.hashkey.first || e.keySecond != mainBoard.pos.hashkey.second)
+        return r;
     r.move = e.move;
     if (e.depth >= depth / 64) {
         r.usable = 1;

@@ -14,9 +14,9 @@
 #include "protocol/uci.h"
 #include "protocol/xboard.h"
 #include "search/tt.h"
+#include "shell/init.h"
 #include "shell/input.h"
 #include "shell/stdin.h"
-#include "shell/init.h"
 
 void (*quitHook)() = nullptr;
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "board/board.h"
 #include "board/keys.h"
-#include "board/position.h"
 #include "board/tables.h"
 #include "strong/tuned.h"
 
@@ -19,21 +19,8 @@ namespace {
 
 using Bits = std::uint64_t;
 
-// Square maps. Bit of a mailbox square (0 on the border), and its number.
-constexpr std::array<Bits, 144> buildBitOf() {
-    std::array<Bits, 144> t{};
-    for (int s = 0; s < 144; ++s)
-        if (rankOf[s] >= 0) t[s] = Bits{1} << (rankOf[s] * 8 + fileOf[s]);
-    return t;
-}
-constexpr auto bitOf = buildBitOf();
-
-constexpr std::array<int, 144> buildIndexOf() {
-    std::array<int, 144> t{};
-    for (int s = 0; s < 144; ++s) t[s] = rankOf[s] >= 0 ? rankOf[s] * 8 + fileOf[s] : 0;
-    return t;
-}
-constexpr auto indexOf = buildIndexOf();
+// Square maps: the bit of a mailbox square (0 on the border).
+constexpr const auto& bitOf = squareBit;
 
 // Set bits, inline and without the processor's instruction (which the
 // build does not assume).
@@ -48,23 +35,16 @@ static_assert(count(0) == 0 && count(~Bits{0}) == 64 && count(0x8001) == 2);
 constexpr Bits fileA = 0x0101010101010101ULL;
 constexpr Bits fileH = fileA << 7;
 
-// Squares a step or a jump from a square (by number).
-constexpr std::array<Bits, 64> buildLeaps(bool jumps) {
+// Squares a step or a jump from a square (by number), from the board's
+// offsets.
+constexpr std::array<Bits, 64> buildLeaps(const int (&offsets)[8]) {
     std::array<Bits, 64> t{};
-    constexpr int steps[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
-                                 {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-    constexpr int leaps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
-                                 {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     for (int sq = 0; sq < 64; ++sq)
-        for (int d = 0; d < 8; ++d) {
-            int f = sq % 8 + (jumps ? leaps[d][0] : steps[d][0]);
-            int r = sq / 8 + (jumps ? leaps[d][1] : steps[d][1]);
-            if (f >= 0 && f < 8 && r >= 0 && r < 8) t[sq] |= Bits{1} << (r * 8 + f);
-        }
+        for (int d : offsets) t[sq] |= bitOf[squareOf(sq % 8, sq / 8) + d];
     return t;
 }
-constexpr auto stepMask = buildLeaps(false);
-constexpr auto jumpMask = buildLeaps(true);
+constexpr auto stepMask = buildLeaps(commonerSteps);
+constexpr auto jumpMask = buildLeaps(royalJumps);
 
 // [side][square]: squares ahead on the same file, and on it and both
 // neighbour files (side 1 White moves up).
@@ -121,9 +101,6 @@ static_assert(jumpDistance[0][63] == 6 && jumpDistance[0][9] == 4 && jumpDistanc
 constexpr int phaseUnit[kindCount] = {0, 1, 1, 2, 4, 0};
 constexpr int fullPhase = 24;
 
-constexpr int bishopRays[4] = {13, 11, -13, -11};
-constexpr int rookRays[4] = {12, -12, 1, -1};
-
 // Material and square weight of each piece code on each square, signed:
 // positive for White. Rebuilt by strongEvalRebuild.
 EvalPair pieceSquare[14][144];
@@ -156,7 +133,7 @@ inline void add(Trace* trace, EvalPair& sum, const EvalPair& w, int sign) {
 // Squares a slider on s reaches along the rays: empty ones, then the first
 // piece of any colour (the border adds no bit).
 template <int N>
-inline Bits slide(Square s, const int (&rays)[N]) {
+inline Bits slide(const Position& pos, Square s, const int (&rays)[N]) {
     Bits att = 0;
 #pragma GCC unroll 4
     for (int d : rays) {
@@ -197,7 +174,8 @@ void strongEvalRebuild() {
     }
 }
 
-int strongPhase() {
+int strongPhase(const Board& b) {
+    const Position& pos = b.pos;
     int phase = 0;
     for (int i = 1; i <= pos.pieceCount; ++i) {
         const int code = pos.board[pos.pieceList[i]].type;
@@ -244,18 +222,31 @@ void scorePawns(const Bits (&pawns)[2], const Bits (&pawnAttacks)[2], StrongPawn
     e.score = sum;
 }
 
-// The whole evaluation; the pawn structure comes from cache when given (never
-// with a trace, which must see every term).
+// What the passes over the pieces learn, for the terms after them. The
+// passes below are forced inline into evaluate(), so that its sums and maps
+// stay in registers as when they were one routine.
+struct EvalMaps {
+    EvalPair sum;                // the terms so far, White's view
+    Bits occupied[2];            // [side] pieces and pawns
+    Bits pawns[2];               // [side]
+    Bits occupiedBy[14];         // by piece code
+    int pieceCount[14];          // by piece code
+    int phase;                   // phase units of the pieces, before the cap
+    std::uint64_t pawnKey;       // the pawns' placement
+    Bits pawnAttacks[2];         // [side] squares its pawns attack
+    int royalSq[2];              // [side] the royal piece's square, 0..63
+    Bits zone[2];                // [side] around its royal piece: jump and step squares
+    Bits attacks[2];             // [side] squares it attacks
+    Bits reachOf[2][kindCount];  // [side][kind] squares its pieces of a kind reach
+    int units[2];                // [side] its attack on the enemy royal piece's zone
+    int attackers[2];            // [side] its pieces that take part in that attack
+};
+
+// 1. Material and squares; the maps of the pieces and pawns; counts.
 template <class Trace>
-int evaluate(StrongPawnCache* cache, Trace* trace) {
+[[gnu::always_inline]] inline void scanPieces(const Position& pos, EvalMaps& m, EvalPair& sum,
+                                              Trace* trace) {
     const StrongWeights& w = strongWeights;
-    // 1. Material and squares; maps of the pieces and pawns; counts.
-    EvalPair sum{0, 0};
-    Bits occupied[2] = {0, 0}, pawns[2] = {0, 0};
-    int pieceCount[14] = {};
-    Bits occupiedBy[14] = {};  // by piece code
-    int phase = 0;
-    std::uint64_t pawnKey = 0;
     for (int i = 1; i <= pos.pieceCount; ++i) {
         const Square s = pos.pieceList[i];
         const int code = pos.board[s].type;
@@ -269,37 +260,39 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
             note(trace, w.material[kindOf(code)], sign);
             note(trace, w.psqt[kindOf(code)][row * 8 + fileOf[s]], sign);
         }
-        ++pieceCount[code];
-        occupied[side] |= bitOf[s];
-        occupiedBy[code] |= bitOf[s];
+        ++m.pieceCount[code];
+        m.occupied[side] |= bitOf[s];
+        m.occupiedBy[code] |= bitOf[s];
         if (code <= blackPawn) {
-            pawns[side] |= bitOf[s];
-            pawnKey ^= keyValue(pieceKeys[code][s]);
+            m.pawns[side] |= bitOf[s];
+            m.pawnKey ^= keyValue(pieceKeys[code][s]);
         }
-        phase += phaseUnit[kindOf(code)];
+        m.phase += phaseUnit[kindOf(code)];
     }
-    const Bits all = occupied[0] | occupied[1];
-    Bits pawnAttacks[2];
-    pawnAttacks[1] = ((pawns[1] & ~fileA) << 7) | ((pawns[1] & ~fileH) << 9);
-    pawnAttacks[0] = ((pawns[0] & ~fileA) >> 9) | ((pawns[0] & ~fileH) >> 7);
-    const int royalSq[2] = {indexOf[pos.kingSquare[0]], indexOf[pos.kingSquare[1]]};
-    const Bits zone[2] = {jumpMask[royalSq[0]] | stepMask[royalSq[0]],
-                          jumpMask[royalSq[1]] | stepMask[royalSq[1]]};
+    m.pawnAttacks[1] = ((m.pawns[1] & ~fileA) << 7) | ((m.pawns[1] & ~fileH) << 9);
+    m.pawnAttacks[0] = ((m.pawns[0] & ~fileA) >> 9) | ((m.pawns[0] & ~fileH) >> 7);
+    for (int side = 0; side < 2; ++side) {
+        m.royalSq[side] = square64[pos.kingSquare[side]];
+        m.zone[side] = jumpMask[m.royalSq[side]] | stepMask[m.royalSq[side]];
+        m.attacks[side] = m.pawnAttacks[side];
+    }
+}
 
-    // 2. Each piece's reach: mobility, rook files, pawn threats, and the
-    // attack on the enemy royal piece's zone.
+// 2. Each piece's reach: mobility, rook files, pawn threats, and the attack
+// on the enemy royal piece's zone.
+template <class Trace>
+[[gnu::always_inline]] inline void scoreReach(const Position& pos, EvalMaps& m, EvalPair& sum,
+                                              Trace* trace) {
+    const StrongWeights& w = strongWeights;
     const int terms = strongEvalTerms;
     const bool mobility = terms & evalTermMobility, pieces = terms & evalTermPieces;
-    Bits attacks[2] = {pawnAttacks[0], pawnAttacks[1]};
-    Bits reachOf[2][kindCount] = {};
-    int units[2] = {0, 0}, attackers[2] = {0, 0};
     for (int i = 1; i <= pos.pieceCount && (terms & ~evalTermPawns); ++i) {
         const Square s = pos.pieceList[i];
         const int code = pos.board[s].type;
         if (code <= blackPawn) continue;  // pawns, and captured entries
         const int side = code & 1, enemy = side ^ 1, sign = side ? 1 : -1;
-        const int sq = indexOf[s];
-        const Bits area = ~occupied[side] & ~pawnAttacks[enemy];
+        const int sq = square64[s];
+        const Bits area = ~m.occupied[side] & ~m.pawnAttacks[enemy];
         Bits reach;
         switch (kindOf(code)) {
             case kindCommoner:
@@ -307,75 +300,82 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
                 if (mobility) add(trace, sum, w.mobilityCommoner[count(reach & area)], sign);
                 break;
             case kindBishop:
-                reach = slide(s, bishopRays);
+                reach = slide(pos, s, diagonalRays);
                 if (mobility) add(trace, sum, w.mobilityBishop[count(reach & area)], sign);
                 break;
             case kindRook: {
-                reach = slide(s, rookRays);
+                reach = slide(pos, s, straightRays);
                 if (mobility) add(trace, sum, w.mobilityRook[count(reach & area)], sign);
                 const Bits file = fileA << (sq & 7);
-                if (pieces && !(file & pawns[side]))
-                    add(trace, sum, (file & pawns[enemy]) ? w.rookHalfOpenFile : w.rookOpenFile,
+                if (pieces && !(file & m.pawns[side]))
+                    add(trace, sum, (file & m.pawns[enemy]) ? w.rookHalfOpenFile : w.rookOpenFile,
                         sign);
                 break;
             }
             case kindQueen:
-                reach = slide(s, bishopRays) | slide(s, rookRays);
+                reach = slide(pos, s, diagonalRays) | slide(pos, s, straightRays);
                 if (mobility) add(trace, sum, w.mobilityQueen[count(reach & area)], sign);
                 break;
             default:  // the royal piece
                 reach = jumpMask[sq];
                 break;
         }
-        attacks[side] |= reach;
-        reachOf[side][kindOf(code)] |= reach;
-        if (pieces && (bitOf[s] & pawnAttacks[enemy])) add(trace, sum, w.threatByPawn, sign);
-        if (const Bits hit = reach & zone[enemy]) {
-            units[side] += w.royalAttackUnits[kindOf(code)] * count(hit);
-            ++attackers[side];
+        m.attacks[side] |= reach;
+        m.reachOf[side][kindOf(code)] |= reach;
+        if (pieces && (bitOf[s] & m.pawnAttacks[enemy])) add(trace, sum, w.threatByPawn, sign);
+        if (const Bits hit = reach & m.zone[enemy]) {
+            m.units[side] += w.royalAttackUnits[kindOf(code)] * count(hit);
+            ++m.attackers[side];
         }
     }
+}
 
-    if (terms & evalTermThreats) {
-        for (int side = 0; side < 2; ++side) {
-            const int enemy = side ^ 1, sign = side ? 1 : -1;
-            const Bits byMinor = reachOf[enemy][kindCommoner] | reachOf[enemy][kindBishop];
-            for (int kind = kindCommoner; kind <= kindQueen; ++kind) {
-                const Bits mine = occupiedBy[2 * kind + 2 - side];
-                add(trace, sum, w.threatByMinor[kind], sign * count(mine & byMinor));
-                add(trace, sum, w.threatByRook[kind],
-                    sign * count(mine & reachOf[enemy][kindRook]));
-            }
-            const Bits loose = occupied[side] & ~pawns[side] & attacks[enemy] & ~attacks[side];
-            add(trace, sum, w.hanging, sign * count(loose & ~bitOf[pos.kingSquare[side]]));
-        }
-    }
-
-    units[0] += w.royalAttackUnits[kindPawn] * count(pawnAttacks[0] & zone[1]);
-    units[1] += w.royalAttackUnits[kindPawn] * count(pawnAttacks[1] & zone[0]);
-
-    // 3. The royal pieces: safe jump squares, the enemy's attack, the pawns
-    // in front.
-    for (int side = 0; side < 2 && (terms & evalTermRoyal); ++side) {
+// 2b. Pieces attacked by lesser ones, or attacked and not defended.
+template <class Trace>
+[[gnu::always_inline]] inline void scoreThreats(const Position& pos, EvalMaps& m, EvalPair& sum,
+                                                Trace* trace) {
+    const StrongWeights& w = strongWeights;
+    for (int side = 0; side < 2; ++side) {
         const int enemy = side ^ 1, sign = side ? 1 : -1;
-        const int sq = royalSq[side];
-        const int flights = count(jumpMask[sq] & ~occupied[side] & ~attacks[enemy]);
+        const Bits byMinor = m.reachOf[enemy][kindCommoner] | m.reachOf[enemy][kindBishop];
+        for (int kind = kindCommoner; kind <= kindQueen; ++kind) {
+            const Bits mine = m.occupiedBy[2 * kind + 2 - side];
+            add(trace, sum, w.threatByMinor[kind], sign * count(mine & byMinor));
+            add(trace, sum, w.threatByRook[kind], sign * count(mine & m.reachOf[enemy][kindRook]));
+        }
+        const Bits loose = m.occupied[side] & ~m.pawns[side] & m.attacks[enemy] & ~m.attacks[side];
+        add(trace, sum, w.hanging, sign * count(loose & ~bitOf[pos.kingSquare[side]]));
+    }
+}
+
+// 3. The royal pieces: safe jump squares, the enemy's attack (with its safe
+// checking squares), the pawns in front.
+template <class Trace>
+[[gnu::always_inline]] inline void scoreRoyals(const Position& pos, EvalMaps& m, EvalPair& sum,
+                                               Trace* trace) {
+    const StrongWeights& w = strongWeights;
+    const int terms = strongEvalTerms;
+    for (int side = 0; side < 2; ++side) {
+        const int enemy = side ^ 1, sign = side ? 1 : -1;
+        const int sq = m.royalSq[side];
+        const int flights = count(jumpMask[sq] & ~m.occupied[side] & ~m.attacks[enemy]);
         add(trace, sum, w.royalFlight[flights], sign);
         if (terms & evalTermChecks) {
             // Squares an enemy piece reaches and checks from, unguarded.
             const Square royal = pos.kingSquare[side];
-            const Bits straight = slide(royal, rookRays), diagonal = slide(royal, bishopRays);
-            const Bits safe = ~attacks[side] & ~occupied[enemy];
-            const Bits* r = reachOf[enemy];
-            units[enemy] +=
+            const Bits straight = slide(pos, royal, straightRays);
+            const Bits diagonal = slide(pos, royal, diagonalRays);
+            const Bits safe = ~m.attacks[side] & ~m.occupied[enemy];
+            const Bits* r = m.reachOf[enemy];
+            m.units[enemy] +=
                 w.royalCheckUnits[kindRook] * count(r[kindRook] & straight & safe) +
                 w.royalCheckUnits[kindBishop] * count(r[kindBishop] & diagonal & safe) +
                 w.royalCheckUnits[kindQueen] * count(r[kindQueen] & (straight | diagonal) & safe) +
                 w.royalCheckUnits[kindCommoner] * count(r[kindCommoner] & stepMask[sq] & safe);
         }
-        const int enemyQueens = pieceCount[side ? blackQueen : whiteQueen];
-        if (attackers[enemy] >= 2 || (attackers[enemy] == 1 && enemyQueens > 0)) {
-            int penalty = units[enemy] * units[enemy] * w.royalSafetyScale / 256;
+        const int enemyQueens = m.pieceCount[side ? blackQueen : whiteQueen];
+        if (m.attackers[enemy] >= 2 || (m.attackers[enemy] == 1 && enemyQueens > 0)) {
+            int penalty = m.units[enemy] * m.units[enemy] * w.royalSafetyScale / 256;
             if (penalty > w.royalSafetyCap) penalty = w.royalSafetyCap;
             sum.mg -= sign * penalty;
             if constexpr (!std::is_same_v<Trace, NoTrace>) trace->fixedMg -= sign * penalty;
@@ -384,56 +384,63 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
         if (front >= 0 && front < 64) {
             const Bits row = Bits{0xFF} << (front & ~7);
             const Bits shield = ((Bits{1} << front) | stepMask[front]) & row;
-            add(trace, sum, w.royalShield, sign * count(pawns[side] & shield));
+            add(trace, sum, w.royalShield, sign * count(m.pawns[side] & shield));
         }
     }
+}
 
-    // 4. Pawns: the structure (from the cache when it has it), then the
-    // passed ones against the pieces in their way and the royal pieces' race.
-    if (terms & evalTermPawns) {
-        StrongPawnEntry scratch;
-        StrongPawnEntry* e = &scratch;
-        if (cache) {
-            pawnKey ^= weightsVersion * 0x9E3779B97F4A7C15ULL;
-            e = &cache->entry[pawnKey & (strongPawnEntries - 1)];
-        }
-        if (!cache || e->key != pawnKey) {
-            e->key = pawnKey;
-            scorePawns(pawns, pawnAttacks, *e, trace);
-        }
-        sum.mg += e->score.mg;
-        sum.eg += e->score.eg;
-        for (int side = 0; side < 2; ++side) {
-            const int enemy = side ^ 1, sign = side ? 1 : -1;
-            for (Bits b = e->passed[side]; b; b &= b - 1) {
-                const int sq = std::countr_zero(b);
-                const int rank = side ? sq >> 3 : 7 - (sq >> 3);
-                if (!(all & frontSpan[side][sq])) add(trace, sum, w.passedFreePath[rank], sign);
-                if (rank >= 3) {
-                    const int stop = side ? sq + 8 : sq - 8;
-                    const int weight = rank - 2;
-                    add(trace, sum, w.passedEnemyRoyalJumps,
-                        sign * weight * jumpDistance[royalSq[enemy]][stop]);
-                    add(trace, sum, w.passedOwnRoyalJumps,
-                        sign * weight * jumpDistance[royalSq[side]][stop]);
-                }
+// 4. Pawns: the structure (from the cache when it has it), then the passed
+// ones against the pieces in their way and the royal pieces' race.
+template <class Trace>
+[[gnu::always_inline]] inline void scorePawnTerms(const EvalMaps& m, EvalPair& sum,
+                                                  StrongPawnCache* cache, Trace* trace) {
+    const StrongWeights& w = strongWeights;
+    StrongPawnEntry scratch;
+    StrongPawnEntry* e = &scratch;
+    std::uint64_t pawnKey = m.pawnKey;
+    if (cache) {
+        pawnKey ^= weightsVersion * 0x9E3779B97F4A7C15ULL;
+        e = &cache->entry[pawnKey & (strongPawnEntries - 1)];
+    }
+    if (!cache || e->key != pawnKey) {
+        e->key = pawnKey;
+        scorePawns(m.pawns, m.pawnAttacks, *e, trace);
+    }
+    sum.mg += e->score.mg;
+    sum.eg += e->score.eg;
+    const Bits all = m.occupied[0] | m.occupied[1];
+    for (int side = 0; side < 2; ++side) {
+        const int enemy = side ^ 1, sign = side ? 1 : -1;
+        for (Bits b = e->passed[side]; b; b &= b - 1) {
+            const int sq = std::countr_zero(b);
+            const int rank = side ? sq >> 3 : 7 - (sq >> 3);
+            if (!(all & frontSpan[side][sq])) add(trace, sum, w.passedFreePath[rank], sign);
+            if (rank >= 3) {
+                const int stop = side ? sq + 8 : sq - 8;
+                const int weight = rank - 2;
+                add(trace, sum, w.passedEnemyRoyalJumps,
+                    sign * weight * jumpDistance[m.royalSq[enemy]][stop]);
+                add(trace, sum, w.passedOwnRoyalJumps,
+                    sign * weight * jumpDistance[m.royalSq[side]][stop]);
             }
         }
     }
+}
 
-    // 5. Whole-board terms.
-    if (pieces && pieceCount[whiteBishop] >= 2) add(trace, sum, w.bishopPair, 1);
-    if (pieces && pieceCount[blackBishop] >= 2) add(trace, sum, w.bishopPair, -1);
-
-    // 6. Blend by phase; a side ahead without pawns and by less than a minor
-    // piece's worth can hardly win.
-    if (phase > fullPhase) phase = fullPhase;
+// 6. Blends the sums by phase (a side ahead without pawns and by less than
+// a minor piece's worth can hardly win); the side to move's view, with the
+// tempo, within +-20000.
+template <class Trace>
+[[gnu::always_inline]] inline int blend(const Position& pos, const EvalMaps& m, EvalPair sum,
+                                        Trace* trace) {
+    const StrongWeights& w = strongWeights;
+    const int phase = m.phase < fullPhase ? m.phase : fullPhase;
     int score = (sum.mg * phase + sum.eg * (fullPhase - phase)) / fullPhase;
     const int strong = score > 0 ? 1 : 0;
-    if (pawns[strong] == 0) {
+    if (m.pawns[strong] == 0) {
         int material[2] = {0, 0};
         for (int code = whiteCommoner; code <= blackQueen; ++code)
-            material[code & 1] += w.material[kindOf(code)].eg * pieceCount[code];
+            material[code & 1] += w.material[kindOf(code)].eg * m.pieceCount[code];
         if (material[strong] - material[strong ^ 1] < w.material[kindBishop].eg) {
             score /= 4;
             if constexpr (!std::is_same_v<Trace, NoTrace>) {
@@ -454,15 +461,51 @@ int evaluate(StrongPawnCache* cache, Trace* trace) {
     return score;
 }
 
+// The whole evaluation; the pawn structure comes from cache when given (never
+// with a trace, which must see every term).
+template <class Trace>
+int evaluate(const Position& pos, StrongPawnCache* cache, Trace* trace) {
+    const StrongWeights& w = strongWeights;
+    const int terms = strongEvalTerms;
+    EvalMaps m{};
+    EvalPair sum{0, 0};  // the terms, White's view
+
+    // 1. Material and squares; maps; counts.
+    scanPieces(pos, m, sum, trace);
+
+    // 2. Each piece's reach, then the pieces it threatens; the pawns' share
+    // of the attack on the royal pieces.
+    scoreReach(pos, m, sum, trace);
+    if (terms & evalTermThreats) scoreThreats(pos, m, sum, trace);
+    m.units[0] += w.royalAttackUnits[kindPawn] * count(m.pawnAttacks[0] & m.zone[1]);
+    m.units[1] += w.royalAttackUnits[kindPawn] * count(m.pawnAttacks[1] & m.zone[0]);
+
+    // 3. The royal pieces.
+    if (terms & evalTermRoyal) scoreRoyals(pos, m, sum, trace);
+
+    // 4. Pawns.
+    if (terms & evalTermPawns) scorePawnTerms(m, sum, cache, trace);
+
+    // 5. Whole-board terms.
+    const bool pieces = terms & evalTermPieces;
+    if (pieces && m.pieceCount[whiteBishop] >= 2) add(trace, sum, w.bishopPair, 1);
+    if (pieces && m.pieceCount[blackBishop] >= 2) add(trace, sum, w.bishopPair, -1);
+
+    // 6. Blend by phase.
+    return blend(pos, m, sum, trace);
+}
+
 }  // namespace
 
-int strongEvaluate() { return evaluate<NoTrace>(nullptr, nullptr); }
+int strongEvaluate(const Board& b) { return evaluate<NoTrace>(b.pos, nullptr, nullptr); }
 
-int strongEvaluateCached(StrongPawnCache& cache) { return evaluate<NoTrace>(&cache, nullptr); }
+int strongEvaluateCached(const Board& b, StrongPawnCache& cache) {
+    return evaluate<NoTrace>(b.pos, &cache, nullptr);
+}
 
-int strongEvaluateTraced(StrongEvalTrace& trace) {
+int strongEvaluateTraced(const Board& b, StrongEvalTrace& trace) {
     trace.count = 0;
     trace.overflow = false;
     trace.fixedMg = 0;
-    return evaluate(nullptr, &trace);
+    return evaluate(b.pos, nullptr, &trace);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "board/types.h"
+#include "board/board.h"
 #include "strong/weights.h"
 
 // Groups of terms beyond material and squares, as bits of strongEvalTerms
@@ -39,12 +39,12 @@ struct StrongPawnCache {
     StrongPawnEntry entry[strongPawnEntries];
 };
 
-// Score of pos in centipawns from the side to move's view, within +-20000.
+// Score of b in centipawns from the side to move's view, within +-20000.
 // Allocates nothing and writes no state (but the cache of the second form).
-int strongEvaluate();
-int strongEvaluateCached(StrongPawnCache& cache);
+int strongEvaluate(const Board& b);
+int strongEvaluateCached(const Board& b, StrongPawnCache& cache);
 
-// What one evaluation of pos owes to each weight, for a tuner. Its score
+// What one evaluation of b owes to each weight, for a tuner. Its score
 // from White's view is, but for rounding and the +-20000 bound,
 //   sum of coefficient * (w.mg * phase + w.eg * (24 - phase)) / 24
 //   + fixedMg * phase / 24
@@ -65,7 +65,7 @@ struct StrongEvalTrace {
     float fixedMg;
     int score;  // what strongEvaluate() returns
 };
-int strongEvaluateTraced(StrongEvalTrace& trace);
+int strongEvaluateTraced(const Board& b, StrongEvalTrace& trace);
 
-// Game phase of pos: 24 with every piece, 0 with the royal pieces and pawns.
-int strongPhase();
+// Game phase of b: 24 with every piece, 0 with the royal pieces and pawns.
+int strongPhase(const Board& b);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "board/attack.h"
+#include "board/board.h"
 #include "board/makemove.h"
-#include "board/position.h"
 #include "board/tables.h"
 #include "strong/eval.h"
 #include "strong/params.h"
@@ -14,22 +14,21 @@
 
 namespace {
 
-constexpr BoardCell emptyCell{colourEmpty, pieceEmpty};
-constexpr int commonerSteps[8] = {1, -1, 12, -12, 13, -13, 11, -11};
-constexpr int royalJumps[8] = {14, 10, 25, 23, -14, -10, -25, -23};
-constexpr int diagonalRays[4] = {13, 11, -13, -11};
-constexpr int straightRays[4] = {12, -12, 1, -1};
+// Squares of the pieces an exchange has spent (bits square64): they count
+// as empty, so that the sliders behind them come into play. The board
+// itself is never written.
+using Spent = std::uint64_t;
 
-// The first occupied cell from to along step.
-inline Square firstOnRay(Square to, int step) {
+// The first cell from to along step that holds an unspent piece, or the
+// border (whose bit is 0).
+inline Square firstOnRay(const Position& pos, Square to, int step, Spent spent) {
     Square t = to + step;
-    while (pos.board[t].type == pieceEmpty) t += step;
+    while (pos.board[t].type == pieceEmpty || (squareBit[t] & spent)) t += step;
     return t;
 }
 
-// The least valuable piece of side that attacks to, by the board as it is
-// now (pieces already spent in the exchange are off it); 0 when none.
-Square leastAttacker(Square to, int side, int& code) {
+// The least valuable unspent piece of side that attacks to; 0 when none.
+Square leastAttacker(const Position& pos, Square to, int side, Spent spent, int& code) {
     const bool white = side == sideWhite;
     const int pawn = white ? whitePawn : blackPawn;
     const int commoner = white ? whiteCommoner : blackCommoner;
@@ -38,24 +37,25 @@ Square leastAttacker(Square to, int side, int& code) {
     const int queen = white ? whiteQueen : blackQueen;
     const int royal = white ? whiteRoyal : blackRoyal;
     const BoardCell* b = pos.board;
+    auto holds = [&](Square t, int piece) { return b[t].type == piece && !(squareBit[t] & spent); };
     // 1. Pawns stand behind the square diagonally.
-    for (int d : {white ? -13 : 13, white ? -11 : 11}) {
-        if (b[to + d].type == pawn) {
+    for (int d : pawnCaptureSteps[side]) {
+        if (holds(to - d, pawn)) {
             code = pawn;
-            return to + d;
+            return to - d;
         }
     }
     // 2. The commoner next to it.
     for (int d : commonerSteps) {
-        if (b[to + d].type == commoner) {
+        if (holds(to + d, commoner)) {
             code = commoner;
             return to + d;
         }
     }
     // 3. Sliders: the first piece of each ray.
     Square diagonal[4], straight[4];
-    for (int i = 0; i < 4; ++i) diagonal[i] = firstOnRay(to, diagonalRays[i]);
-    for (int i = 0; i < 4; ++i) straight[i] = firstOnRay(to, straightRays[i]);
+    for (int i = 0; i < 4; ++i) diagonal[i] = firstOnRay(pos, to, diagonalRays[i], spent);
+    for (int i = 0; i < 4; ++i) straight[i] = firstOnRay(pos, to, straightRays[i], spent);
     for (Square s : diagonal)
         if (b[s].type == bishop) return code = bishop, s;
     for (Square s : straight)
@@ -66,7 +66,7 @@ Square leastAttacker(Square to, int side, int& code) {
         if (b[s].type == queen) return code = queen, s;
     // 4. The royal piece jumps.
     for (int d : royalJumps) {
-        if (b[to + d].type == royal) {
+        if (holds(to + d, royal)) {
             code = royal;
             return to + d;
         }
@@ -78,7 +78,7 @@ inline void gravity(std::int16_t& entry, int bonus) {
     entry = static_cast<std::int16_t>(entry + bonus - entry * std::abs(bonus) / 16384);
 }
 
-inline int capturedCode(Move move) {
+inline int capturedCode(const Position& pos, Move move) {
     if (move & flagEnPassant) return pos.side == sideWhite ? blackPawn : whitePawn;
     const int code = pos.board[moveTo(move)].type;
     return code == pieceEmpty ? 0 : code;
@@ -94,7 +94,7 @@ inline int lineStep(Square a, Square b, bool& straight) {
 }
 
 // The first occupied cell after from along step, ignoring the cell skip.
-inline Square firstBeyond(Square from, int step, Square skip) {
+inline Square firstBeyond(const Position& pos, Square from, int step, Square skip) {
     Square t = from + step;
     while (pos.board[t].type == pieceEmpty || t == skip) t += step;
     return t;
@@ -108,16 +108,15 @@ inline bool slidesAlong(int code, bool straight) {
 
 }  // namespace
 
-int strongSquare64(Square square) { return rankOf[square] * 8 + fileOf[square]; }
-
-bool strongGivesCheck(Move move) {
+bool strongGivesCheck(Board& b, Move move) {
     // Castling and en passant move two pieces: played and tested.
     if (move & (flagCastle | flagEnPassant)) {
-        makeMove(move);
-        const bool check = squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1);
-        unmakeMove();
+        makeMove(b, move);
+        const bool check = squareAttacked(b, b.pos.kingSquare[b.pos.side], b.pos.side ^ 1);
+        unmakeMove(b);
         return check;
     }
+    const Position& pos = b.pos;
     const int us = pos.side;
     const Square royal = pos.kingSquare[us ^ 1];
     const Square from = moveFrom(move), to = moveTo(move);
@@ -145,7 +144,7 @@ bool strongGivesCheck(Move move) {
             break;  // a royal piece never attacks the other: that square is attacked too
         default:
             if (const int step = lineStep(to, royal, straight)) {
-                if (slidesAlong(code, straight) && firstBeyond(to, step, from) == royal)
+                if (slidesAlong(code, straight) && firstBeyond(pos, to, step, from) == royal)
                     return true;
             }
             break;
@@ -154,9 +153,9 @@ bool strongGivesCheck(Move move) {
     // 2. A line from the royal piece through the origin, opened.
     const int step = lineStep(royal, from, straight);
     if (!step) return false;
-    const Square beyond = firstBeyond(royal, step, 0);
+    const Square beyond = firstBeyond(pos, royal, step, 0);
     if (beyond != from) return false;  // something else stands between
-    const Square behind = firstBeyond(from, step, 0);
+    const Square behind = firstBeyond(pos, from, step, 0);
     bool sameLine = false;
     const int along = lineStep(royal, to, sameLine);
     if (along == step && sameLine == straight && distance[royal][to] < distance[royal][behind])
@@ -166,48 +165,42 @@ bool strongGivesCheck(Move move) {
            slidesAlong(c.type, straight);
 }
 
-bool strongSeeGe(Move move, int threshold) {
+bool strongSeeGe(const Board& b, Move move, int threshold) {
     if (move & flagCastle) return threshold <= 0;
+    const Position& pos = b.pos;
     const Square from = moveFrom(move), to = moveTo(move);
     // 1. The capture itself, and the mover standing there to be taken.
-    int swap = strongSeeValue[capturedCode(move)] - threshold;
+    int swap = strongSeeValue[capturedCode(pos, move)] - threshold;
     if (swap < 0) return false;
     swap = strongSeeValue[pos.board[from].type] - swap;
     if (swap <= 0) return true;
 
-    // 2. Take the pieces of the exchange off the board as they capture, so
-    // that the sliders behind them come into play; put them back at the end.
-    Square spent[40];
-    BoardCell saved[40];
-    int n = 0;
-    auto lift = [&](Square s) {
-        spent[n] = s;
-        saved[n++] = pos.board[s];
-        pos.board[s] = emptyCell;
-    };
-    lift(from);
-    if (move & flagEnPassant) lift(pos.side == sideWhite ? to - 12 : to + 12);
+    // 2. The pieces of the exchange are spent as they capture, so that the
+    // sliders behind them come into play.
+    Spent spent = squareBit[from];
+    int n = 1;
+    if (move & flagEnPassant) {
+        spent |= squareBit[pos.side == sideWhite ? to - 12 : to + 12];
+        ++n;
+    }
     int side = pos.side;
     int result = 1;
     while (n < 40) {
         side ^= 1;
         int code = 0;
-        const Square attacker = leastAttacker(to, side, code);
+        const Square attacker = leastAttacker(pos, to, side, spent, code);
         if (!attacker) break;
         result ^= 1;
         if (code == whiteRoyal || code == blackRoyal) {
             // The royal piece may take only when nothing takes it back.
             int other = 0;
-            if (leastAttacker(to, side ^ 1, other)) result ^= 1;
+            if (leastAttacker(pos, to, side ^ 1, spent, other)) result ^= 1;
             break;
         }
         swap = strongSeeValue[code] - swap;
         if (swap < result) break;
-        lift(attacker);
-    }
-    while (n > 0) {
-        --n;
-        pos.board[spent[n]] = saved[n];
+        spent |= squareBit[attacker];
+        ++n;
     }
     return result;
 }
@@ -227,16 +220,15 @@ void strongScoreMoves(StrongSearcher& s, int ply, MoveScore* moves, int count,
                 m.score = orderUnderPromotion;
                 continue;
             }
-            const int attacker = pos.board[moveFrom(move)].type;
-            const int victim = capturedCode(move);
+            const int attacker = s.board.pos.board[moveFrom(move)].type;
+            const int victim = capturedCode(s.board.pos, move);
             int value = strongSeeValue[victim];
             if (move & flagPromotion)
                 value += strongSeeValue[whiteQueen] - strongSeeValue[whitePawn];
             const int learnt =
-                victim ? s.captureHistory[attacker][strongSquare64(moveTo(move))][kindOf(victim)]
-                       : 0;
+                victim ? s.captureHistory[attacker][square64[moveTo(move)]][kindOf(victim)] : 0;
             const bool good =
-                strongSeeValue[victim] >= strongSeeValue[attacker] || strongSeeGe(move, 0);
+                strongSeeValue[victim] >= strongSeeValue[attacker] || strongSeeGe(s.board, move, 0);
             m.score = (good ? orderGoodNoisy : orderBadNoisy) + 16 * value -
                       strongSeeValue[attacker] / 16 + learnt / 16;
         } else if (move == f.killers[0]) {
@@ -263,9 +255,9 @@ void strongPickMove(MoveScore* moves, int i, int count) {
 }
 
 int strongQuietHistory(StrongSearcher& s, int ply, Move move) {
-    const int from = strongSquare64(moveFrom(move)), to = strongSquare64(moveTo(move));
-    const int piece = pos.board[moveFrom(move)].type;
-    int score = s.mainHistory[pos.side][from][to];
+    const int from = square64[moveFrom(move)], to = square64[moveTo(move)];
+    const int piece = s.board.pos.board[moveFrom(move)].type;
+    int score = s.mainHistory[s.board.pos.side][from][to];
     if (strongParams.useContinuationHistory) {
         score += (*frameAt(s, ply - 1).contHist)[piece][to];
         score += (*frameAt(s, ply - 2).contHist)[piece][to];
@@ -280,10 +272,10 @@ void strongUpdateStats(StrongSearcher& s, int ply, Move best, int depth, const M
     int bonus = p.historyBonusPerDepth * depth - p.historyBonusOffset;
     if (bonus > p.historyBonusMax) bonus = p.historyBonusMax;
     if (bonus < 1) bonus = 1;
-    const int side = pos.side;
+    const int side = s.board.pos.side;
     auto quietUpdate = [&](Move move, int amount) {
-        const int from = strongSquare64(moveFrom(move)), to = strongSquare64(moveTo(move));
-        const int piece = pos.board[moveFrom(move)].type;
+        const int from = square64[moveFrom(move)], to = square64[moveTo(move)];
+        const int piece = s.board.pos.board[moveFrom(move)].type;
         gravity(s.mainHistory[side][from][to], amount);
         for (int back : {1, 2, 4}) {
             const StrongFrame& f = frameAt(s, ply - back);
@@ -291,10 +283,10 @@ void strongUpdateStats(StrongSearcher& s, int ply, Move best, int depth, const M
         }
     };
     auto captureUpdate = [&](Move move, int amount) {
-        const int victim = capturedCode(move);
+        const int victim = capturedCode(s.board.pos, move);
         if (!victim) return;  // a promotion by a step
-        const int piece = pos.board[moveFrom(move)].type;
-        gravity(s.captureHistory[piece][strongSquare64(moveTo(move))][kindOf(victim)], amount);
+        const int piece = s.board.pos.board[moveFrom(move)].type;
+        gravity(s.captureHistory[piece][square64[moveTo(move)]][kindOf(victim)], amount);
     };
 
     if (!(best & (flagCapture | flagPromotion))) {

@@ -10,16 +10,14 @@
 constexpr int strongSeeValue[14] = {0,   100, 100, 320, 320,   330,   330,
                                     500, 500, 950, 950, 20000, 20000, 0};
 
-// 0..63 of a playing square.
-int strongSquare64(Square square);
-
 // Whether the exchange move starts on its destination gains at least
-// threshold for the mover (pins not considered). pos is unchanged after.
-bool strongSeeGe(Move move, int threshold);
+// threshold for the mover on b (pins not considered). Reads b only.
+bool strongSeeGe(const Board& b, Move move, int threshold);
 
-// Whether move, pseudo-legal in pos, checks the enemy royal piece (directly
-// or by uncovering a line). pos is unchanged after.
-bool strongGivesCheck(Move move);
+// Whether move, pseudo-legal on b, checks the enemy royal piece (directly
+// or by uncovering a line). Castling and en passant are played and taken
+// back; b is as it was after.
+bool strongGivesCheck(Board& b, Move move);
 
 // Ordering scores, highest first.
 constexpr int orderHashMove = 1 << 30;

@@ -11,6 +11,7 @@
 #include "board/tables.h"
 #include "search/frontend.h"
 #include "search/limits.h"
+#include "search/state.h"
 #include "strong/eval.h"
 #include "strong/order.h"
 #include "strong/params.h"
@@ -34,12 +35,9 @@ inline int scoreFromTable(int score, int ply) {
 // Every 2048 nodes: the console (which may stop or turn a ponder search into
 // a timed one), then the clock and the node limit.
 [[gnu::noinline]] void checkLimits(StrongSearcher& s) {
-    // What a status line ("stat01") reads while the search runs.
-    nodes = static_cast<int>(static_cast<unsigned>(s.nodes));
-    qnodes = 0;
     pollInput();
-    if (nowMs() >= limits.stopTime) stopped = 1;
-    if (limits.nodes >= 0 && static_cast<double>(s.nodes) >= limits.nodes) stopped = 1;
+    if (nowMs() >= limits.stopTime) searchState.stop = true;
+    if (limits.nodes >= 0 && static_cast<double>(s.nodes) >= limits.nodes) searchState.stop = true;
 }
 
 inline void countNode(StrongSearcher& s) {
@@ -48,26 +46,28 @@ inline void countNode(StrongSearcher& s) {
 
 // A draw by the fifty-move rule, or a repetition of a position since the
 // last capture or pawn move (and since the last null move of the path).
-inline bool isDraw(const StrongFrame& f) {
-    if (pos.fifty >= 100) return true;
-    int floor = pos.histTop - pos.fifty;
+inline bool isDraw(const Board& b, const StrongFrame& f) {
+    if (b.pos.fifty >= 100) return true;
+    int floor = b.pos.histTop - b.pos.fifty;
     if (floor < f.histFloor) floor = f.histFloor;
-    for (int i = pos.histTop - 2; i >= floor; i -= 2)
-        if (history[i].hashkey == pos.hashkey) return true;
+    for (int i = b.pos.histTop - 2; i >= floor; i -= 2)
+        if (b.history[i].hashkey == b.pos.hashkey) return true;
     return false;
 }
 
 // The side has a piece besides pawns and the royal piece: a null move is
 // then rarely worse than a real one (zugzwang stays unlikely).
-inline bool hasPieces(int side) {
-    for (int i = 1; i <= pos.pieceCount; ++i) {
-        const int code = pos.board[pos.pieceList[i]].type;
+inline bool hasPieces(const Board& b, int side) {
+    for (int i = 1; i <= b.pos.pieceCount; ++i) {
+        const int code = b.pos.board[b.pos.pieceList[i]].type;
         if (code >= whiteCommoner && code <= blackQueen && (code & 1) == side) return true;
     }
     return false;
 }
 
-inline bool inCheckNow() { return squareAttacked(pos.kingSquare[pos.side], pos.side ^ 1); }
+inline bool inCheckNow(const Board& b) {
+    return squareAttacked(b, b.pos.kingSquare[b.pos.side], b.pos.side ^ 1);
+}
 
 inline bool isQuiet(Move move) { return !(move & (flagCapture | flagPromotion)); }
 
@@ -89,7 +89,7 @@ inline void copyPv(StrongSearcher& s, int ply, Move move) {
 inline std::uint64_t pieceKey(int code, Square square) { return keyValue(pieceKeys[code][square]); }
 
 // The pawns' key of the position after move (just made) from ply.
-inline std::uint64_t pawnKeyAfter(const StrongFrame& f, Move move, int piece) {
+inline std::uint64_t pawnKeyAfter(const Board& b, const StrongFrame& f, Move move, int piece) {
     std::uint64_t key = f.pawnKey;
     const Square from = moveFrom(move), to = moveTo(move);
     if (piece <= blackPawn) {
@@ -100,7 +100,7 @@ inline std::uint64_t pawnKeyAfter(const StrongFrame& f, Move move, int piece) {
         const int victim = piece == whitePawn ? blackPawn : whitePawn;
         key ^= pieceKey(victim, piece == whitePawn ? to - 12 : to + 12);
     } else {
-        const int captured = history[pos.histTop - 1].capturedCell.type;
+        const int captured = b.history[b.pos.histTop - 1].capturedCell.type;
         if (captured == whitePawn || captured == blackPawn) key ^= pieceKey(captured, to);
     }
     return key;
@@ -109,7 +109,7 @@ inline std::uint64_t pawnKeyAfter(const StrongFrame& f, Move move, int piece) {
 // The evaluation with what searches of this pawn structure found beyond it.
 inline int corrected(const StrongSearcher& s, const StrongFrame& f, int raw) {
     if (!strongParams.useCorrection) return raw;
-    const int c = s.correction[pos.side][f.pawnKey & (strongCorrectionEntries - 1)] / 32;
+    const int c = s.correction[s.board.pos.side][f.pawnKey & (strongCorrectionEntries - 1)] / 32;
     const int v = raw + c;
     return v > strongMateBound - 1   ? strongMateBound - 1
            : v < 1 - strongMateBound ? 1 - strongMateBound
@@ -118,7 +118,7 @@ inline int corrected(const StrongSearcher& s, const StrongFrame& f, int raw) {
 
 // After a search of ply: its score against the evaluation, weighted by depth.
 inline void learnCorrection(StrongSearcher& s, const StrongFrame& f, int score, int depth) {
-    std::int16_t& e = s.correction[pos.side][f.pawnKey & (strongCorrectionEntries - 1)];
+    std::int16_t& e = s.correction[s.board.pos.side][f.pawnKey & (strongCorrectionEntries - 1)];
     int target = (score - f.rawEval) * 32;
     target = target > 8192 ? 8192 : target < -8192 ? -8192 : target;
     int weight = depth + 1;
@@ -129,8 +129,8 @@ inline void learnCorrection(StrongSearcher& s, const StrongFrame& f, int score, 
 // The frame of the move about to be searched from ply.
 inline void enterMove(StrongSearcher& s, int ply, Move move, int piece, bool givesCheck) {
     StrongFrame& f = frameAt(s, ply);
-    const int to = strongSquare64(moveTo(move));
-    frameAt(s, ply + 1).pawnKey = pawnKeyAfter(f, move, piece);
+    const int to = square64[moveTo(move)];
+    frameAt(s, ply + 1).pawnKey = pawnKeyAfter(s.board, f, move, piece);
     f.move = move;
     f.givesCheck = givesCheck;
     f.piece = piece;
@@ -144,17 +144,18 @@ inline void enterMove(StrongSearcher& s, int ply, Move move, int piece, bool giv
 // the quiescence search).
 template <bool PvNode>
 int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
+    Board& b = s.board;
     StrongFrame& f = frameAt(s, ply);
     if (PvNode) s.pvLength[ply] = 0;
 
     // 1. Count; limits; the ply limit.
     countNode(s);
-    if (stopped) return 0;
-    const bool inCheck = ply > 0 ? frameAt(s, ply - 1).givesCheck : inCheckNow();
-    if (ply >= strongMaxPly - 1) return inCheck ? 0 : strongEvaluateCached(s.pawnCache);
+    if (searchState.stop) return 0;
+    const bool inCheck = ply > 0 ? frameAt(s, ply - 1).givesCheck : inCheckNow(b);
+    if (ply >= strongMaxPly - 1) return inCheck ? 0 : strongEvaluateCached(b, s.pawnCache);
 
     // 2. The table.
-    const std::uint64_t key = keyValue(pos.hashkey);
+    const std::uint64_t key = keyValue(b.pos.hashkey);
     bool hit = false;
     StrongTTEntry* entry = strongTTProbe(key, hit);
     const int hashScore = hit ? scoreFromTable(entry->score, ply) : 0;
@@ -167,7 +168,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     int eval = strongNoEval, best = -strongInfinite;
     if (!inCheck) {
         f.rawEval =
-            hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(s.pawnCache);
+            hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(b, s.pawnCache);
         eval = corrected(s, f, f.rawEval);
         best = eval;
         if (hit && (hashBound & (hashScore > eval ? boundLower : boundUpper))) best = hashScore;
@@ -186,7 +187,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     MoveScore moves[maxMovesPerList];
     const bool quietChecks = checks && !inCheck;
     const int count =
-        inCheck || quietChecks ? generateMovesTo(moves, false) : generateNoisyTo(moves);
+        inCheck || quietChecks ? generateMovesTo(b, moves, false) : generateNoisyTo(b, moves);
     strongScoreMoves(s, ply, moves, count, hashMove);
     const int futilityBase = eval + strongParams.qsDeltaMargin;
     Move bestMove = 0;
@@ -196,31 +197,31 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
         const Move move = moves[i].move;
         if (quietChecks && isQuiet(move)) {
             // A check that does not give the piece away.
-            if (!strongGivesCheck(move) || !strongSeeGe(move, 0)) continue;
+            if (!strongGivesCheck(b, move) || !strongSeeGe(b, move, 0)) continue;
         } else if (!inCheck) {
             // Under-promotions, captures that cannot reach alpha, losing
             // exchanges.
             if (moves[i].score <= orderUnderPromotion) continue;
             if (!(move & flagPromotion) && best > -strongMateBound) {
-                const int reach = futilityBase + strongSeeValue[pos.board[moveTo(move)].type];
+                const int reach = futilityBase + strongSeeValue[b.pos.board[moveTo(move)].type];
                 if (!(move & flagEnPassant) && reach <= alpha) {
                     if (reach > best) best = reach;
                     continue;
                 }
             }
-            if (moves[i].score < orderGoodNoisy / 2 && !strongSeeGe(move, 0)) continue;
+            if (moves[i].score < orderGoodNoisy / 2 && !strongSeeGe(b, move, 0)) continue;
         }
-        const int piece = pos.board[moveFrom(move)].type;
-        if (makeMove(move)) {
-            unmakeMove();
+        const int piece = b.pos.board[moveFrom(move)].type;
+        if (makeMove(b, move)) {
+            unmakeMove(b);
             continue;
         }
         ++legal;
-        enterMove(s, ply, move, piece, inCheckNow());
-        strongTTPrefetch(keyValue(pos.hashkey));
+        enterMove(s, ply, move, piece, inCheckNow(b));
+        strongTTPrefetch(keyValue(b.pos.hashkey));
         const int score = -qsearch<PvNode>(s, ply + 1, -beta, -alpha, false);
-        unmakeMove();
-        if (stopped) return 0;
+        unmakeMove(b);
+        if (searchState.stop) return 0;
         if (score > best) {
             best = score;
             if (score > alpha) {
@@ -240,7 +241,305 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
 }
 
 template <NodeKind Kind>
+int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutNode);
+
+// A pruning step that leaves the node to be searched (no score of any node
+// comes near it).
+constexpr int noCut = strongInfinite + 1;
+
+// What the table knows of a node.
+struct TableProbe {
+    StrongTTEntry* entry;  // the node's slot; null while a move is excluded
+    bool hit;              // the slot holds the node
+    int score;             // when hit: mate scores counted from this node
+    int depth;             // when hit, else -100
+    int bound;             // when hit, else 0
+};
+
+// 3. The node's entry in the table (none while a move is excluded: the
+// node's own entry belongs to the search of every move).
+inline TableProbe probeTable(std::uint64_t key, int ply, Move excluded) {
+    TableProbe t{nullptr, false, 0, -100, 0};
+    if (excluded) return t;
+    t.entry = strongTTProbe(key, t.hit);
+    if (t.hit) {
+        t.score = scoreFromTable(t.entry->score, ply);
+        t.depth = strongTTDepth(*t.entry);
+        t.bound = strongTTBound(*t.entry);
+    }
+    return t;
+}
+
+// 4. The static evaluation of the node into its frame (corrected, none in
+// check); the node's estimate, which a table bound may tighten.
+inline int staticEvaluation(StrongSearcher& s, StrongFrame& f, const TableProbe& t, bool inCheck,
+                            Move excluded) {
+    f.inCheck = inCheck;
+    if (inCheck) {
+        f.staticEval = strongNoEval;
+        return strongNoEval;
+    }
+    if (excluded) return f.staticEval;  // the same node, searched before
+    f.rawEval = t.hit && t.entry->eval != strongNoEval ? t.entry->eval
+                                                       : strongEvaluateCached(s.board, s.pawnCache);
+    const int eval = f.staticEval = corrected(s, f, f.rawEval);
+    return t.hit && (t.bound & (t.score > eval ? boundLower : boundUpper)) ? t.score : eval;
+}
+
+// Whether the static evaluation rose since the side's last move (two plies
+// back, else four; true when neither has one).
+inline bool isImproving(StrongSearcher& s, int ply, bool inCheck) {
+    const int now = frameAt(s, ply).staticEval;
+    const int before2 = frameAt(s, ply - 2).staticEval, before4 = frameAt(s, ply - 4).staticEval;
+    return !inCheck && (before2 != strongNoEval   ? now > before2
+                        : before4 != strongNoEval ? now > before4
+                                                  : true);
+}
+
+// 5a. Razoring and reverse futility: far below alpha only captures can save
+// the node; far above beta the opponent has no time to come back.
+inline int farFromWindow(StrongSearcher& s, int ply, int alpha, int beta, int depth, int eval,
+                         bool improving) {
+    const StrongSearchParams& p = strongParams;
+    if (!p.usePruning) return noCut;
+    if (depth <= p.razorMaxDepth && eval + p.razorMargin * depth < alpha) {
+        const int score = qsearch<false>(s, ply, alpha - 1, alpha, p.useQsChecks);
+        if (score < alpha) return score;
+    }
+    if (depth <= p.rfpMaxDepth && eval - p.rfpMargin * (depth - improving) >= beta &&
+        eval < strongMateBound)
+        return eval;
+    return noCut;
+}
+
+// The frame of the null move from ply: no move, no piece, no check, and a
+// repetition floor for the plies after it.
+inline void enterNullMove(StrongSearcher& s, int ply) {
+    StrongFrame& f = frameAt(s, ply);
+    f.move = 0;
+    f.givesCheck = false;  // the side that passes was not in check
+    f.piece = 0;
+    f.to = 0;
+    f.contHist = &s.contHistory[0][0];
+    frameAt(s, ply + 1).histFloor = s.board.pos.histTop;
+    frameAt(s, ply + 1).pawnKey = f.pawnKey;
+    frameAt(s, ply + 1).doubleExtensions = f.doubleExtensions;
+}
+
+// 5b. Null move: even passing keeps the score above beta (verified by a
+// search without null moves when deep, against zugzwang).
+int nullMoveCut(StrongSearcher& s, int ply, int beta, int depth, int eval, bool cutNode) {
+    const StrongSearchParams& p = strongParams;
+    Board& b = s.board;
+    if (!p.useNullMove || frameAt(s, ply - 1).move == 0 || ply < s.nullMinPly ||
+        depth < p.nullMinDepth || eval < beta || frameAt(s, ply).staticEval < beta ||
+        beta <= -strongMateBound || !hasPieces(b, b.pos.side))
+        return noCut;
+    int r = p.nullBase + depth / p.nullDepthDivisor;
+    const int extra = (eval - beta) / p.nullEvalDivisor;
+    r += extra < 3 ? extra : 3;
+    enterNullMove(s, ply);
+    const int savedEnPassant = makeNullMove(b);
+    int score = -search<nodeNonPv>(s, ply + 1, -beta, -beta + 1, depth - r, !cutNode);
+    unmakeNullMove(b, savedEnPassant);
+    if (searchState.stop) return 0;
+    if (score < beta) return noCut;
+    if (score >= strongMateBound) score = beta;
+    if (depth < p.nullVerifyDepth) return score;
+    s.nullMinPly = ply + 3 * (depth - r) / 4;
+    const int verified = search<nodeNonPv>(s, ply, beta - 1, beta, depth - r, false);
+    s.nullMinPly = 0;
+    return verified >= beta ? score : noCut;
+}
+
+// 5c. ProbCut: a good capture whose shallow search clears beta by a margin
+// cuts the node (and leaves a lower bound in the table).
+int probCut(StrongSearcher& s, int ply, int beta, int depth, bool cutNode, const TableProbe& t,
+            std::uint64_t key, std::uint16_t hashMove, bool hashPv) {
+    const StrongSearchParams& p = strongParams;
+    Board& b = s.board;
+    const StrongFrame& f = frameAt(s, ply);
+    const int probBeta = beta + p.probCutMargin;
+    if (!p.useProbCut || depth < p.probCutMinDepth || beta <= -strongMateBound ||
+        beta >= strongMateBound || (t.hit && t.depth >= depth - 3 && t.score < probBeta))
+        return noCut;
+    MoveScore captures[maxMovesPerList];
+    const int n = generateNoisyTo(b, captures);
+    strongScoreMoves(s, ply, captures, n, hashMove);
+    for (int i = 0; i < n; ++i) {
+        strongPickMove(captures, i, n);
+        const Move move = captures[i].move;
+        if (captures[i].score < orderGoodNoisy) break;  // the rest lose material
+        if (!strongSeeGe(b, move, probBeta - f.staticEval)) continue;
+        const int piece = b.pos.board[moveFrom(move)].type;
+        if (makeMove(b, move)) {
+            unmakeMove(b);
+            continue;
+        }
+        enterMove(s, ply, move, piece, inCheckNow(b));
+        int score = -qsearch<false>(s, ply + 1, -probBeta, -probBeta + 1, false);
+        if (score >= probBeta)
+            score = -search<nodeNonPv>(s, ply + 1, -probBeta, -probBeta + 1, depth - 4, !cutNode);
+        unmakeMove(b);
+        if (searchState.stop) return 0;
+        if (score >= probBeta) {
+            strongTTStore(t.entry, key, scoreToTable(score, ply), f.rawEval, boundLower, depth - 3,
+                          move, hashPv);
+            return score;
+        }
+    }
+    return noCut;
+}
+
+// 7. The moves of the node: the root's in the last iteration's order (those
+// before pvFirst have their MultiPV lines already), else generated and
+// scored. Returns how many.
+template <bool RootNode>
+int nodeMoves(StrongSearcher& s, int ply, MoveScore* moves, std::uint16_t hashMove) {
+    if (RootNode) {
+        const int count = s.rootCount - s.pvFirst;
+        for (int i = 0; i < count; ++i)
+            moves[i] = MoveScore{s.rootMoves[s.pvFirst + i].move, count - i};
+        return count;
+    }
+    const int count = generateMovesTo(s.board, moves, false);
+    strongScoreMoves(s, ply, moves, count, hashMove);
+    return count;
+}
+
+// 8b. Shallow pruning of a move at depth, decided before it is made from
+// its reduction r: a quiet move far below alpha, with a bad history or
+// losing the exchange, a capture losing too much; it may then be left out
+// unless it gives check.
+inline bool prunedUnlessCheck(StrongSearcher& s, const StrongFrame& f, Move move, bool quiet,
+                              int history, int depth, int r, int alpha, bool inCheck) {
+    const StrongSearchParams& p = strongParams;
+    const int lmrDepth = depth - 1 - r > 0 ? depth - 1 - r : 0;
+    if (!quiet) return !strongSeeGe(s.board, move, -p.seeCaptureMargin * depth);
+    if (!inCheck && lmrDepth <= p.futilityMaxDepth &&
+        f.staticEval + p.futilityBase + p.futilityPerDepth * lmrDepth <= alpha)
+        return true;
+    if (lmrDepth <= p.historyPruneMaxDepth && history < -p.historyPruneMargin * depth) return true;
+    return !strongSeeGe(s.board, move, -p.seeQuietMargin * lmrDepth * lmrDepth);
+}
+
+// 8c. Singular extension of the hash move: searched without it, the node
+// falls short of the hash score by a margin, so the hash move alone holds it
+// up (1 ply, 2 when far short). When other moves hold beta too, the node is
+// cut: cut gets its score.
+template <bool PvNode>
+int singularExtension(StrongSearcher& s, int ply, Move move, int depth, int beta, bool cutNode,
+                      const TableProbe& t, int& cut) {
+    const StrongSearchParams& p = strongParams;
+    StrongFrame& f = frameAt(s, ply);
+    if (!p.useSingular || depth < p.singularMinDepth || !(t.bound & boundLower) ||
+        t.depth < depth - 3 || t.score <= -strongMateBound || t.score >= strongMateBound ||
+        ply >= 2 * s.rootDepth)
+        return 0;
+    const int singularBeta = t.score - p.singularMargin * depth;
+    f.excluded = move;
+    const int score =
+        search<nodeNonPv>(s, ply, singularBeta - 1, singularBeta, (depth - 1) / 2, cutNode);
+    f.excluded = 0;
+    if (searchState.stop) {
+        cut = 0;
+        return 0;
+    }
+    if (score < singularBeta)
+        return !PvNode && score < singularBeta - p.singularDoubleMargin && f.doubleExtensions < 6
+                   ? 2
+                   : 1;
+    if (singularBeta >= beta) {
+        cut = singularBeta;  // several moves hold
+        return 0;
+    }
+    return t.score >= beta ? -1 : 0;
+}
+
+// 8d. The root move now searched, for the status lines.
+inline void announceRootMove(const StrongSearcher& s, Move move, int moveCount) {
+    searchState.status.rootMove = move;
+    searchState.status.rootMoveNumber = s.pvFirst + moveCount;
+    reportRootMove();
+}
+
+// 8e. The reduction adjustments of a late move: more on an expected cut
+// node, without improvement, for a quiet move after a capturing hash move;
+// less on a PV, for a check, a killer, a good history.
+inline int adjustedReduction(int r, bool cutNode, bool improving, bool hashPv, bool givesCheck,
+                             bool quiet, bool hashMoveIsCapture, int orderScore, int history) {
+    const StrongSearchParams& p = strongParams;
+    if (cutNode) ++r;
+    if (!improving) r += p.lmrNotImproving;
+    if (hashPv) --r;
+    if (givesCheck) --r;
+    if (hashMoveIsCapture && quiet) ++r;
+    if (quiet && orderScore >= orderKiller) --r;
+    if (quiet) r -= history / p.lmrHistoryDivisor;
+    return r;
+}
+
+// 8e. The principal-variation search of the move just made from ply: a
+// late move first at the reduced depth (0: not reduced) with a null
+// window; above alpha it earns the full depth, then (on the PV) the full
+// window.
+template <NodeKind Kind>
+int searchMove(StrongSearcher& s, int ply, int alpha, int beta, int newDepth, int reduced,
+               int moveCount, bool cutNode) {
+    constexpr bool PvNode = Kind != nodeNonPv;
+    constexpr bool RootNode = Kind == nodeRoot;
+    int score = 0;
+    if (reduced) {
+        score = -search<nodeNonPv>(s, ply + 1, -alpha - 1, -alpha, reduced, true);
+        if (score > alpha && reduced < newDepth)
+            score = -search<nodeNonPv>(s, ply + 1, -alpha - 1, -alpha, newDepth, !cutNode);
+    } else if (!PvNode || moveCount > 1) {
+        score = -search<nodeNonPv>(s, ply + 1, -alpha - 1, -alpha, newDepth, !cutNode);
+    }
+    if (PvNode && (moveCount == 1 || (score > alpha && (RootNode || score < beta))))
+        score = -search<nodePv>(s, ply + 1, -beta, -alpha, newDepth, false);
+    return score;
+}
+
+// 8f. The root bookkeeping: root move index keeps the score of its search
+// and its line when it is the first or raised alpha (a change of the best
+// move), else a score below every other.
+inline void recordRootMove(StrongSearcher& s, int index, Move move, int moveCount, int score,
+                           int alpha) {
+    StrongRootMove& root = s.rootMoves[index];
+    if (moveCount > 1 && score <= alpha) {
+        root.score = -strongInfinite;
+        return;
+    }
+    root.score = score;
+    root.pv[0] = move;
+    int n = s.pvLength[1];
+    if (n > strongMaxPly - 1) n = strongMaxPly - 1;
+    for (int k = 0; k < n; ++k) root.pv[k + 1] = s.pv[1][k];
+    root.pvLength = n + 1;
+    if (moveCount > 1) ++s.bestMoveChanges;
+}
+
+// 10. The node's result into the table, and into the correction when the
+// static evaluation missed it (a quiet best move, out of check, the bound
+// on the far side of the evaluation).
+template <bool PvNode>
+void storeNode(StrongSearcher& s, int ply, const TableProbe& t, std::uint64_t key, int best,
+               int beta, Move bestMove, int depth, bool inCheck, bool hashPv) {
+    const StrongFrame& f = frameAt(s, ply);
+    const int bound = best >= beta ? boundLower : (PvNode && bestMove) ? boundExact : boundUpper;
+    if (strongParams.useCorrection && !inCheck && (!bestMove || isQuiet(bestMove)) &&
+        best > -strongMateBound && best < strongMateBound &&
+        !(bound == boundLower && best <= f.staticEval) &&
+        !(bound == boundUpper && best >= f.staticEval))
+        learnCorrection(s, f, best, depth);
+    strongTTStore(t.entry, key, scoreToTable(best, ply), inCheck ? strongNoEval : f.rawEval, bound,
+                  depth, bestMove, hashPv);
+}
+
+template <NodeKind Kind>
 int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutNode) {
+    Board& b = s.board;
     constexpr bool PvNode = Kind != nodeNonPv;
     constexpr bool RootNode = Kind == nodeRoot;
     const StrongSearchParams& p = strongParams;
@@ -252,12 +551,12 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
 
     // 2. Count; limits; draws; the ply limit; mate distance.
     countNode(s);
-    if (stopped) return 0;
+    if (searchState.stop) return 0;
     if (ply > s.selDepth) s.selDepth = ply;
     if (!RootNode) {
-        if (isDraw(f)) return 0;
+        if (isDraw(b, f)) return 0;
         if (ply >= strongMaxPly - 1)
-            return frameAt(s, ply - 1).givesCheck ? 0 : strongEvaluateCached(s.pawnCache);
+            return frameAt(s, ply - 1).givesCheck ? 0 : strongEvaluateCached(b, s.pawnCache);
         if (alpha < matedIn(ply)) alpha = matedIn(ply);
         if (beta > mateIn(ply + 1)) beta = mateIn(ply + 1);
         if (alpha >= beta) return alpha;
@@ -265,138 +564,38 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
 
     // 3. The table; a deep enough bound ends a null-window node.
     const Move excluded = f.excluded;
-    const std::uint64_t key = keyValue(pos.hashkey);
-    bool hit = false;
-    StrongTTEntry* entry = excluded ? nullptr : strongTTProbe(key, hit);
-    const int hashScore = hit ? scoreFromTable(entry->score, ply) : 0;
-    const int hashDepth = hit ? strongTTDepth(*entry) : -100;
-    const int hashBound = hit ? strongTTBound(*entry) : 0;
+    const std::uint64_t key = keyValue(b.pos.hashkey);
+    const TableProbe t = probeTable(key, ply, excluded);
     const std::uint16_t hashMove = RootNode ? strongPackMove(s.rootMoves[s.pvFirst].move)
-                                   : hit    ? entry->move
+                                   : t.hit  ? t.entry->move
                                             : 0;
-    const bool hashPv = PvNode || (hit && strongTTPv(*entry));
-    if (!PvNode && hit && hashDepth >= depth && pos.fifty < 90 &&
-        (hashBound & (hashScore >= beta ? boundLower : boundUpper)))
-        return hashScore;
+    const bool hashPv = PvNode || (t.hit && strongTTPv(*t.entry));
+    if (!PvNode && t.hit && t.depth >= depth && b.pos.fifty < 90 &&
+        (t.bound & (t.score >= beta ? boundLower : boundUpper)))
+        return t.score;
 
     // 4. Static evaluation, and whether it rose since the side's last move.
-    const int us = pos.side;
-    const bool inCheck = RootNode ? inCheckNow() : frameAt(s, ply - 1).givesCheck;
-    f.inCheck = inCheck;
-    int eval = strongNoEval;
-    if (inCheck) {
-        f.staticEval = strongNoEval;
-    } else if (excluded) {
-        eval = f.staticEval;  // the same node, searched before
-    } else {
-        f.rawEval =
-            hit && entry->eval != strongNoEval ? entry->eval : strongEvaluateCached(s.pawnCache);
-        eval = f.staticEval = corrected(s, f, f.rawEval);
-        if (hit && (hashBound & (hashScore > eval ? boundLower : boundUpper))) eval = hashScore;
-    }
-    const int before2 = frameAt(s, ply - 2).staticEval, before4 = frameAt(s, ply - 4).staticEval;
-    const bool improving = !inCheck && (before2 != strongNoEval   ? f.staticEval > before2
-                                        : before4 != strongNoEval ? f.staticEval > before4
-                                                                  : true);
+    const bool inCheck = RootNode ? inCheckNow(b) : frameAt(s, ply - 1).givesCheck;
+    const int eval = staticEvaluation(s, f, t, inCheck, excluded);
+    const bool improving = isImproving(s, ply, inCheck);
     frameAt(s, ply + 2).killers[0] = frameAt(s, ply + 2).killers[1] = 0;
 
-    // 5. Whole-node pruning, away from the PV and out of check.
+    // 5. Whole-node pruning, away from the PV and out of check: razoring and
+    // reverse futility, the null move, ProbCut.
     if (!PvNode && !inCheck && !excluded) {
-        if (p.usePruning) {
-            // Razoring: far below alpha, only captures can save the node.
-            if (depth <= p.razorMaxDepth && eval + p.razorMargin * depth < alpha) {
-                const int score = qsearch<false>(s, ply, alpha - 1, alpha, p.useQsChecks);
-                if (score < alpha) return score;
-            }
-            // Reverse futility: far above beta, the opponent has no time to
-            // come back.
-            if (depth <= p.rfpMaxDepth && eval - p.rfpMargin * (depth - improving) >= beta &&
-                eval < strongMateBound)
-                return eval;
-        }
-        // Null move: even passing keeps the score above beta.
-        if (p.useNullMove && frameAt(s, ply - 1).move != 0 && ply >= s.nullMinPly &&
-            depth >= p.nullMinDepth && eval >= beta && f.staticEval >= beta &&
-            beta > -strongMateBound && hasPieces(us)) {
-            int r = p.nullBase + depth / p.nullDepthDivisor;
-            const int extra = (eval - beta) / p.nullEvalDivisor;
-            r += extra < 3 ? extra : 3;
-            f.move = 0;
-            f.givesCheck = false;  // the side that passes was not in check
-            f.piece = 0;
-            f.to = 0;
-            f.contHist = &s.contHistory[0][0];
-            frameAt(s, ply + 1).histFloor = pos.histTop;
-            frameAt(s, ply + 1).pawnKey = f.pawnKey;
-            frameAt(s, ply + 1).doubleExtensions = f.doubleExtensions;
-            const int savedEnPassant = makeNullMove();
-            int score = -search<nodeNonPv>(s, ply + 1, -beta, -beta + 1, depth - r, !cutNode);
-            unmakeNullMove(savedEnPassant);
-            if (stopped) return 0;
-            if (score >= beta) {
-                if (score >= strongMateBound) score = beta;
-                if (depth < p.nullVerifyDepth) return score;
-                // Deep: verify with a search that plays no null move in its
-                // first plies, against zugzwang.
-                s.nullMinPly = ply + 3 * (depth - r) / 4;
-                const int verified = search<nodeNonPv>(s, ply, beta - 1, beta, depth - r, false);
-                s.nullMinPly = 0;
-                if (verified >= beta) return score;
-            }
-        }
-    }
-
-    // 5b. ProbCut: a good capture whose shallow search clears beta by a
-    // margin cuts the node.
-    const int probBeta = beta + p.probCutMargin;
-    if (!PvNode && !inCheck && !excluded && p.useProbCut && depth >= p.probCutMinDepth &&
-        beta > -strongMateBound && beta < strongMateBound &&
-        !(hit && hashDepth >= depth - 3 && hashScore < probBeta)) {
-        MoveScore captures[maxMovesPerList];
-        const int n = generateNoisyTo(captures);
-        strongScoreMoves(s, ply, captures, n, hashMove);
-        for (int i = 0; i < n; ++i) {
-            strongPickMove(captures, i, n);
-            const Move move = captures[i].move;
-            if (captures[i].score < orderGoodNoisy) break;  // the rest lose material
-            if (!strongSeeGe(move, probBeta - f.staticEval)) continue;
-            const int piece = pos.board[moveFrom(move)].type;
-            if (makeMove(move)) {
-                unmakeMove();
-                continue;
-            }
-            enterMove(s, ply, move, piece, inCheckNow());
-            int score = -qsearch<false>(s, ply + 1, -probBeta, -probBeta + 1, false);
-            if (score >= probBeta)
-                score =
-                    -search<nodeNonPv>(s, ply + 1, -probBeta, -probBeta + 1, depth - 4, !cutNode);
-            unmakeMove();
-            if (stopped) return 0;
-            if (score >= probBeta) {
-                strongTTStore(entry, key, scoreToTable(score, ply), f.rawEval, boundLower,
-                              depth - 3, move, hashPv);
-                return score;
-            }
-        }
+        int cut = farFromWindow(s, ply, alpha, beta, depth, eval, improving);
+        if (cut == noCut) cut = nullMoveCut(s, ply, beta, depth, eval, cutNode);
+        if (cut == noCut) cut = probCut(s, ply, beta, depth, cutNode, t, key, hashMove, hashPv);
+        if (cut != noCut) return cut;
     }
 
     // 6. No hash move on an expected cut or PV node: a shallower search.
     if (p.useIir && !hashMove && !excluded && depth >= p.iirMinDepth && (PvNode || cutNode))
         --depth;
 
-    // 7. The moves: the root's in the last iteration's order, else generated
-    // and scored.
+    // 7. The moves.
     MoveScore moves[maxMovesPerList];
-    int count;
-    if (RootNode) {
-        // Root moves before pvFirst have their MultiPV lines already.
-        count = s.rootCount - s.pvFirst;
-        for (int i = 0; i < count; ++i)
-            moves[i] = MoveScore{s.rootMoves[s.pvFirst + i].move, count - i};
-    } else {
-        count = generateMovesTo(moves, false);
-        strongScoreMoves(s, ply, moves, count, hashMove);
-    }
+    int count = nodeMoves<RootNode>(s, ply, moves, hashMove);
 
     // 8. Principal-variation search of each move, best first.
     Move quiets[64], captures[32];
@@ -404,7 +603,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     int best = -strongInfinite;
     Move bestMove = 0;
     bool skipQuiets = false;
-    const bool prunable = !RootNode && p.usePruning && hasPieces(us);
+    const bool prunable = !RootNode && p.usePruning && hasPieces(b, b.pos.side);
     bool hashMoveIsCapture = false;  // known once the hash move, scored first, is picked
     for (int i = 0; i < count; ++i) {
         strongPickMove(moves, i, count);
@@ -422,118 +621,57 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
             count = i + 1 + dropQuiets(moves + i + 1, count - i - 1);
             continue;
         }
-        const int piece = pos.board[moveFrom(move)].type;
+        const int piece = b.pos.board[moveFrom(move)].type;
         const int history = quiet ? strongQuietHistory(s, ply, move) : 0;
         int r = strongReductions[depth < 63 ? depth : 63][moveCount < 63 ? moveCount + 1 : 63];
 
-        // 8b. Shallow pruning, decided before the move is made (a move that
-        // gives check escapes it).
-        bool pruneUnlessCheck = false;
-        if (prunable && best > -strongMateBound) {
-            const int lmrDepth = depth - 1 - r > 0 ? depth - 1 - r : 0;
-            if (quiet) {
-                if (!inCheck && lmrDepth <= p.futilityMaxDepth &&
-                    f.staticEval + p.futilityBase + p.futilityPerDepth * lmrDepth <= alpha)
-                    pruneUnlessCheck = true;
-                else if (lmrDepth <= p.historyPruneMaxDepth &&
-                         history < -p.historyPruneMargin * depth)
-                    pruneUnlessCheck = true;
-                else if (!strongSeeGe(move, -p.seeQuietMargin * lmrDepth * lmrDepth))
-                    pruneUnlessCheck = true;
-            } else if (!strongSeeGe(move, -p.seeCaptureMargin * depth)) {
-                pruneUnlessCheck = true;
-            }
-        }
-
-        if (pruneUnlessCheck && !strongGivesCheck(move)) {
+        // 8b. Shallow pruning (a move that gives check escapes it).
+        if (prunable && best > -strongMateBound &&
+            prunedUnlessCheck(s, f, move, quiet, history, depth, r, alpha, inCheck) &&
+            !strongGivesCheck(b, move)) {
             ++moveCount;  // counted as tried, as if legal
             continue;
         }
 
-        // 8c. Singular extension: the hash move alone holds the node up.
+        // 8c. Singular extension.
         int extension = 0;
-        if (!RootNode && isHashMove && p.useSingular && depth >= p.singularMinDepth && !excluded &&
-            (hashBound & boundLower) && hashDepth >= depth - 3 && hashScore > -strongMateBound &&
-            hashScore < strongMateBound && ply < 2 * s.rootDepth) {
-            const int singularBeta = hashScore - p.singularMargin * depth;
-            f.excluded = move;
-            const int score =
-                search<nodeNonPv>(s, ply, singularBeta - 1, singularBeta, (depth - 1) / 2, cutNode);
-            f.excluded = 0;
-            if (stopped) return 0;
-            if (score < singularBeta) {
-                extension = 1;
-                if (!PvNode && score < singularBeta - p.singularDoubleMargin &&
-                    f.doubleExtensions < 6) {
-                    extension = 2;
-                }
-            } else if (singularBeta >= beta) {
-                return singularBeta;  // several moves hold: cut
-            } else if (hashScore >= beta) {
-                extension = -1;
-            }
+        if (!RootNode && isHashMove && !excluded) {
+            int cut = noCut;
+            extension = singularExtension<PvNode>(s, ply, move, depth, beta, cutNode, t, cut);
+            if (cut != noCut) return cut;
         }
 
         // 8d. Make it; the royal piece must not stand attacked.
-        if (makeMove(move)) {
-            unmakeMove();
+        if (makeMove(b, move)) {
+            unmakeMove(b);
             continue;
         }
         ++moveCount;
-        if (RootNode) {
-            progress.rootMove = move;
-            progress.rootMoveNumber = s.pvFirst + moveCount;
-            reportRootMove();
-        }
-        const bool givesCheck = inCheckNow();
+        if (RootNode) announceRootMove(s, move, moveCount);
+        const bool givesCheck = inCheckNow(b);
         if (extension == 0 && givesCheck && p.useCheckExtension && ply < 2 * s.rootDepth)
             extension = 1;
         enterMove(s, ply, move, piece, givesCheck);
         if (extension == 2) ++frameAt(s, ply + 1).doubleExtensions;
-        strongTTPrefetch(keyValue(pos.hashkey));
+        strongTTPrefetch(keyValue(b.pos.hashkey));
         const int newDepth = depth - 1 + extension;
 
-        // 8e. Late moves first with a reduced null window; a score above
-        // alpha earns the full depth, then (on the PV) the full window.
-        int score = 0;
+        // 8e. Late moves first at a reduced depth (from 1 to the full one).
+        int reduced = 0;
         const bool late = moveCount > 1 + (RootNode ? 1 : 0);
         if (p.useLmr && depth >= 2 && late && (quiet || moves[i].score < orderGoodNoisy)) {
-            if (cutNode) ++r;
-            if (!improving) r += p.lmrNotImproving;
-            if (hashPv) --r;
-            if (givesCheck) --r;
-            if (hashMoveIsCapture && quiet) ++r;
-            if (quiet && moves[i].score >= orderKiller) --r;
-            if (quiet) r -= history / p.lmrHistoryDivisor;
-            int reduced = newDepth - r;
-            if (reduced > newDepth) reduced = newDepth;
+            r = adjustedReduction(r, cutNode, improving, hashPv, givesCheck, quiet,
+                                  hashMoveIsCapture, moves[i].score, history);
+            reduced = newDepth - r < newDepth ? newDepth - r : newDepth;
             if (reduced < 1) reduced = 1;
-            score = -search<nodeNonPv>(s, ply + 1, -alpha - 1, -alpha, reduced, true);
-            if (score > alpha && reduced < newDepth)
-                score = -search<nodeNonPv>(s, ply + 1, -alpha - 1, -alpha, newDepth, !cutNode);
-        } else if (!PvNode || moveCount > 1) {
-            score = -search<nodeNonPv>(s, ply + 1, -alpha - 1, -alpha, newDepth, !cutNode);
         }
-        if (PvNode && (moveCount == 1 || (score > alpha && (RootNode || score < beta))))
-            score = -search<nodePv>(s, ply + 1, -beta, -alpha, newDepth, false);
-        unmakeMove();
-        if (stopped) return 0;
+        const int score =
+            searchMove<Kind>(s, ply, alpha, beta, newDepth, reduced, moveCount, cutNode);
+        unmakeMove(b);
+        if (searchState.stop) return 0;
 
         // 8f. The root keeps each move's score and line.
-        if (RootNode) {
-            StrongRootMove& root = s.rootMoves[s.pvFirst + i];
-            if (moveCount == 1 || score > alpha) {
-                root.score = score;
-                root.pv[0] = move;
-                int n = s.pvLength[1];
-                if (n > strongMaxPly - 1) n = strongMaxPly - 1;
-                for (int k = 0; k < n; ++k) root.pv[k + 1] = s.pv[1][k];
-                root.pvLength = n + 1;
-                if (moveCount > 1) ++s.bestMoveChanges;
-            } else {
-                root.score = -strongInfinite;
-            }
-        }
+        if (RootNode) recordRootMove(s, s.pvFirst + i, move, moveCount, score, alpha);
 
         // 8g. Best so far; a cut-off ends the node.
         if (score > best) {
@@ -559,18 +697,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     // 10. What the cut-off teaches; the table.
     if (best >= beta && bestMove)
         strongUpdateStats(s, ply, bestMove, depth, quiets, quietCount, captures, captureCount);
-    if (!excluded) {
-        const int bound = best >= beta           ? boundLower
-                          : (PvNode && bestMove) ? boundExact
-                                                 : boundUpper;
-        if (p.useCorrection && !inCheck && (!bestMove || isQuiet(bestMove)) &&
-            best > -strongMateBound && best < strongMateBound &&
-            !(bound == boundLower && best <= f.staticEval) &&
-            !(bound == boundUpper && best >= f.staticEval))
-            learnCorrection(s, f, best, depth);
-        strongTTStore(entry, key, scoreToTable(best, ply), inCheck ? strongNoEval : f.rawEval,
-                      bound, depth, bestMove, hashPv);
-    }
+    if (!excluded) storeNode<PvNode>(s, ply, t, key, best, beta, bestMove, depth, inCheck, hashPv);
     return best;
 }
 

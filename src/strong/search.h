@@ -4,13 +4,16 @@
 
 #include "strong/searcher.h"
 
-// The search of pos for the side to move with the contract of think():
-// iterates by depth within limits, reports each iteration, leaves the move in
-// bestMove (noMove when there is no legal move).
+// The search of the main board for the side to move with the contract of
+// think(): on the searcher's own copy of the board, iterates by depth within
+// limits, reports each iteration, leaves the move in searchState.bestMove
+// (noMove when there is no legal move).
 void strongThink();
 // The searcher and the table back to their start-up state, as for a new
 // game; tools and tests call it before each search they compare.
 void strongResetSearchState();
+// Nodes of the running strong search, or of the last one.
+long long strongSearchedNodes();
 
 // One search of the root moves at depth with window (alpha, beta): fills
 // each root move's score and line. For the iteration driver.

@@ -1,7 +1,8 @@
 // strong/searcher.h: the strong style's searcher record. One record holds
-// what a searcher learns and keeps (histories, killers, counter-moves,
-// continuation history, the per-ply stack, the PV, the root moves, the node
-// count); every routine gets it by reference.
+// the board it searches and what a searcher learns and keeps (histories,
+// killers, counter-moves, continuation history, the per-ply stack, the PV,
+// the root moves, the node count); every routine gets it by reference, and
+// writes nothing outside it but the shared table.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,10 @@ struct StrongRootMove {
 };
 
 struct StrongSearcher {
+    // The position searched, with the undo records since the last capture
+    // or pawn move for repetitions: a copy of the main board made at the
+    // start of each search, then changed only by this searcher's moves.
+    Board board;
     StrongFrame frames[strongFrameOffset + strongMaxPly + 2];  // ply p at p + strongFrameOffset
     std::int16_t mainHistory[2][64][64];                       // [side][from][to]
     std::int16_t captureHistory[14][64][6];                    // [piece][to][captured kind]

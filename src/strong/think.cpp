@@ -9,6 +9,7 @@
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/skill.h"
+#include "search/state.h"
 #include "search/tt.h"
 #include "strong/eval.h"
 #include "strong/order.h"
@@ -63,14 +64,14 @@ void sortRootMoves(StrongSearcher& s, int first, int last) {
 }
 
 // The legal moves of the root, by the ordering scores. False when the
-// enemy's royal piece can be taken (a FEN may set that up): bestMove takes it.
+// enemy's royal piece can be taken (a FEN may set that up): searchState.bestMove takes it.
 bool collectRootMoves(StrongSearcher& s) {
     MoveScore moves[maxMovesPerList];
-    const int count = generateMovesTo(moves, false);
+    const int count = generateMovesTo(s.board, moves, false);
     for (int i = 0; i < count; ++i) {
-        const int victim = pos.board[moveTo(moves[i].move)].type;
+        const int victim = s.board.pos.board[moveTo(moves[i].move)].type;
         if ((moves[i].move & flagCapture) && (victim == whiteRoyal || victim == blackRoyal)) {
-            bestMove = moves[i];
+            searchState.bestMove = moves[i];
             return false;
         }
     }
@@ -80,8 +81,8 @@ bool collectRootMoves(StrongSearcher& s) {
         strongPickMove(moves, i, count);
         const Move move = moves[i].move;
         if (!rootMoveAllowed(move)) continue;
-        const int illegal = makeMove(move);
-        unmakeMove();
+        const int illegal = makeMove(s.board, move);
+        unmakeMove(s.board);
         if (illegal) continue;
         StrongRootMove& root = s.rootMoves[s.rootCount++];
         root.move = move;
@@ -110,10 +111,6 @@ void report(StrongSearcher& s, int depth, int count) {
         r.length = root.pvLength < maxReportedMoves ? root.pvLength : maxReportedMoves;
         for (int i = 0; i < r.length; ++i) r.pv[i] = root.pv[i];
     }
-    iterDepth = depth;
-    selDepth = s.selDepth;
-    nodes = static_cast<int>(static_cast<unsigned>(s.nodes));
-    qnodes = 0;
     reportIteration(
         {depth, s.selDepth, static_cast<long long>(s.nodes), strongTTHashfull(), count, lines});
 }
@@ -130,7 +127,7 @@ int iterate(StrongSearcher& s, int depth, int lastScore) {
     for (;;) {
         const int score = strongSearchRoot(s, alpha, beta, depth);
         sortRootMoves(s, s.pvFirst, s.rootCount);
-        if (stopped) return 0;
+        if (searchState.stop) return 0;
         if (score <= alpha) {
             beta = (alpha + beta) / 2;
             alpha = score - delta > -strongInfinite ? score - delta : -strongInfinite;
@@ -147,8 +144,8 @@ int iterate(StrongSearcher& s, int depth, int lastScore) {
 
 void strongResetSearchState() {
     clearHash();  // the next strong search clears its table and the searcher
-    bestMove = noMove;
-    stopped = 0;
+    searchState.bestMove = noMove;
+    searchState.stop = false;
 }
 
 void strongThink() {
@@ -156,31 +153,33 @@ void strongThink() {
     // 1. A cleared table means a new game: the searcher forgets too.
     if (learntSince != hashClears) forget(s);
     strongTTNewSearch();
-    stopped = 0;
-    ponderMove = 0;
+    searchState.stop = false;
+    searchState.ponderMove = 0;
     s.nodes = 0;
     s.selDepth = 0;
     s.nullMinPly = 0;
     s.rootDepth = 0;
     s.pvFirst = 0;
     clearFrames(s);
-    for (int i = 1; i <= pos.pieceCount; ++i) {
-        const Square sq = pos.pieceList[i];
-        const int code = pos.board[sq].type;
+    // The search never looks past 100 plies without a capture or pawn move
+    // (the fifty-move rule's draw).
+    copyBoard(s.board, mainBoard, mainBoard.pos.fifty < 100 ? mainBoard.pos.fifty : 100);
+    const Position& root = s.board.pos;
+    for (int i = 1; i <= root.pieceCount; ++i) {
+        const Square sq = root.pieceList[i];
+        const int code = root.board[sq].type;
         if (code == whitePawn || code == blackPawn)
             frameAt(s, 0).pawnKey ^= keyValue(pieceKeys[code][sq]);
     }
 
     // 2. The root moves the search may play; none is mate or stalemate.
     if (!collectRootMoves(s)) return;
-    progress = {0, 0, s.rootCount};
-    nodes = qnodes = 0;
-    selDepth = 0;
+    searchState.status = {1, 0, 0, s.rootCount};
     if (s.rootCount == 0) {
-        bestMove = noMove;
+        searchState.bestMove = noMove;
         return;
     }
-    bestMove = MoveScore{s.rootMoves[0].move, 0};
+    searchState.bestMove = MoveScore{s.rootMoves[0].move, 0};
 
     // 3. A weaker level looks less deep and weighs more root lines; the GUI
     // sees the lines it asked for.
@@ -207,17 +206,18 @@ void strongThink() {
     bool completed = false;
     for (int depth = 1; depth <= depthLimit; ++depth) {
         s.rootDepth = depth;
+        searchState.status.depth = depth;
         s.bestMoveChanges = 0;
         for (int i = 0; i < s.rootCount; ++i) s.rootMoves[i].previousScore = s.rootMoves[i].score;
         const int previous = score;
-        for (int k = 0; k < lineCount && !stopped; ++k) {
+        for (int k = 0; k < lineCount && !searchState.stop; ++k) {
             s.pvFirst = k;
             const int lineScore = iterate(s, depth, k == 0 ? score : s.rootMoves[k].previousScore);
             if (k == 0) score = lineScore;
-            if (!stopped) sortRootMoves(s, 0, k + 1);
+            if (!searchState.stop) sortRootMoves(s, 0, k + 1);
         }
         s.pvFirst = 0;
-        if (stopped) break;
+        if (searchState.stop) break;
         completed = true;
         completedScore = score;
         report(s, depth, reported);
@@ -244,20 +244,23 @@ void strongThink() {
     // move has a new score only when it raised alpha). A weaker level plays
     // one of its near-best lines. The score is the last completed
     // iteration's, from the side to move's view (self-play data reads it).
-    bestMove = MoveScore{s.rootMoves[0].move, completedScore};
-    ponderMove = s.rootMoves[0].pvLength > 1 ? s.rootMoves[0].pv[1] : 0;
+    searchState.bestMove = MoveScore{s.rootMoves[0].move, completedScore};
+    searchState.ponderMove = s.rootMoves[0].pvLength > 1 ? s.rootMoves[0].pv[1] : 0;
     if (completed && weaker && lineCount > 1) {
         int scores[maxMultiPv];
         for (int k = 0; k < lineCount; ++k) scores[k] = s.rootMoves[k].score;
         const StrongRootMove& chosen = s.rootMoves[skillChoice(scores, lineCount, skill.margin)];
-        bestMove = MoveScore{chosen.move, 0};
-        ponderMove = chosen.pvLength > 1 ? chosen.pv[1] : 0;
+        searchState.bestMove = MoveScore{chosen.move, 0};
+        searchState.ponderMove = chosen.pvLength > 1 ? chosen.pv[1] : 0;
     }
-    nodes = static_cast<int>(static_cast<unsigned>(s.nodes));
-    qnodes = 0;
+}
+
+long long strongSearchedNodes() {
+    return mainSearcher ? static_cast<long long>(mainSearcher->nodes) : 0;
 }
 
 // The strong style's own options: its tunable numbers, by name. At
 // "ponderhit" its time rules count from that moment.
 const Style strongStyle = {
-    "Strong", strongThink, strongResetSearchState, strongTimeLimits, 0, strongSetOption, 12, 100};
+    "Strong", strongThink, strongResetSearchState, strongTimeLimits, 0, strongSetOption,
+    12,       100,         strongSearchedNodes};

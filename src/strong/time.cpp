@@ -1,7 +1,7 @@
 // strong/time.cpp: the strong style's time allotment.
 #include "strong/time.h"
 
-#include "board/position.h"
+#include "board/board.h"
 #include "strong/params.h"
 
 namespace {

@@ -37,7 +37,7 @@ inline int promotionCode(Move move) {
 std::uint16_t strongPackMove(Move move) {
     if (move == 0) return 0;
     const Square from = moveFrom(move), to = moveTo(move);
-    const int f = rankOf[from] * 8 + fileOf[from], t = rankOf[to] * 8 + fileOf[to];
+    const int f = square64[from], t = square64[to];
     return static_cast<std::uint16_t>(f | (t << 6) | (promotionCode(move) << 12));
 }
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "board/board.h"
 #include "board/fen.h"
-#include "board/position.h"
 #include "board/perft.h"
 #include "board/tables.h"
 #include "board/usermove.h"
@@ -23,7 +23,7 @@ bool runBoardInput(const std::uint8_t* data, std::size_t size) {
 
     readFen(startFen);
     readFen(fen.c_str());
-    if (!positionIsValid()) return false;
+    if (!positionIsValid(mainBoard)) return false;
 
     std::size_t at = 0;
     while (at < moves.size()) {
@@ -38,9 +38,9 @@ bool runBoardInput(const std::uint8_t* data, std::size_t size) {
         Move legal;
         checkUserMove(move.c_str(), legal);
         findMove(move.c_str());
-        if (!positionIsValid()) return false;
+        if (!positionIsValid(mainBoard)) return false;
     }
-    const HashKey before = pos.hashkey;
+    const HashKey before = mainBoard.pos.hashkey;
     perft(2);
-    return pos.hashkey == before;
+    return mainBoard.pos.hashkey == before;
 }

@@ -12,8 +12,8 @@
 #include "search/think.h"
 #include "search/tt.h"
 #include "shell/engine.h"
-#include "shell/input.h"
 #include "shell/init.h"
+#include "shell/input.h"
 
 namespace {
 

@@ -1,0 +1,10 @@
+// search/classic.cpp: the classic search's running state.
+#include "search/classic.h"
+
+int nodes = 0;
+int qnodes = 0;
+int selDepth = 0;
+int followPv = 0;
+int inCheck[maxPly];
+MoveScore pv[maxPly][maxPly];
+int pvLength[maxPly];
