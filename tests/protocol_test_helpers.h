@@ -34,6 +34,8 @@ inline const std::string uciAnswer =
     "option name Clear Hash type button\n"
     "option name Skill Level type spin default 20 min 0 max 20\n"
     "option name Style type combo default Classic var Classic var Strong\n"
+    "option name Use NNUE type check default false\n"
+    "option name EvalFile type string default default\n"
     "uciok\n";
 
 inline const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

@@ -14,6 +14,7 @@
 #include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
+#include "strong/eval.h"
 #include "tool.h"
 
 namespace {
@@ -61,6 +62,12 @@ int toolBench(int argc, char** argv) {
         }
         argc -= 2;
         argv += 2;
+    }
+    // "--nnue": the strong style evaluates with the network in the binary.
+    if (argc >= 2 && std::strcmp(argv[1], "--nnue") == 0) {
+        strongUseNnue = 1;
+        --argc;
+        ++argv;
     }
     const Style& row = *styles[style];
     int depth = row.benchDepth;

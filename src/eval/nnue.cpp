@@ -249,8 +249,7 @@ bool nnueLoadFile(const char* path, std::string& error) {
 
 int nnueFeature(int view, int code, Square square) {
     const int colour = (code & 1) ? sideWhite : sideBlack;
-    const int square64 = fileOf[square] + 8 * rankOf[square];
-    const int oriented = view == sideWhite ? square64 : square64 ^ 56;
+    const int oriented = view == sideWhite ? square64[square] : square64[square] ^ 56;
     return ((colour == view ? 0 : 6) + kindOfCode(code)) * 64 + oriented;
 }
 
@@ -360,6 +359,12 @@ int nnueEvaluate(const NnueAccumulator& acc, int side) {
 #endif
     const std::int64_t total = static_cast<std::int64_t>(sum) + nnue.outputBias[bucket];
     return static_cast<int>(total * nnueScale / (nnueQA * nnueQB));
+}
+
+int nnueEvaluateFresh(const Position& p) {
+    NnueAccumulator acc;
+    nnueRefresh(acc, p);
+    return nnueEvaluate(acc, p.side);
 }
 
 void nnueStackReset(NnueStack& stack, const Position& p) {

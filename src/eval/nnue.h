@@ -99,6 +99,8 @@ void nnueMovePiece(NnueAccumulator& acc, int code, Square from, Square to);
 // The network's score of a position with accumulator acc and side to move,
 // in centipawns from that side's view.
 int nnueEvaluate(const NnueAccumulator& acc, int side);
+// The same of p from nothing (a refresh): for checks and tools.
+int nnueEvaluateFresh(const Position& p);
 
 // A searcher's accumulators along its search path: entry top is the
 // position on the board. Push before making a move, pop after taking it

@@ -164,6 +164,8 @@ void strongThink() {
     // The search never looks past 100 plies without a capture or pawn move
     // (the fifty-move rule's draw).
     copyBoard(s.board, mainBoard, mainBoard.pos.fifty < 100 ? mainBoard.pos.fifty : 100);
+    s.useNnue = strongUseNnue != 0;
+    if (s.useNnue) nnueStackReset(s.nnue, s.board.pos);
     const Position& root = s.board.pos;
     for (int i = 1; i <= root.pieceCount; ++i) {
         const Square sq = root.pieceList[i];
