@@ -123,9 +123,7 @@ TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
         // The rook takes the queen it faces.
         {"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", 6, "d2d5", 300},
     };
-    // With the hand-written evaluation, and with the network in the binary:
-    // the same moves (its scores may need more depth to show the mates: the
-    // promotion's mate in 3 shows at depth 6 with the hand-written one only).
+    // With the hand-written evaluation and with the network in the binary.
     for (const int useNnue : {0, 1}) {
         for (const auto& c : cases) {
             SetUp();
@@ -133,9 +131,7 @@ TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
             const std::string out = uciSearch(c.fen, c.depth);
             strongUseNnue = 0;
             EXPECT_STREQ(moveToText(searchState.bestMove.move), c.best) << c.fen << " " << useNnue;
-            if (!useNnue) {
-                EXPECT_GE(lastScore(out), c.atLeast) << c.fen << "\n" << out;
-            }
+            EXPECT_GE(lastScore(out), c.atLeast) << c.fen << " " << useNnue << "\n" << out;
         }
     }
 }
