@@ -1,11 +1,13 @@
 # Tests of the eval area.
 set(EVAL_TEST_SOURCES
   tests/eval_test.cpp
+  tests/nnue_test.cpp
 )
 if(EVAL_TEST_SOURCES)
   add_executable(eval_tests ${EVAL_TEST_SOURCES})
   target_link_libraries(eval_tests PRIVATE engine GTest::gtest_main)
-  target_compile_definitions(eval_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
+  target_compile_definitions(eval_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}"
+                             TARN_NNUE_DEFAULT="${TARN_NNUE_DEFAULT}")
   gtest_discover_tests(eval_tests DISCOVERY_TIMEOUT 60)
 endif()
 
@@ -22,3 +24,14 @@ add_test(NAME eval_tool.bad_fen
          COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${TOOL_COMMAND};eval;8/8/8/8/8/8/8/8 w - - 0 1"
                  -DSTATUS=2 "-DSTDERR=^bad FEN: 8/8/8/8/8/8/8/8 w - - 0 1\n$"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/expect_exit.cmake)
+
+# The network's check: a file that is no network is refused with its name
+# and its fault (exit 1); the fixture network is read.
+add_test(NAME nnue_tool.check_refuses
+         COMMAND ${CMAKE_COMMAND}
+                 "-DCOMMAND=${TOOL_COMMAND};nnue;check;${TARN_TEST_DATA}/nnue-fixture.tsv"
+                 -DSTATUS=1 "-DSTDERR=^nnue: [^\n]*nnue-fixture.tsv: not a Tarn network"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/expect_exit.cmake)
+add_test(NAME nnue_tool.check_reads COMMAND tarn-tool nnue check ${TARN_TEST_DATA}/nnue-fixture.nnue)
+set_tests_properties(nnue_tool.check_reads PROPERTIES
+                     PASS_REGULAR_EXPRESSION "768x256, 2 output buckets, checksum 2df076ddba250b12\n$")

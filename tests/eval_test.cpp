@@ -18,6 +18,7 @@
 #include "board/usermove.h"
 #include "eval/eval.h"
 #include "eval/gameend.h"
+#include "fen_helpers.h"
 #include "shell/init.h"
 
 namespace {
@@ -54,36 +55,6 @@ int scoreOf(const std::string& fen) {
 
 Square sq(const char* name) { return squareOf(name[0] - 'a', name[1] - '1'); }
 
-// The FEN of the same position seen from the other side: board mirrored top
-// to bottom, colours, side to move, castling rights and en passant swapped.
-std::string mirrorFen(const std::string& fen) {
-    std::istringstream in(fen);
-    std::string board, side, castle, ep, rest;
-    in >> board >> side >> castle >> ep;
-    std::getline(in, rest);
-
-    std::vector<std::string> rows;
-    std::stringstream rowsIn(board);
-    for (std::string row; std::getline(rowsIn, row, '/');) rows.push_back(row);
-    std::reverse(rows.begin(), rows.end());
-    std::string mirrored;
-    for (const std::string& row : rows) {
-        if (!mirrored.empty()) mirrored += '/';
-        for (char c : row)
-            mirrored +=
-                std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
-    }
-
-    std::string rights;
-    for (char c : std::string("kqKQ"))
-        if (castle.find(c) != std::string::npos)
-            rights +=
-                std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
-    if (rights.empty()) rights = "-";
-    if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
-    return mirrored + (side == "w" ? " b " : " w ") + rights + " " + ep + rest;
-}
-
 // The same FEN with the other side to move and no en-passant square.
 std::string otherSideFen(const std::string& fen) {
     std::istringstream in(fen);
@@ -91,25 +62,6 @@ std::string otherSideFen(const std::string& fen) {
     in >> board >> side >> castle >> ep;
     std::getline(in, rest);
     return board + (side == "w" ? " b " : " w ") + castle + " -" + rest;
-}
-
-// FENs of every EPD file of the test data (text before the first ';').
-std::vector<std::string> epdFens() {
-    std::vector<std::string> fens;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(TARN_TEST_DATA))
-        if (entry.path().extension() == ".epd") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-        std::ifstream in(file);
-        for (std::string line; std::getline(in, line);) {
-            std::string fen = line.substr(0, line.find(';'));
-            while (!fen.empty() && std::isspace(static_cast<unsigned char>(fen.back())))
-                fen.pop_back();
-            if (!fen.empty() && fen[0] != '#') fens.push_back(fen);
-        }
-    }
-    return fens;
 }
 
 struct Reference {

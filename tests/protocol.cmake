@@ -8,7 +8,8 @@ if(TARN_PROCESS_TESTS)
   add_executable(protocol_tests ${PROTOCOL_TEST_SOURCES})
   target_include_directories(protocol_tests PRIVATE tests)
   target_link_libraries(protocol_tests PRIVATE test_support GTest::gtest_main)
-  target_compile_definitions(protocol_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
+  target_compile_definitions(protocol_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}"
+                             TARN_NNUE_DEFAULT="${TARN_NNUE_DEFAULT}")
   # Label "engine": they run the engine binary (or TARN_ENGINE) as a child.
   gtest_discover_tests(protocol_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
 endif()

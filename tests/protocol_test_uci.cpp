@@ -1,6 +1,8 @@
 // End-to-end tests of the UCI front end and of the input it reads while it
 // searches.
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -548,4 +550,64 @@ TEST(UciAnalysis, LimitStrengthPlaysTheStrongSearchHeldToTheElo) {
         "xboard\nprotover 2\noption UCI_LimitStrength=1\noption UCI_Elo=1500\nnew\nsd 30\n"
         "usermove e2e4\nquit\n");
     EXPECT_EQ(xb.find("Error"), std::string::npos) << xb;
+}
+
+// The checksum of the network in the binary, as its file's header has it.
+std::string defaultChecksum() {
+    std::ifstream in(TARN_NNUE_DEFAULT, std::ios::binary);
+    unsigned char header[44] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    unsigned long long c = 0;
+    for (int i = 0; i < 8; ++i) c |= static_cast<unsigned long long>(header[36 + i]) << (8 * i);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", c);
+    return text;
+}
+
+// EvalFile loads a network and says so; a file that is missing or no
+// network is named with its fault, and the network in use stays, as the
+// next message's checksum shows.
+TEST(Uci, EvalFileLoadsANetworkOrNamesTheFault) {
+    const std::string data = TARN_TEST_DATA;
+    const std::string missing = data + "/no-such.nnue", fixture = data + "/nnue-fixture.nnue",
+                      notNetwork = data + "/nnue-fixture.tsv";
+    EXPECT_EQ(session("uci\n"
+                      "setoption name EvalFile value " +
+                      missing +
+                      "\n"
+                      "setoption name EvalFile value " +
+                      fixture +
+                      "  \r\n"
+                      "setoption name EvalFile value " +
+                      notNetwork +
+                      "\n"
+                      "setoption name EvalFile value default\n"
+                      "isready\n"),
+              uciAnswer + "info string EvalFile " + missing +
+                  ": cannot be opened; the network in use stays (checksum " + defaultChecksum() +
+                  ")\n"
+                  "info string EvalFile " +
+                  fixture +
+                  ": network 768x256, 2 output buckets, checksum 2df076ddba250b12\n"
+                  "info string EvalFile " +
+                  notNetwork +
+                  ": not a Tarn network (it does not begin with TarnNNUE); the network in use "
+                  "stays (checksum 2df076ddba250b12)\n"
+                  "info string EvalFile default: network 768x256, 1 output buckets, checksum " +
+                  defaultChecksum() + "\nreadyok\n");
+}
+
+// The strong style with the network plays on after a bad file.
+TEST(Uci, TheNetworkPlaysOnAfterABadEvalFile) {
+    const std::string out = session(
+        "uci\nsetoption name Style value Strong\nsetoption name Use NNUE value true\n"
+        "setoption name EvalFile value " +
+        std::string(TARN_TEST_DATA) +
+        "/nnue-fixture.tsv\n"
+        "position startpos moves e2e4\ngo depth 6\nisready\n");
+    EXPECT_NE(out.find("info string EvalFile "), std::string::npos) << out;
+    EXPECT_NE(out.find("info depth 6 "), std::string::npos) << out;
+    const std::size_t best = out.find("bestmove ");
+    ASSERT_NE(best, std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - 8), "readyok\n");
 }

@@ -89,6 +89,8 @@ TEST(Xboard, CommandsThatOnlyAnswer) {
               "feature option=\"UCI_Elo -spin 2000 1000 2600\"\n"
               "feature option=\"Move Overhead -spin 50 0 10000\"\n"
               "feature option=\"Style -combo *Classic /// Strong\"\n"
+              "feature option=\"Use NNUE -check 0\"\n"
+              "feature option=\"EvalFile -file default\"\n"
               "feature option=\"OwnBook -check 1\"\n"
               "feature option=\"KingSafety -spin 128 -8192 8192\"\n"
               "feature option=\"PassedPawn -spin 176 -8192 8192\"\n"
@@ -582,4 +584,18 @@ TEST(XboardSettings, MemoryOptionsHintAndVariant) {
     EXPECT_TRUE(std::regex_search(hint, hintLine)) << hint;
     s.send("quit\n");
     s.end();
+}
+
+// Under xboard a bad EvalFile is told to the user; the network in use stays
+// and the engine goes on answering.
+TEST(Xboard, BadEvalFileIsToldToTheUser) {
+    const std::string missing = std::string(TARN_TEST_DATA) + "/no-such.nnue";
+    const std::string out =
+        session("xboard\nprotover 2\noption EvalFile=" + missing + "\noption Use NNUE=1\nping 3\n");
+    const std::string told =
+        "telluser EvalFile " + missing + ": cannot be opened; the network in use stays (checksum ";
+    const std::size_t at = out.find(told);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.substr(at + told.size() + 16, 2), ")\n");
+    EXPECT_NE(out.find("pong 3\n", at), std::string::npos) << out;
 }

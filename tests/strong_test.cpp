@@ -123,11 +123,16 @@ TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
         // The rook takes the queen it faces.
         {"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", 6, "d2d5", 300},
     };
-    for (const auto& c : cases) {
-        SetUp();
-        const std::string out = uciSearch(c.fen, c.depth);
-        EXPECT_STREQ(moveToText(searchState.bestMove.move), c.best) << c.fen;
-        EXPECT_GE(lastScore(out), c.atLeast) << c.fen << "\n" << out;
+    // With the hand-written evaluation and with the network in the binary.
+    for (const int useNnue : {0, 1}) {
+        for (const auto& c : cases) {
+            SetUp();
+            strongUseNnue = useNnue;
+            const std::string out = uciSearch(c.fen, c.depth);
+            strongUseNnue = 0;
+            EXPECT_STREQ(moveToText(searchState.bestMove.move), c.best) << c.fen << " " << useNnue;
+            EXPECT_GE(lastScore(out), c.atLeast) << c.fen << " " << useNnue << "\n" << out;
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
+#include "strong/eval.h"
 #include "strong/threads.h"
 #include "tool.h"
 
@@ -75,6 +76,12 @@ int toolBench(int argc, char** argv) {
         argc -= 2;
         argv += 2;
     }
+    // "--nnue": the strong style evaluates with the network in the binary.
+    if (argc >= 2 && std::strcmp(argv[1], "--nnue") == 0) {
+        strongUseNnue = 1;
+        --argc;
+        ++argv;
+    }
     const Style& row = *styles[style];
     int depth = row.benchDepth;
     if (argc >= 2) {
@@ -111,7 +118,8 @@ int toolBench(int argc, char** argv) {
         const long long count = currentStyle().searchedNodes();
         total += count;
         seconds += spent.count();
-        const char* played = searchState.bestMove.move ? moveToText(searchState.bestMove.move) : "0000";
+        const char* played =
+            searchState.bestMove.move ? moveToText(searchState.bestMove.move) : "0000";
         if (threads)
             std::printf("%2d %-8s %10lld nodes %9.1f ms  %s\n", n, played, count,
                         spent.count() * 1000, fen);

@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,17 +50,6 @@ struct Settings {
     std::string openings;
     int style = styleClassic;
     bool scores = false;  // --scores: each position with its search score
-};
-
-// xorshift64*: the same games for the same seed on every machine.
-struct Random {
-    unsigned long long state;
-    unsigned next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return static_cast<unsigned>((state * 2685821657736338717ull) >> 32);
-    }
 };
 
 bool parse(int argc, char** argv, Settings& s) {
@@ -98,18 +86,10 @@ bool parse(int argc, char** argv, Settings& s) {
 
 // One game from fen; its sampled positions go to out. Returns White's score
 // (1, 0.5, 0), or -1 when the opening could not be played.
-double playGame(const std::string& fen, Random& random, const Settings& s,
+double playGame(const std::string& fen, ToolRandom& random, const Settings& s,
                 std::vector<std::string>& out) {
-    if (!readFen(fen.c_str())) return -1;
-    resetSearchState();
-    styles[s.style]->reset();
     // 1. Random plies, for games that differ.
-    for (int i = 0; i < s.randomPlies; ++i) {
-        const std::vector<Move> legal = legalMoves();
-        if (legal.empty()) return -1;
-        makeMove(mainBoard, legal[random.next() % legal.size()]);
-    }
-    if (gameState() != GameState::ongoing) return -1;
+    if (!startGame(fen, s.randomPlies, random)) return -1;
 
     // 2. The engine against itself.
     for (int ply = 0;; ++ply) {
@@ -122,13 +102,7 @@ double playGame(const std::string& fen, Random& random, const Settings& s,
                 return 0.5;
         }
         if (ply >= s.maxPlies) return 0.5;
-        resetLimits();
-        limits.post = 0;
-        limits.nodes = s.nodes;
-        setSearchTimes(SearchStart::go);
-        trimHistory(mainBoard);
-        think();
-        const Move move = searchState.bestMove.move;
+        const Move move = searchNodes(s.nodes).move;
         if (move == 0) return 0.5;
         const bool inCheck = squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side],
                                             mainBoard.pos.side ^ 1);
@@ -156,20 +130,11 @@ int toolSelfplay(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> openings;
-    if (!s.openings.empty()) {
-        std::ifstream in(s.openings);
-        if (!in) {
-            std::fprintf(stderr, "selfplay: cannot open %s\n", s.openings.c_str());
-            return 2;
-        }
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && line[0] != '#') openings.push_back(line);
-    }
-    if (openings.empty()) openings.emplace_back(startFen);
+    if (!readOpenings(s.openings, "selfplay", openings)) return 2;
     initQuietTable();
     ownBook = 0;
     searchStyle = s.style;
-    Random random{s.seed * 0x9E3779B97F4A7C15ull + 1};
+    ToolRandom random{s.seed * 0x9E3779B97F4A7C15ull + 1};
     int played = 0;
     for (int g = 0; g < s.games; ++g) {
         const std::string& fen = openings[(s.seed + static_cast<unsigned>(g)) % openings.size()];

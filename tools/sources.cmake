@@ -5,4 +5,6 @@ set(TOOL_SOURCES
   tools/referee_tool.cpp
   tools/selfplay_tool.cpp
   tools/tune_tool.cpp
+  tools/gendata_tool.cpp
+  tools/nnue_tool.cpp
 )

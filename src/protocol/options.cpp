@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "eval/eval.h"
+#include "eval/nnue.h"
 #include "protocol/report.h"
 #include "protocol/session.h"
 #include "protocol/text.h"
@@ -15,6 +17,7 @@
 #include "search/state.h"
 #include "search/style.h"
 #include "search/tt.h"
+#include "strong/eval.h"
 #include "strong/threads.h"
 
 int ponderOption = 0;
@@ -87,6 +90,62 @@ void setStyle(int style) {
     clearHash();
 }
 
+// The strong style's evaluation: the network or the hand-written one. The
+// table's evaluations are of the other one after a change: it is cleared.
+void setUseNnue(int on) {
+    if ((on != 0) == (strongUseNnue != 0)) return;
+    strongUseNnue = on ? 1 : 0;
+    clearHash();
+}
+int getUseNnue() { return strongUseNnue; }
+
+// The option EvalFile: the network's file as last given ("default" names
+// the network in the binary), and the network loaded from it.
+char evalFile[1024] = "default";
+const char* getEvalFile() { return evalFile; }
+
+// A message about the file of EvalFile, as the front end shows one: an
+// "info string" line under UCI, a "telluser" under xboard.
+void tellAboutEvalFile(const char* file, const char* text) {
+    std::printf("%s EvalFile %s: %s\n", xboardMode ? "telluser" : "info string", file, text);
+}
+
+// Loads the network of file (to the end of its line, trailing white space
+// left out); a file that cannot be loaded is named with its fault, and the
+// network in use stays.
+void setEvalFile(const char* value) {
+    char file[sizeof evalFile];
+    int n = 0;
+    while (value[n] && value[n] != '\n' && value[n] != '\r' &&
+           n + 1 < static_cast<int>(sizeof file)) {
+        file[n] = value[n];
+        ++n;
+    }
+    while (n > 0 && isWhite(file[n - 1])) --n;
+    file[n] = 0;
+    if (n == 0) return;
+    std::string error;
+    const bool loaded = std::strcmp(file, "default") == 0 || std::strcmp(file, "<default>") == 0
+                            ? nnueLoadMemory(nnueDefaultData(), nnueDefaultSize(), error)
+                            : nnueLoadFile(file, error);
+    if (!loaded) {
+        char text[512];
+        std::snprintf(text, sizeof text, "%s; the network in use stays (checksum %016llx)",
+                      error.c_str(), static_cast<unsigned long long>(nnue.checksum));
+        tellAboutEvalFile(file, text);
+        return;
+    }
+    std::memcpy(evalFile, file, n + 1);
+    clearHash();
+    if (!xboardMode) {
+        char text[128];
+        std::snprintf(text, sizeof text, "network %dx%d, %d output buckets, checksum %016llx",
+                      nnueInputs, nnueHidden, nnue.buckets,
+                      static_cast<unsigned long long>(nnue.checksum));
+        tellAboutEvalFile(file, text);
+    }
+}
+
 int getOwnBook() { return ownBook; }
 int getKingSafety() { return kingSafetyWeight; }
 int getPassedPawn() { return passedPawnWeight; }
@@ -105,7 +164,7 @@ int getStyle() { return searchStyle; }
 // The choices of Style, by the value of searchStyle.
 const char* styleName(int style) { return styles[style]->name; }
 
-enum class Kind { spin, check, button, combo };
+enum class Kind { spin, check, button, combo, text };
 
 // The largest Move Overhead offered, ms.
 constexpr int maxMoveOverhead = 10000;
@@ -120,8 +179,10 @@ struct Option {
     int min, max;  // spin: the range a value is clamped to
     int (*get)();  // the current value (a check: 0 or 1)
     void (*set)(int value);
-    int offeredBy;                               // uci, xboard or both
-    const char* (*choice)(int value) = nullptr;  // combo: the name of each value 0..max
+    int offeredBy;                                 // uci, xboard or both
+    const char* (*choice)(int value) = nullptr;    // combo: the name of each value 0..max
+    const char* (*getText)() = nullptr;            // text: the current value
+    void (*setText)(const char* value) = nullptr;  // text: the rest of the line
 };
 
 // The options beyond the ones UCI's first answer names from the start
@@ -139,6 +200,9 @@ constexpr Option options[] = {
      uci | xboard},
     {"UCI_ShowWDL", Kind::check, 0, 1, getShowWdl, setShowWdl, uci},
     {"Style", Kind::combo, 0, styleCount - 1, getStyle, setStyle, uci | xboard, styleName},
+    {"Use NNUE", Kind::check, 0, 1, getUseNnue, setUseNnue, uci | xboard},
+    {"EvalFile", Kind::text, 0, 0, getNothing, nullptr, uci | xboard, nullptr, getEvalFile,
+     setEvalFile},
     {"OwnBook", Kind::check, 0, 1, getOwnBook, setOwnBook, xboard},
     {"KingSafety", Kind::spin, -maxAppliedWeight, maxAppliedWeight, getKingSafety, setKingSafety,
      xboard},
@@ -182,6 +246,9 @@ void apply(const Option& o, const char* value) {
             break;
         case Kind::button:
             o.set(0);
+            break;
+        case Kind::text:
+            o.setText(value);
             break;
         case Kind::combo:
             // A choice by its name (case-insensitive); anything else changes
@@ -287,6 +354,9 @@ void printUciOptions() {
             case Kind::button:
                 std::printf("option name %s type button\n", o.name);
                 break;
+            case Kind::text:
+                std::printf("option name %s type string default %s\n", o.name, o.getText());
+                break;
             case Kind::combo:
                 std::printf("option name %s type combo default %s", o.name, o.choice(o.get()));
                 for (int i = 0; i <= o.max; ++i) std::printf(" var %s", o.choice(i));
@@ -309,6 +379,9 @@ void printXboardOptions() {
                 break;
             case Kind::button:
                 std::printf("feature option=\"%s -button\"\n", o.name);
+                break;
+            case Kind::text:
+                std::printf("feature option=\"%s -file %s\"\n", o.name, o.getText());
                 break;
             case Kind::combo:
                 // The current choice marked with "*".

@@ -2,9 +2,11 @@
 #include "shell/init.h"
 
 #include "board/tables.h"
+#include "eval/nnue.h"
 #include "strong/params.h"
 
 void init() {
     buildBoardTables();
     strongRebuildTables();
+    nnueInit();
 }

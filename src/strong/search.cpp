@@ -2,6 +2,7 @@
 // quiescence search.
 #include "strong/search.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "board/attack.h"
@@ -127,6 +128,27 @@ inline std::uint64_t pawnKeyAfter(const Board& b, const StrongFrame& f, Move mov
     return key;
 }
 
+// Plays move on the searcher's board, noting it on the network's stack when
+// the network evaluates; nonzero when it leaves the royal piece attacked
+// (the move stays made: takeBack takes it back).
+inline int play(StrongSearcher& s, Move move) {
+    if (s.useNnue) nnuePush(s.nnue, s.board.pos, move);
+    return makeMove(s.board, move);
+}
+inline void takeBack(StrongSearcher& s) {
+    unmakeMove(s.board);
+    if (s.useNnue) nnuePop(s.nnue);
+}
+
+// The evaluation of the searcher's board: the network's (its accumulators
+// kept move by move equal a refresh) or the hand-written.
+inline int evaluateBoard(StrongSearcher& s) {
+    if (!s.useNnue) return strongEvaluateCached(s.board, s.pawnCache);
+    const int score = nnueEvaluate(s.nnue, s.board.pos.side);
+    assert(score == nnueEvaluateFresh(s.board.pos));
+    return score;
+}
+
 // The evaluation with what searches of this pawn structure found beyond it.
 inline int corrected(const StrongSearcher& s, const StrongFrame& f, int raw) {
     if (!strongParams.useCorrection) return raw;
@@ -173,7 +195,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     countNode(s);
     if (searchState.stop) return 0;
     const bool inCheck = ply > 0 ? frameAt(s, ply - 1).givesCheck : inCheckNow(b);
-    if (ply >= strongMaxPly - 1) return inCheck ? 0 : strongEvaluateCached(b, s.pawnCache);
+    if (ply >= strongMaxPly - 1) return inCheck ? 0 : evaluateBoard(s);
 
     // 2. The table.
     const std::uint64_t key = keyValue(b.pos.hashkey);
@@ -189,8 +211,7 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     // 3. Stand pat, unless in check.
     int eval = strongNoEval, best = -strongInfinite;
     if (!inCheck) {
-        f.rawEval =
-            hit && entry.eval != strongNoEval ? entry.eval : strongEvaluateCached(b, s.pawnCache);
+        f.rawEval = hit && entry.eval != strongNoEval ? entry.eval : evaluateBoard(s);
         eval = corrected(s, f, f.rawEval);
         best = eval;
         if (hit && (hashBound & (hashScore > eval ? boundLower : boundUpper))) best = hashScore;
@@ -234,15 +255,15 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
             if (moves[i].score < orderGoodNoisy / 2 && !strongSeeGe(b, move, 0)) continue;
         }
         const int piece = b.pos.board[moveFrom(move)].type;
-        if (makeMove(b, move)) {
-            unmakeMove(b);
+        if (play(s, move)) {
+            takeBack(s);
             continue;
         }
         ++legal;
         enterMove(s, ply, move, piece, inCheckNow(b));
         strongTTPrefetch(keyValue(b.pos.hashkey));
         const int score = -qsearch<PvNode>(s, ply + 1, -beta, -alpha, false);
-        unmakeMove(b);
+        takeBack(s);
         if (searchState.stop) return 0;
         if (score > best) {
             best = score;
@@ -302,9 +323,7 @@ inline int staticEvaluation(StrongSearcher& s, StrongFrame& f, const TableProbe&
         return strongNoEval;
     }
     if (excluded) return f.staticEval;  // the same node, searched before
-    f.rawEval = t.hit && t.slot.entry.eval != strongNoEval
-                    ? t.slot.entry.eval
-                    : strongEvaluateCached(s.board, s.pawnCache);
+    f.rawEval = t.hit && t.slot.entry.eval != strongNoEval ? t.slot.entry.eval : evaluateBoard(s);
     const int eval = f.staticEval = corrected(s, f, f.rawEval);
     return t.hit && (t.bound & (t.score > eval ? boundLower : boundUpper)) ? t.score : eval;
 }
@@ -395,15 +414,15 @@ int probCut(StrongSearcher& s, int ply, int beta, int depth, bool cutNode, const
         if (captures[i].score < orderGoodNoisy) break;  // the rest lose material
         if (!strongSeeGe(b, move, probBeta - f.staticEval)) continue;
         const int piece = b.pos.board[moveFrom(move)].type;
-        if (makeMove(b, move)) {
-            unmakeMove(b);
+        if (play(s, move)) {
+            takeBack(s);
             continue;
         }
         enterMove(s, ply, move, piece, inCheckNow(b));
         int score = -qsearch<false>(s, ply + 1, -probBeta, -probBeta + 1, false);
         if (score >= probBeta)
             score = -search<nodeNonPv>(s, ply + 1, -probBeta, -probBeta + 1, depth - 4, !cutNode);
-        unmakeMove(b);
+        takeBack(s);
         if (searchState.stop) return 0;
         if (score >= probBeta) {
             strongTTStore(t.slot, key, scoreToTable(score, ply), f.rawEval, boundLower, depth - 3,
@@ -579,8 +598,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     if (ply > s.selDepth) s.selDepth = ply;
     if (!RootNode) {
         if (isDraw(b, f, frameAt(s, ply - 1).givesCheck)) return 0;
-        if (ply >= strongMaxPly - 1)
-            return frameAt(s, ply - 1).givesCheck ? 0 : strongEvaluateCached(b, s.pawnCache);
+        if (ply >= strongMaxPly - 1) return frameAt(s, ply - 1).givesCheck ? 0 : evaluateBoard(s);
         if (alpha < matedIn(ply)) alpha = matedIn(ply);
         if (beta > mateIn(ply + 1)) beta = mateIn(ply + 1);
         if (alpha >= beta) return alpha;
@@ -666,8 +684,8 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         }
 
         // 8d. Make it; the royal piece must not stand attacked.
-        if (makeMove(b, move)) {
-            unmakeMove(b);
+        if (play(s, move)) {
+            takeBack(s);
             continue;
         }
         ++moveCount;
@@ -694,7 +712,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         }
         const int score =
             searchMove<Kind>(s, ply, alpha, beta, newDepth, reduced, moveCount, cutNode);
-        unmakeMove(b);
+        takeBack(s);
         if (searchState.stop) return 0;
 
         // 8f. The root keeps each move's score and line.

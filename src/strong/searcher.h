@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "board/movegen.h"
+#include "eval/nnue.h"
 #include "strong/eval.h"
 
 // Plies a strong search may reach; the iterations stop short of it.
@@ -55,6 +56,11 @@ struct StrongSearcher {
     // or pawn move for repetitions: a copy of the main board made at the
     // start of each search, then changed only by this searcher's moves.
     Board board;
+    // The network's accumulators along the path of board, kept when the
+    // search evaluates with the network (useNnue, strongUseNnue at the
+    // search's start).
+    NnueStack nnue;
+    bool useNnue;
     StrongFrame frames[strongFrameOffset + strongMaxPly + 2];  // ply p at p + strongFrameOffset
     std::int16_t mainHistory[2][64][64];                       // [side][from][to]
     std::int16_t captureHistory[14][64][6];                    // [piece][to][captured kind]

@@ -164,6 +164,8 @@ void prepare(StrongSearcher& s) {
     s.pvFirst = 0;
     clearFrames(s);
     copyBoard(s.board, mainBoard, mainBoard.pos.fifty < 100 ? mainBoard.pos.fifty : 100);
+    s.useNnue = strongUseNnue != 0;
+    if (s.useNnue) nnueStackReset(s.nnue, s.board.pos);
     const Position& root = s.board.pos;
     for (int i = 1; i <= root.pieceCount; ++i) {
         const Square sq = root.pieceList[i];
@@ -255,6 +257,7 @@ void strongThink() {
     if (weaker && depthLimit > skill.depth) depthLimit = skill.depth;
     startHelpers(s, lineCount, depthLimit);
     int score = 0;
+    int completedScore = 0;  // line 0's score at the last completed iteration
     Move lastBest = 0;
     int steady = 0;
     double changes = 0;
@@ -264,6 +267,7 @@ void strongThink() {
         const int previous = score;
         if (!searchLines(s, depth, lineCount, score)) break;
         completed = true;
+        completedScore = score;
         report(s, depth, reported);
 
         if (onClock && (score >= strongMateBound || score <= -strongMateBound) &&
@@ -290,8 +294,9 @@ void strongThink() {
     // 5. The move: the first root move, the best of the last iteration
     // unless one searched before a stop beat it (a stopped search's root
     // move has a new score only when it raised alpha). A weaker level plays
-    // one of its near-best lines.
-    searchState.bestMove = MoveScore{s.rootMoves[0].move, 0};
+    // one of its near-best lines. The score is the last completed
+    // iteration's, from the side to move's view (self-play data reads it).
+    searchState.bestMove = MoveScore{s.rootMoves[0].move, completedScore};
     searchState.ponderMove = s.rootMoves[0].pvLength > 1 ? s.rootMoves[0].pv[1] : 0;
     if (completed && weaker && lineCount > 1) {
         int scores[maxMultiPv];

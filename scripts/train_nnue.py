@@ -1,0 +1,340 @@
+#!/usr/bin/python3
+"""Trains Tarn's network on the records of `tarn-tool gendata` and exports it
+in the engine's format (src/eval/nnue.h).
+
+    scripts/train_nnue.py --data /work/data/nnue/gen0 --out net.nnue [options]
+    scripts/train_nnue.py --eval net.nnue "FEN" ...   # the exported network's scores
+
+The network: 768 piece-square features of each side's view (own or enemy
+piece, kind, square; Black's view mirrors the board top to bottom), one
+feature transformer of HIDDEN sums shared by the two views, clipped to 0..1,
+then the side to move's half and the other's into one output per bucket
+(buckets by the number of pieces on the board). The output times 400 is the
+score in centipawns for the side to move.
+
+Loss: mean squared error between sigmoid(output * 400 / K) and
+lambda * sigmoid(score / K) + (1 - lambda) * result, both from the side to
+move's view. The held-out part is whole chunks (games never straddle the
+split), chosen by the seed. Export: feature weights and biases as int16 times
+QA = 255, output weights as int16 times QB = 512 (at most 8.0), output biases as int32
+times QA * QB; a 44-byte header with magic, version, shape, scales and an
+FNV-1a checksum of the weights.
+
+Debian's python3-torch and python3-numpy (CPU); run with /usr/bin/python3.
+"""
+import argparse
+import glob
+import math
+import os
+import random
+import struct
+import sys
+import time
+
+import numpy as np
+
+QA, QB, SCALE = 255, 512, 400
+INPUTS = 768
+VERSION = 1
+MAGIC = b"TarnNNUE"
+MAX_OUTPUT_WEIGHT = 4096
+PAD = INPUTS  # the feature index of an empty slot (a zero row)
+
+RECORD = np.dtype([("occ", "<u8"), ("pieces", "u1", 16), ("score", "<i2"), ("ply", "<u2"),
+                   ("result", "u1"), ("side", "u1"), ("fifty", "u1"), ("castling", "u1")])
+assert RECORD.itemsize == 32
+
+
+def features(records):
+    """(white view, black view, pieces on the board) of a batch of records:
+    two int64 arrays (N, 32) of feature indices, PAD where no piece."""
+    occ = records["occ"].astype(np.uint64)
+    bits = ((occ[:, None] >> np.arange(64, dtype=np.uint64)) & np.uint64(1)).astype(bool)
+    count = bits.sum(axis=1)
+    # The occupied squares in ascending order, then the empty ones.
+    squares = np.argsort(~bits, axis=1, kind="stable")[:, :32]
+    packed = records["pieces"]
+    nibbles = np.empty((len(records), 32), dtype=np.int64)
+    nibbles[:, 0::2] = packed & 15
+    nibbles[:, 1::2] = packed >> 4
+    valid = np.arange(32)[None, :] < count[:, None]
+    kind = nibbles >> 1
+    white_piece = (nibbles & 1) == 0
+    white = (np.where(white_piece, 0, 6) + kind) * 64 + squares
+    black = (np.where(white_piece, 6, 0) + kind) * 64 + (squares ^ 56)
+    return np.where(valid, white, PAD), np.where(valid, black, PAD), count
+
+
+def bucket_of(pieces, buckets):
+    return np.clip((pieces - 2) * buckets // 31, 0, buckets - 1)
+
+
+def read_fen(fen):
+    """A FEN as one record (score and result 0)."""
+    fields = fen.split()
+    board = fields[0]
+    rec = np.zeros(1, dtype=RECORD)
+    letters = "PpNnBbRrQqKk"
+    placed = {}
+    for rank_index, row in enumerate(board.split("/")):
+        file = 0
+        for ch in row:
+            if ch.isdigit():
+                file += int(ch)
+                continue
+            ch = {"M": "N", "m": "n"}.get(ch, ch)
+            placed[(7 - rank_index) * 8 + file] = letters.index(ch)
+            file += 1
+    occ = 0
+    nib = [0] * 32
+    for n, sq in enumerate(sorted(placed)):
+        occ |= 1 << sq
+        nib[n] = placed[sq]
+    rec["occ"] = occ
+    rec["pieces"][0] = [nib[2 * i] | (nib[2 * i + 1] << 4) for i in range(16)]
+    rec["side"] = 1 if len(fields) < 2 or fields[1] == "w" else 0
+    return rec
+
+
+def integer_eval(net, records):
+    """The engine's own arithmetic on an exported network: centipawns for the
+    side to move."""
+    fw, fb, ow, ob, buckets = net
+    white, black, count = features(records)
+    out = []
+    for i in range(len(records)):
+        views = []
+        for idx in (white[i], black[i]):
+            acc = fb.astype(np.int64).copy()
+            for f in idx:
+                if f != PAD:
+                    acc += fw[f]
+            # int16 sums wrap as the engine's do.
+            acc = ((acc + 32768) % 65536) - 32768
+            views.append(np.clip(acc, 0, QA))
+        own, other = (views[0], views[1]) if records["side"][i] == 1 else (views[1], views[0])
+        b = int(bucket_of(count[i:i + 1], buckets)[0])
+        total = int(np.dot(own, ow[b][:len(fb)]) + np.dot(other, ow[b][len(fb):])) + int(ob[b])
+        # C++ division truncates toward zero.
+        q = abs(total * SCALE) // (QA * QB)
+        out.append(q if total >= 0 else -q)
+    return out
+
+
+def read_network(path):
+    data = open(path, "rb").read()
+    magic, version, inputs, hidden, buckets, qa, qb, scale, checksum = struct.unpack_from(
+        "<8s7IQ", data)
+    assert magic == MAGIC and version == VERSION and (qa, qb, scale) == (QA, QB, SCALE)
+    p = 44
+    fw = np.frombuffer(data, dtype="<i2", count=inputs * hidden, offset=p).reshape(inputs, hidden)
+    p += 2 * inputs * hidden
+    fb = np.frombuffer(data, dtype="<i2", count=hidden, offset=p)
+    p += 2 * hidden
+    ow = np.frombuffer(data, dtype="<i2", count=buckets * 2 * hidden, offset=p)
+    ow = ow.reshape(buckets, 2 * hidden)
+    p += 4 * buckets * hidden
+    ob = np.frombuffer(data, dtype="<i4", count=buckets, offset=p)
+    assert fnv1a(data[44:]) == checksum
+    return fw.astype(np.int64), fb.astype(np.int64), ow.astype(np.int64), ob.astype(np.int64), \
+        buckets
+
+
+def fnv1a(data):
+    """64-bit FNV-1a of bytes: the checksum of the weights."""
+    h = 0xcbf29ce484222325
+    mask = (1 << 64) - 1
+    for byte in data:
+        h = ((h ^ byte) * 0x100000001b3) & mask
+    return h
+
+
+def export(model, path):
+    import torch
+    with torch.no_grad():
+        fw = model.ft.weight[:INPUTS].numpy()
+        fb = model.ft_bias.numpy()
+        ow = model.out.weight.numpy()
+        ob = model.out.bias.numpy()
+    hidden = fb.shape[0]
+    buckets = ow.shape[0]
+    qfw = np.clip(np.round(fw * QA), -32767, 32767).astype("<i2")
+    qfb = np.clip(np.round(fb * QA), -32767, 32767).astype("<i2")
+    qow = np.clip(np.round(ow * QB), -MAX_OUTPUT_WEIGHT, MAX_OUTPUT_WEIGHT).astype("<i2")
+    qob = np.round(ob * QA * QB).astype("<i4")
+    body = qfw.tobytes() + qfb.tobytes() + qow.tobytes() + qob.tobytes()
+    header = struct.pack("<8s7IQ", MAGIC, VERSION, INPUTS, hidden, buckets, QA, QB, SCALE,
+                         fnv1a(body))
+    with open(path + ".tmp", "wb") as f:
+        f.write(header + body)
+    os.replace(path + ".tmp", path)
+    torch.save({"hidden": hidden, "buckets": buckets, "state": model.state_dict()}, path + ".pt")
+    return len(header) + len(body), fnv1a(body)
+
+
+def build_model(hidden, buckets):
+    import torch
+
+    class Net(torch.nn.Module):
+        def __init__(self):
+            super().__init__()
+            self.ft = torch.nn.EmbeddingBag(INPUTS + 1, hidden, mode="sum", padding_idx=PAD)
+            self.ft_bias = torch.nn.Parameter(torch.zeros(hidden))
+            self.out = torch.nn.Linear(2 * hidden, buckets)
+            with torch.no_grad():
+                self.ft.weight.normal_(0, 0.1)
+                self.ft.weight[PAD].zero_()
+                self.ft_bias.fill_(0.1)
+                self.out.weight.normal_(0, 1.0 / math.sqrt(2 * hidden))
+                self.out.bias.zero_()
+            self.buckets = buckets
+
+        def forward(self, own, other, bucket):
+            a = torch.clamp(self.ft(own) + self.ft_bias, 0, 1)
+            b = torch.clamp(self.ft(other) + self.ft_bias, 0, 1)
+            out = self.out(torch.cat([a, b], dim=1))
+            return out.gather(1, bucket[:, None])[:, 0]
+
+    return Net()
+
+
+def batch_tensors(records, buckets):
+    import torch
+    white, black, count = features(records)
+    stm_white = records["side"] == 1
+    own = np.where(stm_white[:, None], white, black)
+    other = np.where(stm_white[:, None], black, white)
+    sign = np.where(stm_white, 1.0, -1.0)
+    score = records["score"].astype(np.float32) * sign
+    result = records["result"].astype(np.float32) / 2
+    result = np.where(stm_white, result, 1 - result)
+    return (torch.from_numpy(own), torch.from_numpy(other),
+            torch.from_numpy(bucket_of(count, buckets).astype(np.int64)),
+            torch.from_numpy(score.astype(np.float32)), torch.from_numpy(result.astype(np.float32)))
+
+
+def loss_of(model, batch, lam, k):
+    import torch
+    own, other, bucket, score, result = batch
+    out = model(own, other, bucket)
+    pred = torch.sigmoid(out * SCALE / k)
+    target = lam * torch.sigmoid(score / k) + (1 - lam) * result
+    return torch.mean((pred - target) ** 2)
+
+
+def load_chunks(paths):
+    arrays = [np.fromfile(p, dtype=RECORD) for p in paths]
+    return np.concatenate(arrays) if arrays else np.zeros(0, dtype=RECORD)
+
+
+def train(args):
+    import torch
+    torch.manual_seed(args.seed)
+    torch.set_num_threads(args.threads)
+    rng = np.random.default_rng(args.seed)
+    paths = sorted(glob.glob(os.path.join(args.data, "**", "chunk-*.bin"), recursive=True))
+    if not paths:
+        sys.exit(f"train_nnue: no chunk-*.bin under {args.data}")
+    random.Random(args.seed).shuffle(paths)
+    held = max(1, int(round(len(paths) * args.validation)))
+    val_paths, train_paths = paths[:held], paths[held:]
+    # The held-out chunks, for `tarn-tool nnue loss` to score other evaluations on.
+    with open(args.out + ".heldout", "w") as f:
+        f.write("".join(p + "\n" for p in sorted(val_paths)))
+    if args.max_chunks:
+        train_paths = train_paths[:args.max_chunks]
+    t0 = time.time()
+    train_data = load_chunks(train_paths)
+    val_data = load_chunks(val_paths)
+    games = sum(1 + int(np.sum(np.diff(np.fromfile(p, dtype=RECORD)["ply"].astype(int)) < 0))
+                for p in train_paths)
+    print(f"data: {len(train_data)} training positions of about {games} games "
+          f"({len(train_paths)} chunks), {len(val_data)} held out ({len(val_paths)} chunks), "
+          f"read in {time.time() - t0:.1f} s", flush=True)
+    model = build_model(args.hidden, args.buckets)
+    opt = torch.optim.Adam(model.parameters(), lr=args.lr)
+    sched = torch.optim.lr_scheduler.StepLR(opt, step_size=max(1, args.drop_every),
+                                            gamma=args.drop)
+    val_batches = [batch_tensors(val_data[i:i + args.batch], args.buckets)
+                   for i in range(0, len(val_data), args.batch)]
+    best = None
+    for epoch in range(1, args.epochs + 1):
+        t = time.time()
+        model.train()
+        order = rng.permutation(len(train_data))
+        total, n = 0.0, 0
+        for i in range(0, len(order), args.batch):
+            batch = batch_tensors(train_data[np.sort(order[i:i + args.batch])], args.buckets)
+            loss = loss_of(model, batch, args.lam, args.k)
+            opt.zero_grad()
+            loss.backward()
+            opt.step()
+            with torch.no_grad():
+                model.ft.weight[PAD].zero_()
+                model.out.weight.clamp_(-MAX_OUTPUT_WEIGHT / QB, MAX_OUTPUT_WEIGHT / QB)
+            total += loss.item() * len(batch[0])
+            n += len(batch[0])
+        sched.step()
+        model.eval()
+        with torch.no_grad():
+            vtotal = sum(loss_of(model, b, args.lam, args.k).item() * len(b[0])
+                         for b in val_batches)
+        vloss = vtotal / max(1, len(val_data))
+        print(f"epoch {epoch}: train loss {total / max(1, n):.6f}, validation loss {vloss:.6f}, "
+              f"{time.time() - t:.1f} s", flush=True)
+        if best is None or vloss < best:
+            best = vloss
+            size, checksum = export(model, args.out)
+    print(f"exported {args.out}: {size} bytes, checksum {checksum:016x}, "
+          f"best validation loss {best:.6f}, {time.time() - t0:.0f} s in all", flush=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--data", help="folder searched for chunk-*.bin (recursively)")
+    ap.add_argument("--out", default="tarn.nnue")
+    ap.add_argument("--hidden", type=int, default=256, help="accumulator width")
+    ap.add_argument("--buckets", type=int, default=1, help="output buckets by piece count")
+    ap.add_argument("--epochs", type=int, default=10)
+    ap.add_argument("--batch", type=int, default=16384)
+    ap.add_argument("--lr", type=float, default=1e-3)
+    ap.add_argument("--drop", type=float, default=0.3, help="learning-rate factor ...")
+    ap.add_argument("--drop-every", type=int, default=4, help="... every this many epochs")
+    ap.add_argument("--lambda", dest="lam", type=float, default=0.7,
+                    help="weight of the search score in the target (1 - it: the result)")
+    ap.add_argument("--k", type=float, default=400.0, help="sigmoid scale, centipawns")
+    ap.add_argument("--validation", type=float, default=0.05, help="share of chunks held out")
+    ap.add_argument("--max-chunks", type=int, default=0, help="training chunks at most, 0 = all")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--threads", type=int, default=6)
+    ap.add_argument("--eval", metavar="NET", help="print NET's scores of the FENs given")
+    ap.add_argument("fens", nargs="*")
+    args = ap.parse_args()
+    if args.eval:
+        # The exported network by the engine's arithmetic and, when the
+        # trainer's model was saved beside it, the model itself.
+        net = read_network(args.eval)
+        model = None
+        if os.path.exists(args.eval + ".pt"):
+            import torch
+            saved = torch.load(args.eval + ".pt")
+            model = build_model(saved["hidden"], saved["buckets"])
+            model.load_state_dict(saved["state"])
+            model.eval()
+        for fen in args.fens:
+            rec = read_fen(fen)
+            line = f"{fen}\t{integer_eval(net, rec)[0]}"
+            if model is not None:
+                import torch
+                with torch.no_grad():
+                    own, other, bucket, _, _ = batch_tensors(rec, model.buckets)
+                    line += f"\t{model(own, other, bucket).item() * SCALE:.2f}"
+            print(line)
+        return
+    if not args.data:
+        ap.error("--data is needed to train")
+    train(args)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,398 @@
+// eval/nnue.cpp: loading the network, the accumulators and the output, with
+// an AVX2 path chosen at start-up and a portable one.
+#include "eval/nnue.h"
+
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "board/tables.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TARN_NNUE_X86 1
+#else
+#define TARN_NNUE_X86 0
+#endif
+
+static_assert(std::endian::native == std::endian::little, "the network file is read as it lies");
+static_assert(nnueHidden % 16 == 0, "the vector path works in 16 lanes");
+static_assert(2LL * nnueHidden * nnueQA * nnueMaxOutputWeight < (1LL << 31));
+
+NnueNetwork nnue;
+
+namespace {
+
+constexpr char nnueMagic[8] = {'T', 'a', 'r', 'n', 'N', 'N', 'U', 'E'};
+
+// Kind of a piece code: 0 pawn, 1 commoner, 2 bishop, 3 rook, 4 queen, 5 royal.
+constexpr int kindOfCode(int code) { return (code - 1) >> 1; }
+
+// The code of the piece a promotion makes for the side to move (white's
+// codes are odd, black's one more).
+int promotionCode(Move move, int side) {
+    const int white = (move & flagPromoQueen)    ? whiteQueen
+                      : (move & flagPromoRook)   ? whiteRook
+                      : (move & flagPromoBishop) ? whiteBishop
+                                                 : whiteCommoner;
+    return side == sideWhite ? white : white + 1;
+}
+
+// 1. The portable kernels (the compiler vectorises them for the baseline).
+
+// out = base + the rows of add - the rows of remove; a block of 64 sums at
+// a time, which the compiler keeps in registers across the rows.
+void combinePortable(std::int16_t* out, const std::int16_t* base, const std::int16_t* const* add,
+                     int addCount, const std::int16_t* const* remove, int removeCount) {
+    constexpr int block = 64;
+    static_assert(nnueHidden % block == 0);
+    for (int b = 0; b < nnueHidden; b += block) {
+        std::int16_t sum[block];
+        std::memcpy(sum, base + b, sizeof sum);
+        for (int k = 0; k < addCount; ++k)
+            for (int i = 0; i < block; ++i)
+                sum[i] = static_cast<std::int16_t>(sum[i] + add[k][b + i]);
+        for (int k = 0; k < removeCount; ++k)
+            for (int i = 0; i < block; ++i)
+                sum[i] = static_cast<std::int16_t>(sum[i] - remove[k][b + i]);
+        std::memcpy(out + b, sum, sizeof sum);
+    }
+}
+
+// The output's sum: the clipped own and other halves times their weights.
+std::int32_t outputPortable(const std::int16_t* own, const std::int16_t* other,
+                            const std::int16_t* weights) {
+    std::int32_t sum = 0;
+    for (int i = 0; i < nnueHidden; ++i) {
+        const int a = own[i] < 0 ? 0 : own[i] > nnueQA ? nnueQA : own[i];
+        const int b = other[i] < 0 ? 0 : other[i] > nnueQA ? nnueQA : other[i];
+        sum += a * weights[i] + b * weights[nnueHidden + i];
+    }
+    return sum;
+}
+
+// 2. The AVX2 kernels: the same sums, 16 lanes at a time. Every load and
+// store is unaligned, so that no caller's alignment matters.
+#if TARN_NNUE_X86
+__attribute__((target("avx2"))) void combineAvx2(std::int16_t* out, const std::int16_t* base,
+                                                 const std::int16_t* const* add, int addCount,
+                                                 const std::int16_t* const* remove,
+                                                 int removeCount) {
+    for (int i = 0; i < nnueHidden; i += 16) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
+        for (int k = 0; k < addCount; ++k)
+            v = _mm256_add_epi16(v,
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(add[k] + i)));
+        for (int k = 0; k < removeCount; ++k)
+            v = _mm256_sub_epi16(
+                v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(remove[k] + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+    }
+}
+
+__attribute__((target("avx2"))) std::int32_t outputAvx2(const std::int16_t* own,
+                                                        const std::int16_t* other,
+                                                        const std::int16_t* weights) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi16(nnueQA);
+    __m256i sum = zero;
+    for (int i = 0; i < nnueHidden; i += 16) {
+        const __m256i a = _mm256_min_epi16(
+            _mm256_max_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + i)), zero),
+            top);
+        const __m256i b = _mm256_min_epi16(
+            _mm256_max_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(other + i)), zero),
+            top);
+        const __m256i wa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + i));
+        const __m256i wb =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + nnueHidden + i));
+        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(a, wa));
+        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(b, wb));
+    }
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    return _mm_cvtsi128_si32(s);
+}
+
+bool detectAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+bool detectAvx2() { return false; }
+#endif
+
+// Whether the processor has AVX2, and the path in use: written by nnueInit
+// (and the path by nnueUseAvx2) alone.
+bool avx2Available = false;
+bool avx2 = false;
+
+void combine(std::int16_t* out, const std::int16_t* base, const std::int16_t* const* add,
+             int addCount, const std::int16_t* const* remove, int removeCount) {
+#if TARN_NNUE_X86
+    if (avx2) return combineAvx2(out, base, add, addCount, remove, removeCount);
+#endif
+    combinePortable(out, base, add, addCount, remove, removeCount);
+}
+
+// 3. Reading a file.
+
+std::uint32_t readU32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+std::uint64_t nnueChecksum(const unsigned char* data, std::size_t size) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001b3ull;
+    return h;
+}
+
+bool nnueLoadMemory(const unsigned char* data, std::size_t size, std::string& error) {
+    // 1. The header: what the file is and its shape.
+    if (size < static_cast<std::size_t>(nnueHeaderSize)) {
+        error = "short: " + std::to_string(size) + " bytes, a network's header alone has " +
+                std::to_string(nnueHeaderSize);
+        return false;
+    }
+    if (std::memcmp(data, nnueMagic, sizeof nnueMagic) != 0) {
+        error = "not a Tarn network (it does not begin with TarnNNUE)";
+        return false;
+    }
+    const std::uint32_t version = readU32(data + 8);
+    if (version != nnueVersion) {
+        error = "version " + std::to_string(version) + ", this engine reads version " +
+                std::to_string(nnueVersion);
+        return false;
+    }
+    const std::uint32_t inputs = readU32(data + 12), hidden = readU32(data + 16),
+                        buckets = readU32(data + 20);
+    if (inputs != nnueInputs || hidden != nnueHidden || buckets < 1 || buckets > nnueMaxBuckets) {
+        error = "shape " + std::to_string(inputs) + "x" + std::to_string(hidden) + " with " +
+                std::to_string(buckets) + " output buckets, this engine reads " +
+                std::to_string(nnueInputs) + "x" + std::to_string(nnueHidden) + " with 1 to " +
+                std::to_string(nnueMaxBuckets);
+        return false;
+    }
+    const std::uint32_t qa = readU32(data + 24), qb = readU32(data + 28),
+                        scale = readU32(data + 32);
+    if (qa != nnueQA || qb != nnueQB || scale != nnueScale) {
+        error = "scales " + std::to_string(qa) + "/" + std::to_string(qb) + "/" +
+                std::to_string(scale) + ", this engine uses " + std::to_string(nnueQA) + "/" +
+                std::to_string(nnueQB) + "/" + std::to_string(nnueScale);
+        return false;
+    }
+    // 2. The size its shape needs, and the checksum of the weights.
+    const std::size_t featureBytes = sizeof(std::int16_t) * nnueInputs * nnueHidden;
+    const std::size_t biasBytes = sizeof(std::int16_t) * nnueHidden;
+    const std::size_t outputBytes = sizeof(std::int16_t) * buckets * 2 * nnueHidden;
+    const std::size_t outputBiasBytes = sizeof(std::int32_t) * buckets;
+    const std::size_t needed =
+        nnueHeaderSize + featureBytes + biasBytes + outputBytes + outputBiasBytes;
+    if (size != needed) {
+        error = (size < needed ? "short: " : "too long: ") + std::to_string(size) +
+                " bytes, its shape needs " + std::to_string(needed);
+        return false;
+    }
+    std::uint64_t stored = 0;
+    for (int i = 0; i < 8; ++i) stored |= static_cast<std::uint64_t>(data[36 + i]) << (8 * i);
+    if (nnueChecksum(data + nnueHeaderSize, size - nnueHeaderSize) != stored) {
+        error = "checksum mismatch: the weights are corrupt";
+        return false;
+    }
+
+    // 3. The weights, into a network of its own until all are read.
+    auto net = std::make_unique<NnueNetwork>();
+    const unsigned char* p = data + nnueHeaderSize;
+    std::memcpy(net->featureWeights, p, featureBytes);
+    p += featureBytes;
+    std::memcpy(net->featureBias, p, biasBytes);
+    p += biasBytes;
+    std::memcpy(net->outputWeights, p, outputBytes);
+    p += outputBytes;
+    std::memcpy(net->outputBias, p, outputBiasBytes);
+    for (std::uint32_t b = 0; b < buckets; ++b)
+        for (int i = 0; i < 2 * nnueHidden; ++i)
+            if (net->outputWeights[b][i] > nnueMaxOutputWeight ||
+                net->outputWeights[b][i] < -nnueMaxOutputWeight) {
+                error = "output weight " + std::to_string(net->outputWeights[b][i]) +
+                        " out of range (at most " + std::to_string(nnueMaxOutputWeight) +
+                        " either way)";
+                return false;
+            }
+    net->buckets = static_cast<int>(buckets);
+    net->checksum = stored;
+    nnue = *net;
+    error.clear();
+    return true;
+}
+
+bool nnueLoadFile(const char* path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot be opened";
+        return false;
+    }
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot be read";
+        return false;
+    }
+    return nnueLoadMemory(bytes.data(), bytes.size(), error);
+}
+
+int nnueFeature(int view, int code, Square square) {
+    const int colour = (code & 1) ? sideWhite : sideBlack;
+    const int oriented = view == sideWhite ? square64[square] : square64[square] ^ 56;
+    return ((colour == view ? 0 : 6) + kindOfCode(code)) * 64 + oriented;
+}
+
+void nnueRefresh(NnueAccumulator& acc, const Position& p) {
+    const std::int16_t* rows[2][maxPieces];
+    int count = 0;
+    for (int i = 1; i <= p.pieceCount; ++i) {
+        const Square sq = p.pieceList[i];
+        if (sq == 0) continue;
+        const int code = p.board[sq].type;
+        for (int view = 0; view < 2; ++view)
+            rows[view][count] = nnue.featureWeights[nnueFeature(view, code, sq)];
+        ++count;
+    }
+    for (int view = 0; view < 2; ++view)
+        combine(acc.values[view], nnue.featureBias, rows[view], count, nullptr, 0);
+    acc.pieces = count;
+}
+
+NnueDelta nnueMoveDelta(const Position& before, Move move) {
+    NnueDelta d{};
+    const Square from = moveFrom(move), to = moveTo(move);
+    const int side = before.side;
+    const int code = before.board[from].type;
+    d.removeCode[0] = code;
+    d.removeSquare[0] = from;
+    d.removed = 1;
+    d.addCode[0] = (move & flagPromotion) ? promotionCode(move, side) : code;
+    d.addSquare[0] = to;
+    d.added = 1;
+    const int captured = before.board[to].type;
+    if (captured != pieceEmpty) {
+        d.removeCode[1] = captured;
+        d.removeSquare[1] = to;
+        d.removed = 2;
+    } else if (move & flagEnPassant) {
+        d.removeCode[1] = side == sideWhite ? blackPawn : whitePawn;
+        d.removeSquare[1] = side == sideWhite ? to - 12 : to + 12;
+        d.removed = 2;
+    } else if (move & flagCastle) {
+        if (const Castling* c = castlingTo(to)) {
+            const int rook = side == sideWhite ? whiteRook : blackRook;
+            d.removeCode[1] = rook;
+            d.removeSquare[1] = c->rookFrom;
+            d.addCode[1] = rook;
+            d.addSquare[1] = c->rookTo;
+            d.removed = d.added = 2;
+        }
+    }
+    return d;
+}
+
+void nnueApply(const NnueAccumulator& parent, NnueAccumulator& child, const NnueDelta& d) {
+    for (int view = 0; view < 2; ++view) {
+        const std::int16_t* add[2];
+        const std::int16_t* remove[2];
+        for (int k = 0; k < d.added; ++k)
+            add[k] = nnue.featureWeights[nnueFeature(view, d.addCode[k], d.addSquare[k])];
+        for (int k = 0; k < d.removed; ++k)
+            remove[k] = nnue.featureWeights[nnueFeature(view, d.removeCode[k], d.removeSquare[k])];
+        combine(child.values[view], parent.values[view], add, d.added, remove, d.removed);
+    }
+    child.pieces = parent.pieces + d.added - d.removed;
+}
+
+namespace {
+// One piece on (sign 1) or off (sign -1) acc, both views.
+void changePiece(NnueAccumulator& acc, int code, Square square, bool on) {
+    for (int view = 0; view < 2; ++view) {
+        const std::int16_t* row = nnue.featureWeights[nnueFeature(view, code, square)];
+        combine(acc.values[view], acc.values[view], on ? &row : nullptr, on ? 1 : 0,
+                on ? nullptr : &row, on ? 0 : 1);
+    }
+    acc.pieces += on ? 1 : -1;
+}
+}  // namespace
+
+void nnueAddPiece(NnueAccumulator& acc, int code, Square square) {
+    changePiece(acc, code, square, true);
+}
+
+void nnueRemovePiece(NnueAccumulator& acc, int code, Square square) {
+    changePiece(acc, code, square, false);
+}
+
+void nnueMovePiece(NnueAccumulator& acc, int code, Square from, Square to) {
+    NnueDelta d{};
+    d.removed = d.added = 1;
+    d.removeCode[0] = d.addCode[0] = code;
+    d.removeSquare[0] = from;
+    d.addSquare[0] = to;
+    nnueApply(acc, acc, d);
+}
+
+int nnueEvaluate(const NnueAccumulator& acc, int side) {
+    if (nnue.buckets == 0) return 0;
+    int bucket = (acc.pieces - 2) * nnue.buckets / 31;
+    bucket = bucket < 0 ? 0 : bucket >= nnue.buckets ? nnue.buckets - 1 : bucket;
+    const std::int16_t* own = acc.values[side];
+    const std::int16_t* other = acc.values[side ^ 1];
+    const std::int16_t* weights = nnue.outputWeights[bucket];
+#if TARN_NNUE_X86
+    const std::int32_t sum =
+        avx2 ? outputAvx2(own, other, weights) : outputPortable(own, other, weights);
+#else
+    const std::int32_t sum = outputPortable(own, other, weights);
+#endif
+    const std::int64_t total = static_cast<std::int64_t>(sum) + nnue.outputBias[bucket];
+    return static_cast<int>(total * nnueScale / (nnueQA * nnueQB));
+}
+
+int nnueEvaluateFresh(const Position& p) {
+    NnueAccumulator acc;
+    nnueRefresh(acc, p);
+    return nnueEvaluate(acc, p.side);
+}
+
+void nnueStackReset(NnueStack& stack, const Position& p) {
+    nnueRefresh(stack.entries[0], p);
+    stack.current[0] = true;
+    stack.top = 0;
+}
+
+const NnueAccumulator& nnueTop(NnueStack& stack) {
+    int i = stack.top;
+    while (!stack.current[i]) --i;
+    for (++i; i <= stack.top; ++i) {
+        nnueApply(stack.entries[i - 1], stack.entries[i], stack.deltas[i]);
+        stack.current[i] = true;
+    }
+    return stack.entries[stack.top];
+}
+
+void nnueInit() {
+    avx2Available = detectAvx2();
+    avx2 = avx2Available;
+    std::string error;
+    nnueLoadMemory(nnueDefaultData(), nnueDefaultSize(), error);
+}
+
+bool nnueAvx2Available() { return avx2Available; }
+
+bool nnueUseAvx2(bool on) {
+    avx2 = on && avx2Available;
+    return avx2;
+}

@@ -1,0 +1,139 @@
+// eval/nnue.h: the learnt evaluation, a small efficiently updatable network.
+//
+// Inputs: the 768 piece-square features of each side's view (own or enemy
+// piece, its kind, its square; Black's view mirrors the board top to
+// bottom). Each view has an accumulator of nnueHidden sums (the feature
+// weights of the pieces on the board plus a bias), kept up to date move by
+// move. The output reads the side to move's accumulator and then the
+// other's, each clipped to 0 .. 1, through the weights of an output bucket
+// chosen by the number of pieces on the board: (pieces - 2) * buckets / 31.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "board/position.h"
+
+constexpr int nnueInputs = 768;    // 2 (own, enemy) x 6 kinds x 64 squares
+constexpr int nnueHidden = 256;    // accumulator width of each view
+constexpr int nnueMaxBuckets = 8;  // output buckets a file may have
+// Integer scales: an accumulator value of nnueQA is 1.0 (the clip's top),
+// an output weight of nnueQB is 1.0; the output 1.0 is nnueScale centipawns.
+constexpr int nnueQA = 255;
+constexpr int nnueQB = 512;
+constexpr int nnueScale = 400;
+// Largest output weight a file may hold: so that no sum of the output
+// overflows 32 bits (2 * nnueHidden * nnueQA * this < 2^31).
+constexpr int nnueMaxOutputWeight = 4096;
+
+// The network file, little-endian: a 44-byte header
+//   char[8] "TarnNNUE", u32 version (nnueVersion), u32 inputs (768),
+//   u32 hidden, u32 buckets, u32 QA, u32 QB, u32 scale,
+//   u64 checksum: FNV-1a (64 bits) of every byte after the header
+// then the weights
+//   i16 featureWeights[inputs][hidden], i16 featureBias[hidden],
+//   i16 outputWeights[buckets][2 * hidden], i32 outputBias[buckets].
+constexpr std::uint32_t nnueVersion = 1;
+constexpr int nnueHeaderSize = 44;
+
+struct alignas(64) NnueNetwork {
+    std::int16_t featureWeights[nnueInputs][nnueHidden];
+    std::int16_t featureBias[nnueHidden];
+    std::int16_t outputWeights[nnueMaxBuckets][2 * nnueHidden];  // side to move's half first
+    std::int32_t outputBias[nnueMaxBuckets];
+    int buckets;             // output buckets in use, 0 = no network loaded
+    std::uint64_t checksum;  // the file's, which names the network
+};
+
+// The network in use, read by every searcher. Written only by nnueLoadMemory
+// and nnueLoadFile (nnueInit loads the default), which replace it whole or
+// not at all, and only while no search runs.
+extern NnueNetwork nnue;
+
+// Reads a network file's bytes. On success the network replaces nnue and
+// the result is true; otherwise nnue stays as it was and error says what is
+// wrong (short, not a network, version, shape, scales, checksum, weights).
+bool nnueLoadMemory(const unsigned char* data, std::size_t size, std::string& error);
+// The same from a file ("cannot be opened" when it cannot be read; the
+// caller names the file).
+bool nnueLoadFile(const char* path, std::string& error);
+// The default network's file as it lies in the binary (nets/default.nnue).
+const unsigned char* nnueDefaultData();
+std::size_t nnueDefaultSize();
+// The checksum of a file's weights: 64-bit FNV-1a of size bytes.
+std::uint64_t nnueChecksum(const unsigned char* data, std::size_t size);
+
+// Both views' sums of one position; values[side] is side's view (1 white,
+// 0 black).
+struct alignas(32) NnueAccumulator {
+    std::int16_t values[2][nnueHidden];
+    int pieces;  // pieces on the board, which picks the output bucket
+};
+
+// The feature of a piece (code) on a mailbox square from view's side.
+int nnueFeature(int view, int code, Square square);
+
+// acc from nothing: the bias and a feature weight for each piece of p.
+void nnueRefresh(NnueAccumulator& acc, const Position& p);
+
+// What a move changes: up to two pieces taken off (the mover from its
+// square, the captured piece or the castling rook) and two put on.
+struct NnueDelta {
+    int removed, added;  // entries used
+    int removeCode[2];
+    Square removeSquare[2];
+    int addCode[2];
+    Square addSquare[2];
+};
+// The changes move makes in before (the position it is played in; move is
+// one of its generated moves).
+NnueDelta nnueMoveDelta(const Position& before, Move move);
+// child = parent with the changes of d, both views.
+void nnueApply(const NnueAccumulator& parent, NnueAccumulator& child, const NnueDelta& d);
+// The changes of single pieces on acc itself, both views.
+void nnueAddPiece(NnueAccumulator& acc, int code, Square square);
+void nnueRemovePiece(NnueAccumulator& acc, int code, Square square);
+void nnueMovePiece(NnueAccumulator& acc, int code, Square from, Square to);
+
+// The network's score of a position with accumulator acc and side to move,
+// in centipawns from that side's view.
+int nnueEvaluate(const NnueAccumulator& acc, int side);
+// The same of p from nothing (a refresh): for checks and tools.
+int nnueEvaluateFresh(const Position& p);
+
+// A searcher's accumulators along its search path: entry top is the
+// position on the board. Push before making a move, pop after taking it
+// back; a null move changes no piece and leaves the stack as it is. A push
+// only notes the move's changes: the sums are brought up to date when the
+// position is evaluated, so that a move taken back unevaluated (illegal,
+// cut off) costs no update.
+constexpr int nnueStackSize = 256;
+struct NnueStack {
+    NnueAccumulator entries[nnueStackSize];
+    NnueDelta deltas[nnueStackSize];  // [i]: from entry i - 1 to entry i
+    bool current[nnueStackSize];      // [i]: entry i holds its sums (always [0])
+    int top;
+};
+// entries[0] from p; top 0.
+void nnueStackReset(NnueStack& stack, const Position& p);
+// The entry after move from before (the position before the move).
+// Requires top + 1 < nnueStackSize.
+inline void nnuePush(NnueStack& stack, const Position& before, Move move) {
+    ++stack.top;
+    stack.deltas[stack.top] = nnueMoveDelta(before, move);
+    stack.current[stack.top] = false;
+}
+inline void nnuePop(NnueStack& stack) { --stack.top; }
+// The top entry, its sums brought up to date from the nearest entry below
+// that holds them.
+const NnueAccumulator& nnueTop(NnueStack& stack);
+inline int nnueEvaluate(NnueStack& stack, int side) { return nnueEvaluate(nnueTop(stack), side); }
+
+// The vector path: AVX2 where the processor has it, else the portable one.
+// nnueInit (at start-up) chooses, and loads the default network; tests and
+// benchmarks may force the portable path.
+void nnueInit();
+bool nnueAvx2Available();
+// Uses AVX2 when on is true and the processor has it; returns whether it does.
+bool nnueUseAvx2(bool on);

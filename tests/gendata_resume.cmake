@@ -1,0 +1,33 @@
+# The training data is the same whether a run makes its chunks at once or is
+# stopped and resumed: TOOL (a ;-list) makes chunks 0-1 of two games each in
+# DIR/whole, then chunk 0 alone in DIR/resumed and chunks 0-1 there again
+# (which must make chunk 1 only, after a half-written .tmp left by a killed
+# run); the chunk files must be equal byte for byte, and a record is 32 bytes.
+#   cmake -DTOOL=... -DDIR=... -P tests/gendata_resume.cmake
+file(REMOVE_RECURSE ${DIR})
+set(args gendata --seed 5 --games-per-chunk 2 --nodes 500 --max-plies 60)
+execute_process(COMMAND ${TOOL} ${args} --out ${DIR}/whole --chunks 2 RESULT_VARIABLE s1
+                ERROR_QUIET)
+execute_process(COMMAND ${TOOL} ${args} --out ${DIR}/resumed --chunks 1 RESULT_VARIABLE s2
+                ERROR_QUIET)
+file(WRITE ${DIR}/resumed/chunk-000001.tmp "half a chunk")
+execute_process(COMMAND ${TOOL} ${args} --out ${DIR}/resumed --chunks 2 RESULT_VARIABLE s3
+                ERROR_VARIABLE log)
+if(NOT s1 EQUAL 0 OR NOT s2 EQUAL 0 OR NOT s3 EQUAL 0)
+  message(FATAL_ERROR "gendata failed: ${s1} ${s2} ${s3}")
+endif()
+if(log MATCHES "chunk-000000")
+  message(FATAL_ERROR "the resumed run made chunk 0 again: ${log}")
+endif()
+foreach(chunk chunk-000000.bin chunk-000001.bin)
+  file(SIZE ${DIR}/whole/${chunk} size)
+  math(EXPR rest "${size} % 32")
+  if(size EQUAL 0 OR NOT rest EQUAL 0)
+    message(FATAL_ERROR "${chunk}: ${size} bytes, not a whole number of records")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${DIR}/whole/${chunk}
+                          ${DIR}/resumed/${chunk} RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "${chunk} differs between the whole and the resumed run")
+  endif()
+endforeach()

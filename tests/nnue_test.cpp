@@ -1,0 +1,295 @@
+// Tests of the learnt evaluation: accumulators kept move by move against a
+// full refresh, the colour symmetry of the output, the engine's arithmetic
+// against the trainer's, and the refusal of bad network files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/tables.h"
+#include "eval/nnue.h"
+#include "fen_helpers.h"
+#include "shell/init.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const std::string fixturePath = std::string(TARN_TEST_DATA) + "/nnue-fixture.nnue";
+
+void putU32(Bytes& b, int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The header's checksum made to match the weights again.
+void seal(Bytes& b) {
+    const std::uint64_t c = nnueChecksum(b.data() + nnueHeaderSize, b.size() - nnueHeaderSize);
+    for (int i = 0; i < 8; ++i) b[36 + i] = static_cast<unsigned char>(c >> (8 * i));
+}
+
+// A network of seeded random weights with four output buckets: feature
+// weights large enough that any feature wrongly kept changes the sums.
+Bytes randomNetwork(unsigned long long seed) {
+    const int buckets = 4;
+    const std::size_t weights = nnueInputs * nnueHidden + nnueHidden + buckets * 2 * nnueHidden;
+    Bytes b(nnueHeaderSize + 2 * weights + 4 * buckets);
+    std::memcpy(b.data(), "TarnNNUE", 8);
+    const std::uint32_t header[] = {nnueVersion, nnueInputs, nnueHidden, buckets,
+                                    nnueQA,      nnueQB,     nnueScale};
+    for (int i = 0; i < 7; ++i) putU32(b, 8 + 4 * i, header[i]);
+    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    auto next = [&x] {
+        x ^= x >> 12;
+        x ^= x << 25;
+        x ^= x >> 27;
+        return static_cast<unsigned>((x * 2685821657736338717ull) >> 40);
+    };
+    for (std::size_t i = 0; i < weights; ++i) {
+        const bool output = i >= nnueInputs * nnueHidden + nnueHidden;
+        const int v =
+            output ? static_cast<int>(next() % 2001) - 1000 : static_cast<int>(next() % 161) - 60;
+        b[nnueHeaderSize + 2 * i] = static_cast<unsigned char>(v & 0xFF);
+        b[nnueHeaderSize + 2 * i + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+    }
+    for (int k = 0; k < buckets; ++k)
+        putU32(b, static_cast<int>(nnueHeaderSize + 2 * weights + 4 * k), next() % 20000);
+    seal(b);
+    return b;
+}
+
+void load(const Bytes& bytes) {
+    std::string error;
+    ASSERT_TRUE(nnueLoadMemory(bytes.data(), bytes.size(), error)) << error;
+}
+
+bool same(const NnueAccumulator& a, const NnueAccumulator& b) {
+    return a.pieces == b.pieces && std::memcmp(a.values, b.values, sizeof a.values) == 0;
+}
+
+int refreshedScore() {
+    NnueAccumulator acc;
+    nnueRefresh(acc, mainBoard.pos);
+    return nnueEvaluate(acc, mainBoard.pos.side);
+}
+
+class Nnue : public testing::Test {
+protected:
+    void SetUp() override {
+        static const bool built = [] {
+            init();
+            return true;
+        }();
+        (void)built;
+    }
+    void TearDown() override { nnueUseAvx2(true); }
+    // The vector paths this processor can run: AVX2 (when it has it), portable.
+    static std::vector<bool> paths() {
+        return nnueAvx2Available() ? std::vector<bool>{true, false} : std::vector<bool>{false};
+    }
+};
+
+// From every test position a random game of 80 plies; at each of its nodes
+// every generated move (captures, promotions, castling, en passant among
+// them) is pushed on the stack and made, and the new top must equal a
+// refresh of the position; after the move is taken back and popped, and
+// after a null move, the top must equal a refresh again. The game's own
+// moves are pushed unevaluated, so each node's first evaluation brings a
+// chain of entries up to date.
+TEST_F(Nnue, IncrementalAccumulatorsEqualAFullRefresh) {
+    load(randomNetwork(7));
+    static NnueStack stack;
+    const std::vector<std::string> fens = epdFens();
+    ASSERT_GT(fens.size(), 50u);
+    for (bool avx2 : paths()) {
+        nnueUseAvx2(avx2);
+        std::uint64_t x = 99;
+        long long checked = 0;
+        int kinds[4] = {};  // captures, promotions, castlings, en passant seen
+        for (const std::string& fen : fens) {
+            ASSERT_TRUE(readFen(fen.c_str())) << fen;
+            nnueStackReset(stack, mainBoard.pos);
+            NnueAccumulator fresh;
+            for (int ply = 0; ply < 80; ++ply) {
+                // Every generated move, those that leave the royal piece
+                // attacked too (the search makes them before it knows).
+                generateMoves();
+                const int list = listPly();
+                std::vector<Move> legal;
+                for (int i = firstIndex[list]; i < firstIndex[list + 1]; ++i) {
+                    const Move m = moveStack[i].move;
+                    kinds[0] += (m & flagCapture) != 0;
+                    kinds[1] += (m & flagPromotion) != 0;
+                    kinds[2] += (m & flagCastle) != 0;
+                    kinds[3] += (m & flagEnPassant) != 0;
+                    nnuePush(stack, mainBoard.pos, m);
+                    if (makeMove(mainBoard, m) == 0) legal.push_back(m);
+                    nnueRefresh(fresh, mainBoard.pos);
+                    ASSERT_TRUE(same(nnueTop(stack), fresh))
+                        << fen << " ply " << ply << " move " << std::hex << m;
+                    ASSERT_EQ(nnueEvaluate(stack, mainBoard.pos.side),
+                              nnueEvaluate(fresh, mainBoard.pos.side));
+                    unmakeMove(mainBoard);
+                    nnuePop(stack);
+                    ++checked;
+                }
+                if (legal.empty()) break;
+                nnueRefresh(fresh, mainBoard.pos);
+                ASSERT_TRUE(same(nnueTop(stack), fresh)) << fen << " ply " << ply;
+                const int saved = makeNullMove(mainBoard);
+                ASSERT_EQ(nnueEvaluate(stack, mainBoard.pos.side), refreshedScore()) << fen;
+                unmakeNullMove(mainBoard, saved);
+                x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+                const Move m = legal[x % legal.size()];
+                nnuePush(stack, mainBoard.pos, m);
+                makeMove(mainBoard, m);
+            }
+        }
+        EXPECT_GT(checked, 100000);
+        for (int k : kinds) EXPECT_GT(k, 0) << "a kind of move never came up";
+    }
+}
+
+// The single-piece changes agree with a refresh of the changed board.
+TEST_F(Nnue, PieceChangesEqualARefresh) {
+    load(randomNetwork(3));
+    ASSERT_TRUE(readFen("r3k2r/pP6/8/8/8/8/6p1/R3K2R w KQkq - 0 1"));
+    NnueAccumulator acc, fresh, start;
+    nnueRefresh(start, mainBoard.pos);
+    acc = start;
+    const Square b7 = squareOf(1, 6), a8 = squareOf(0, 7), b8 = squareOf(1, 7);
+    nnueMovePiece(acc, whitePawn, b7, b8);
+    nnueRemovePiece(acc, blackRook, a8);
+    nnueAddPiece(acc, blackRook, a8);
+    nnueMovePiece(acc, whitePawn, b8, b7);
+    EXPECT_TRUE(same(acc, start));
+    nnueRemovePiece(acc, blackRook, a8);
+    ASSERT_TRUE(readFen("4k2r/pP6/8/8/8/8/6p1/R3K2R w KQk - 0 1"));
+    nnueRefresh(fresh, mainBoard.pos);
+    EXPECT_TRUE(same(acc, fresh));
+}
+
+// A position and its colour-flipped twin (board turned, colours and side to
+// move exchanged) score alike, with a trained network and a random one.
+TEST_F(Nnue, ColourFlippedPositionScoresAlike) {
+    std::vector<std::string> fens = epdFens();
+    for (const Bytes& net : {readBytes(fixturePath), randomNetwork(11)}) {
+        load(net);
+        for (const std::string& fen : fens) {
+            ASSERT_TRUE(readFen(fen.c_str())) << fen;
+            const int score = refreshedScore();
+            const std::string flipped = mirrorFen(fen);
+            ASSERT_TRUE(readFen(flipped.c_str())) << flipped;
+            EXPECT_EQ(refreshedScore(), score) << fen << " / " << flipped;
+        }
+    }
+}
+
+// The fixture network was exported by scripts/train_nnue.py, which wrote
+// beside each FEN the exported network's score by the engine's arithmetic
+// and its own model's score before quantisation: the engine must give the
+// first exactly and the second within the quantisation's error.
+TEST_F(Nnue, EngineScoresEqualTheTrainers) {
+    load(readBytes(fixturePath));
+    std::ifstream in(std::string(TARN_TEST_DATA) + "/nnue-fixture.tsv");
+    int rows = 0;
+    for (bool avx2 : paths()) {
+        nnueUseAvx2(avx2);
+        in.clear();
+        in.seekg(0);
+        rows = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            const std::size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+            const std::string fen = line.substr(0, t1);
+            const int exported = std::stoi(line.substr(t1 + 1, t2 - t1 - 1));
+            const double model = std::stod(line.substr(t2 + 1));
+            ASSERT_TRUE(readFen(fen.c_str())) << fen;
+            const int score = refreshedScore();
+            EXPECT_EQ(score, exported) << fen;
+            EXPECT_NEAR(score, model, 8.0) << fen;
+            ++rows;
+        }
+    }
+    EXPECT_GE(rows, 20);
+}
+
+// The binary holds the repository's default network byte for byte, and
+// start-up has loaded it.
+TEST_F(Nnue, TheDefaultNetworkIsTheRepositorysFile) {
+    const Bytes file = readBytes(TARN_NNUE_DEFAULT);
+    ASSERT_EQ(nnueDefaultSize(), file.size());
+    EXPECT_EQ(std::memcmp(nnueDefaultData(), file.data(), file.size()), 0);
+    load(randomNetwork(2));
+    init();
+    std::string error;
+    ASSERT_TRUE(nnueLoadMemory(file.data(), file.size(), error)) << error;
+    const std::uint64_t fileChecksum = nnue.checksum;
+    load(randomNetwork(2));
+    init();
+    EXPECT_EQ(nnue.checksum, fileChecksum);
+}
+
+// Each fault of a file is refused with its own message, and the network in
+// use stays: same checksum, same scores.
+TEST_F(Nnue, BadFilesAreRefusedAndTheNetworkStays) {
+    const Bytes good = readBytes(fixturePath);
+    ASSERT_GT(good.size(), 1000u);
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> spoil;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty", [](Bytes& b) { b.clear(); }, "short: 0 bytes"},
+        {"header cut", [](Bytes& b) { b.resize(30); }, "short: 30 bytes"},
+        {"other magic", [](Bytes& b) { b[0] = 'X'; }, "not a Tarn network"},
+        {"version", [](Bytes& b) { putU32(b, 8, 2); }, "version 2, this engine reads version 1"},
+        {"width", [](Bytes& b) { putU32(b, 16, 128); }, "shape 768x128 with"},
+        {"no bucket", [](Bytes& b) { putU32(b, 20, 0); }, "with 0 output buckets"},
+        {"scales", [](Bytes& b) { putU32(b, 28, 64); }, "scales 255/64/400"},
+        {"weights cut", [](Bytes& b) { b.resize(b.size() - 1); }, "short: "},
+        {"extra byte", [](Bytes& b) { b.push_back(0); }, "too long: "},
+        {"a weight changed", [](Bytes& b) { b[1000] ^= 1; }, "checksum mismatch"},
+        {"output weight too large",
+         [](Bytes& b) {
+             const std::size_t at = nnueHeaderSize + 2 * (nnueInputs * nnueHidden + nnueHidden);
+             b[at] = 0xFF;
+             b[at + 1] = 0x7F;
+             seal(b);
+         },
+         "output weight 32767 out of range"},
+    };
+    load(randomNetwork(5));
+    ASSERT_TRUE(readFen("r1b1k3/1P6/8/8/8/8/6p1/4K2R w K - 0 1"));
+    const std::uint64_t inUse = nnue.checksum;
+    const int score = refreshedScore();
+    for (const Case& c : cases) {
+        Bytes bad = good;
+        c.spoil(bad);
+        std::string error;
+        EXPECT_FALSE(nnueLoadMemory(bad.data(), bad.size(), error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(nnue.checksum, inUse) << c.name;
+        EXPECT_EQ(refreshedScore(), score) << c.name;
+    }
+    std::string error;
+    EXPECT_FALSE(nnueLoadFile((fixturePath + ".missing").c_str(), error));
+    EXPECT_EQ(error, "cannot be opened");
+    EXPECT_EQ(nnue.checksum, inUse);
+    EXPECT_TRUE(nnueLoadFile(fixturePath.c_str(), error)) << error;
+    EXPECT_NE(nnue.checksum, inUse);
+}
+
+}  // namespace
