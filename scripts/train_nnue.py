@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Trains Tarn's network on the records of `tarn-tool gendata` and exports it
-in the engine's format (src/eval/nnue.h).
+in the engine's format (src/strong/nnue.h).
 
     scripts/train_nnue.py --data /work/data/nnue/gen0 --out net.nnue [options]
     scripts/train_nnue.py --eval net.nnue "FEN" ...   # the exported network's scores

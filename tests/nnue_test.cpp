@@ -14,7 +14,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/tables.h"
-#include "eval/nnue.h"
+#include "strong/nnue.h"
 #include "fen_helpers.h"
 #include "shell/init.h"
 

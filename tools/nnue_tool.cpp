@@ -22,7 +22,7 @@
 
 #include "board/fen.h"
 #include "board/makemove.h"
-#include "eval/nnue.h"
+#include "strong/nnue.h"
 #include "strong/eval.h"
 #include "tool.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "eval/eval.h"
-#include "eval/nnue.h"
+#include "strong/nnue.h"
 #include "protocol/report.h"
 #include "protocol/session.h"
 #include "protocol/text.h"

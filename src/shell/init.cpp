@@ -2,7 +2,7 @@
 #include "shell/init.h"
 
 #include "board/tables.h"
-#include "eval/nnue.h"
+#include "strong/nnue.h"
 #include "strong/params.h"
 
 void init() {

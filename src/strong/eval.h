@@ -19,7 +19,7 @@ constexpr int evalTermsAll = 63;
 constexpr int evalTermsDefault = 15;
 extern int strongEvalTerms;
 
-// 1: the strong search evaluates with the network (eval/nnue.h, the one in
+// 1: the strong search evaluates with the network (strong/nnue.h, the one in
 // use) instead of the hand-written evaluation below. Written by the option
 // Use NNUE (protocol/options.cpp) and the tools; each strong search reads it
 // once, at its start.

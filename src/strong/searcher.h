@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "board/movegen.h"
-#include "eval/nnue.h"
+#include "strong/nnue.h"
 #include "strong/eval.h"
 
 // Plies a strong search may reach; the iterations stop short of it.

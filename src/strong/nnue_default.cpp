@@ -1,7 +1,7 @@
-// eval/nnue_default.cpp: the default network, the bytes of the repository's
-// file (TARN_NNUE_DEFAULT, set by src/eval/sources.cmake) put into the
+// strong/nnue_default.cpp: the default network, the bytes of the repository's
+// file (TARN_NNUE_DEFAULT, set by src/strong/sources.cmake) put into the
 // binary by the assembler, so that no file is needed at run time.
-#include "eval/nnue.h"
+#include "strong/nnue.h"
 
 #ifndef TARN_NNUE_DEFAULT
 #error "TARN_NNUE_DEFAULT names the default network's file"

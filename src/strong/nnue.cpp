@@ -1,6 +1,6 @@
-// eval/nnue.cpp: loading the network, the accumulators and the output, with
+// strong/nnue.cpp: loading the network, the accumulators and the output, with
 // an AVX2 path chosen at start-up and a portable one.
-#include "eval/nnue.h"
+#include "strong/nnue.h"
 
 #include <bit>
 #include <cstring>

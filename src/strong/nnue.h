@@ -1,4 +1,4 @@
-// eval/nnue.h: the learnt evaluation, a small efficiently updatable network.
+// strong/nnue.h: the learnt evaluation, a small efficiently updatable network.
 //
 // Inputs: the 768 piece-square features of each side's view (own or enemy
 // piece, its kind, its square; Black's view mirrors the board top to
