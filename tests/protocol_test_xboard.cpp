@@ -85,7 +85,7 @@ TEST(Xboard, CommandsThatOnlyAnswer) {
               "feature option=\"Clear Hash -button\"\n"
               "feature option=\"Skill Level -spin 20 0 20\"\n"
               "feature option=\"Style -combo *Classic /// Strong\"\n"
-              "feature option=\"Use NNUE -check 0\"\n"
+              "feature option=\"Use NNUE -check 1\"\n"
               "feature option=\"EvalFile -file default\"\n"
               "feature option=\"OwnBook -check 1\"\n"
               "feature option=\"KingSafety -spin 128 -8192 8192\"\n"
