@@ -41,7 +41,7 @@ inline const std::string uciAnswer =
     "option name Move Overhead type spin default 50 min 0 max 10000\n"
     "option name UCI_ShowWDL type check default false\n"
     "option name Style type combo default Classic var Classic var Strong\n"
-    "option name Use NNUE type check default false\n"
+    "option name Use NNUE type check default true\n"
     "option name EvalFile type string default default\n"
     "uciok\n";
 

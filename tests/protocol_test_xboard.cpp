@@ -89,7 +89,7 @@ TEST(Xboard, CommandsThatOnlyAnswer) {
               "feature option=\"UCI_Elo -spin 2000 1000 2600\"\n"
               "feature option=\"Move Overhead -spin 50 0 10000\"\n"
               "feature option=\"Style -combo *Classic /// Strong\"\n"
-              "feature option=\"Use NNUE -check 0\"\n"
+              "feature option=\"Use NNUE -check 1\"\n"
               "feature option=\"EvalFile -file default\"\n"
               "feature option=\"OwnBook -check 1\"\n"
               "feature option=\"KingSafety -spin 128 -8192 8192\"\n"

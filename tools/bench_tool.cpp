@@ -76,9 +76,10 @@ int toolBench(int argc, char** argv) {
         argc -= 2;
         argv += 2;
     }
-    // "--nnue": the strong style evaluates with the network in the binary.
-    if (argc >= 2 && std::strcmp(argv[1], "--nnue") == 0) {
-        strongUseNnue = 1;
+    // "--nnue" / "--hce": the strong style evaluates with the network in the
+    // binary (the default) / with its hand-written evaluation.
+    if (argc >= 2 && (std::strcmp(argv[1], "--nnue") == 0 || std::strcmp(argv[1], "--hce") == 0)) {
+        strongUseNnue = std::strcmp(argv[1], "--nnue") == 0;
         --argc;
         ++argv;
     }

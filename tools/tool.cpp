@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: tarn-tool perft DEPTH \"FEN\" [\"MOVES\"]\n"
                  "       tarn-tool eval \"FEN\"\n"
-                 "       tarn-tool bench [--style classic|strong] [--threads N] [--nnue] [DEPTH]\n"
+                 "       tarn-tool bench [--style classic|strong] [--threads N] [--nnue|--hce] [DEPTH]\n"
                  "       tarn-tool referee   (rules commands on standard input)\n"
                  "       tarn-tool selfplay [--games N] [--nodes K] [--openings FILE] ...\n"
                  "       tarn-tool tune DATA [--epochs N] [--only NAME,...] [--out FILE] ...\n"

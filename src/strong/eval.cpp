@@ -153,7 +153,7 @@ inline Bits slide(const Position& pos, Square s, const int (&rays)[N]) {
 // they were tuned from are in the history of this file.
 const StrongWeights strongDefaultWeights = strongTunedWeights;
 int strongEvalTerms = evalTermsDefault;
-int strongUseNnue = 0;
+int strongUseNnue = 1;
 StrongWeights strongWeights = strongTunedWeights;
 
 void strongEvalRebuild() {
