@@ -3,7 +3,10 @@
 # DIR/whole, then chunk 0 alone in DIR/resumed and chunks 0-1 there again
 # (which must make chunk 1 only, after a half-written .tmp left by a killed
 # run); the chunk files must be equal byte for byte, and a record is 32 bytes.
-#   cmake -DTOOL=... -DDIR=... -P tests/gendata_resume.cmake
+# The evaluation is chosen by --eval: the network file NET (the one in the
+# binary) gives the default's data, the hand-written evaluation other data,
+# and a missing file is refused with its name before any game.
+#   cmake -DTOOL=... -DDIR=... -DNET=... -P tests/gendata_resume.cmake
 file(REMOVE_RECURSE ${DIR})
 set(args gendata --seed 5 --games-per-chunk 2 --nodes 500 --max-plies 60)
 execute_process(COMMAND ${TOOL} ${args} --out ${DIR}/whole --chunks 2 RESULT_VARIABLE s1
@@ -31,3 +34,26 @@ foreach(chunk chunk-000000.bin chunk-000001.bin)
     message(FATAL_ERROR "${chunk} differs between the whole and the resumed run")
   endif()
 endforeach()
+
+execute_process(COMMAND ${TOOL} ${args} --out ${DIR}/file --chunks 1 --eval ${NET}
+                RESULT_VARIABLE s4 ERROR_QUIET)
+execute_process(COMMAND ${TOOL} ${args} --out ${DIR}/hce --chunks 1 --eval hce
+                RESULT_VARIABLE s5 ERROR_QUIET)
+execute_process(COMMAND ${TOOL} ${args} --out ${DIR}/missing --chunks 1 --eval ${DIR}/no.nnue
+                RESULT_VARIABLE s6 ERROR_VARIABLE missing)
+if(NOT s4 EQUAL 0 OR NOT s5 EQUAL 0)
+  message(FATAL_ERROR "gendata --eval failed: ${s4} ${s5}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${DIR}/whole/chunk-000000.bin
+                        ${DIR}/file/chunk-000000.bin RESULT_VARIABLE differ)
+if(differ)
+  message(FATAL_ERROR "--eval with the default network's file made other data")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${DIR}/whole/chunk-000000.bin
+                        ${DIR}/hce/chunk-000000.bin RESULT_VARIABLE differ)
+if(NOT differ)
+  message(FATAL_ERROR "--eval hce made the network's data")
+endif()
+if(s6 EQUAL 0 OR NOT missing MATCHES "no.nnue: cannot be opened" OR EXISTS ${DIR}/missing/chunk-000000.bin)
+  message(FATAL_ERROR "a missing network was not refused: ${s6} ${missing}")
+endif()

@@ -8,4 +8,5 @@ gtest_discover_tests(tune_tests DISCOVERY_TIMEOUT 60)
 add_test(NAME gendata_tool.resume
          COMMAND ${CMAKE_COMMAND} "-DTOOL=$<TARGET_FILE:tarn-tool>"
                  -DDIR=${CMAKE_CURRENT_BINARY_DIR}/gendata-resume
+                 -DNET=${CMAKE_CURRENT_SOURCE_DIR}/nets/default.nnue
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/gendata_resume.cmake)

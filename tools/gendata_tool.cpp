@@ -7,11 +7,14 @@
 //                     [--nodes K] [--openings FILE] [--random-plies R]
 //                     [--skip-plies P] [--max-plies M]
 //                     [--win-score W] [--win-plies N]
+//                     [--eval hce|default|FILE]
 //
 // Game n (0, 1, 2, ...) of seed S is the same game on every run: its random
 // numbers come from S and n alone. It starts from an opening of FILE (the
 // start position without one) chosen at random, then R random legal plies;
-// then both sides search K nodes a move. The games are written in chunks of
+// then both sides search K nodes a move, evaluating with the network in the
+// binary (default), the network of FILE, or the hand-written evaluation
+// (hce). The games are written in chunks of
 // G: chunk c holds games c * G .. c * G + G - 1 in DIR/chunk-NNNNNN.bin,
 // written to a .tmp file first and renamed when complete. A run makes the
 // chunks 0 .. C - 1 that DIR lacks, so a killed run loses at most the chunk
@@ -55,6 +58,8 @@
 #include "search/limits.h"
 #include "search/style.h"
 #include "search/think.h"
+#include "strong/eval.h"
+#include "strong/nnue.h"
 #include "strong/searcher.h"
 #include "tool.h"
 
@@ -72,6 +77,7 @@ struct Settings {
     int maxPlies = 400;           // a game that reaches it is drawn
     int winScore = 2000;          // centipawns for one side ...
     int winPlies = 8;             // ... over this many plies in a row: a win
+    std::string eval = "default";  // "hce", "default" (the binary's network) or a network file
 };
 
 struct Record {
@@ -113,6 +119,8 @@ bool parse(int argc, char** argv, Settings& s) {
             s.winScore = std::atoi(v);
         else if (a == "--win-plies")
             s.winPlies = std::atoi(v);
+        else if (a == "--eval")
+            s.eval = v;
         else
             return false;
     }
@@ -206,7 +214,7 @@ int toolGendata(int argc, char** argv) {
                      "usage: tarn-tool gendata --out DIR [--seed S] [--chunks C]\n"
                      "       [--games-per-chunk G] [--nodes K] [--openings FILE]\n"
                      "       [--random-plies R] [--skip-plies P] [--max-plies M]\n"
-                     "       [--win-score W] [--win-plies N]\n");
+                     "       [--win-score W] [--win-plies N] [--eval hce|default|FILE]\n");
         return 2;
     }
     std::vector<std::string> openings;
@@ -216,6 +224,14 @@ int toolGendata(int argc, char** argv) {
     if (!std::filesystem::is_directory(s.out, failed)) {
         std::fprintf(stderr, "gendata: cannot make %s\n", s.out.c_str());
         return 2;
+    }
+    strongUseNnue = s.eval != "hce";
+    if (strongUseNnue && s.eval != "default") {
+        std::string error;
+        if (!nnueLoadFile(s.eval.c_str(), error)) {
+            std::fprintf(stderr, "gendata: %s: %s\n", s.eval.c_str(), error.c_str());
+            return 2;
+        }
     }
     initQuietTable();
     ownBook = 0;
