@@ -45,9 +45,10 @@ RECORD = np.dtype([("occ", "<u8"), ("pieces", "u1", 16), ("score", "<i2"), ("ply
 assert RECORD.itemsize == 32
 
 
-def features(records):
+def features(records, mirror=None):
     """(white view, black view, pieces on the board) of a batch of records:
-    two int64 arrays (N, 32) of feature indices, PAD where no piece."""
+    two int64 arrays (N, 32) of feature indices, PAD where no piece. Where
+    mirror is true the board is read mirrored left to right (file a <-> h)."""
     occ = records["occ"].astype(np.uint64)
     bits = ((occ[:, None] >> np.arange(64, dtype=np.uint64)) & np.uint64(1)).astype(bool)
     count = bits.sum(axis=1)
@@ -60,6 +61,8 @@ def features(records):
     valid = np.arange(32)[None, :] < count[:, None]
     kind = nibbles >> 1
     white_piece = (nibbles & 1) == 0
+    if mirror is not None:
+        squares = np.where(mirror[:, None], squares ^ 7, squares)
     white = (np.where(white_piece, 0, 6) + kind) * 64 + squares
     black = (np.where(white_piece, 6, 0) + kind) * 64 + (squares ^ 56)
     return np.where(valid, white, PAD), np.where(valid, black, PAD), count
@@ -198,9 +201,9 @@ def build_model(hidden, buckets):
     return Net()
 
 
-def batch_tensors(records, buckets):
+def batch_tensors(records, buckets, mirror=None):
     import torch
-    white, black, count = features(records)
+    white, black, count = features(records, mirror)
     stm_white = records["side"] == 1
     own = np.where(stm_white[:, None], white, black)
     other = np.where(stm_white[:, None], black, white)
@@ -264,7 +267,12 @@ def train(args):
         order = rng.permutation(len(train_data))
         total, n = 0.0, 0
         for i in range(0, len(order), args.batch):
-            batch = batch_tensors(train_data[np.sort(order[i:i + args.batch])], args.buckets)
+            records = train_data[np.sort(order[i:i + args.batch])]
+            # Without castling rights the rules are the same mirrored left to
+            # right: half such positions, chosen afresh each epoch, are read so.
+            mirror = ((records["castling"] == 0) & (rng.random(len(records)) < 0.5)
+                      if args.mirror else None)
+            batch = batch_tensors(records, args.buckets, mirror)
             loss = loss_of(model, batch, args.lam, args.k)
             opt.zero_grad()
             loss.backward()
@@ -305,6 +313,8 @@ def main():
     ap.add_argument("--k", type=float, default=400.0, help="sigmoid scale, centipawns")
     ap.add_argument("--validation", type=float, default=0.05, help="share of chunks held out")
     ap.add_argument("--max-chunks", type=int, default=0, help="training chunks at most, 0 = all")
+    ap.add_argument("--mirror", action="store_true",
+                    help="read half the positions without castling rights mirrored left to right")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--threads", type=int, default=6)
     ap.add_argument("--eval", metavar="NET", help="print NET's scores of the FENs given")
