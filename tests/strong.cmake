@@ -1,6 +1,7 @@
 # Tests of the strong style: in process, and through the engine binary.
 add_executable(strong_tests tests/strong_test.cpp)
 target_link_libraries(strong_tests PRIVATE engine GTest::gtest_main)
+target_compile_definitions(strong_tests PRIVATE TARN_TEST_DATA="${TARN_TEST_DATA}")
 gtest_discover_tests(strong_tests DISCOVERY_TIMEOUT 60)
 
 add_executable(strong_uci_tests tests/strong_test_uci.cpp)

@@ -21,6 +21,7 @@
 #include "board/movetext.h"
 #include "board/tables.h"
 #include "board/usermove.h"
+#include "fen_helpers.h"
 #include "in_process_engine.h"
 #include "protocol/options.h"
 #include "protocol/session.h"
@@ -226,38 +227,6 @@ TEST_F(Strong, GivesCheckAgreesWithPlayingTheMove) {
     EXPECT_GT(tested, 50000);
 }
 
-// fen with the colours exchanged and the board turned top to bottom.
-std::string mirrored(const std::string& fen) {
-    std::istringstream in(fen);
-    std::string board, side, castle, ep, rest;
-    in >> board >> side >> castle >> ep;
-    std::getline(in, rest);
-    std::vector<std::string> ranks;
-    std::string rank;
-    for (char c : board + "/") {
-        if (c == '/') {
-            ranks.insert(ranks.begin(), rank);
-            rank.clear();
-        } else {
-            rank += std::isalpha(static_cast<unsigned char>(c))
-                        ? static_cast<char>(std::isupper(static_cast<unsigned char>(c))
-                                                ? std::tolower(c)
-                                                : std::toupper(c))
-                        : c;
-        }
-    }
-    std::string out;
-    for (std::size_t i = 0; i < ranks.size(); ++i) out += (i ? "/" : "") + ranks[i];
-    std::string swapped;
-    for (char c : castle)
-        swapped += c == '-' ? c
-                            : static_cast<char>(std::isupper(static_cast<unsigned char>(c))
-                                                    ? std::tolower(c)
-                                                    : std::toupper(c));
-    if (ep != "-") ep[1] = static_cast<char>('1' + '8' - ep[1]);
-    return out + " " + (side == "w" ? "b" : "w") + " " + swapped + " " + ep + rest;
-}
-
 TEST_F(Strong, EvaluationIsTheSameForEitherColour) {
     const char* fens[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -272,7 +241,7 @@ TEST_F(Strong, EvaluationIsTheSameForEitherColour) {
         for (const char* fen : fens) {
             ASSERT_TRUE(readFen(fen)) << fen;
             const int score = strongEvaluate(mainBoard);
-            const std::string other = mirrored(fen);
+            const std::string other = mirrorFen(fen);
             ASSERT_TRUE(readFen(other.c_str())) << other;
             EXPECT_EQ(strongEvaluate(mainBoard), score)
                 << fen << " / " << other << " terms " << terms;
@@ -303,7 +272,7 @@ TEST_F(Strong, ExchangeEvaluationSeesThePiecesBehindTheSpentOnes) {
     };
     for (const Case& c : cases) {
         for (bool flip : {false, true}) {
-            const std::string fen = flip ? mirrored(c.fen) : c.fen;
+            const std::string fen = flip ? mirrorFen(c.fen) : c.fen;
             std::string text = c.move;
             if (flip) {
                 text[1] = static_cast<char>('1' + '8' - text[1]);
