@@ -2,7 +2,7 @@
 """Trains Tarn's network on the records of `tarn-tool gendata` and exports it
 in the engine's format (src/strong/nnue.h).
 
-    scripts/train_nnue.py --data /work/data/nnue/gen0 --out net.nnue [options]
+    scripts/train_nnue.py --data /work/data/nnue/gen0 [MORE FOLDERS] --out net.nnue [options]
     scripts/train_nnue.py --eval net.nnue "FEN" ...   # the exported network's scores
 
 The network: 768 piece-square features of each side's view (own or enemy
@@ -235,9 +235,10 @@ def train(args):
     torch.manual_seed(args.seed)
     torch.set_num_threads(args.threads)
     rng = np.random.default_rng(args.seed)
-    paths = sorted(glob.glob(os.path.join(args.data, "**", "chunk-*.bin"), recursive=True))
+    paths = sorted(p for folder in args.data
+                   for p in glob.glob(os.path.join(folder, "**", "chunk-*.bin"), recursive=True))
     if not paths:
-        sys.exit(f"train_nnue: no chunk-*.bin under {args.data}")
+        sys.exit(f"train_nnue: no chunk-*.bin under {' '.join(args.data)}")
     random.Random(args.seed).shuffle(paths)
     held = max(1, int(round(len(paths) * args.validation)))
     val_paths, train_paths = paths[:held], paths[held:]
@@ -299,7 +300,8 @@ def train(args):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--data", help="folder searched for chunk-*.bin (recursively)")
+    ap.add_argument("--data", nargs="+", metavar="FOLDER",
+                    help="folders searched for chunk-*.bin (recursively)")
     ap.add_argument("--out", default="tarn.nnue")
     ap.add_argument("--hidden", type=int, default=256, help="accumulator width")
     ap.add_argument("--buckets", type=int, default=1, help="output buckets by piece count")
