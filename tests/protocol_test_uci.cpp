@@ -599,15 +599,15 @@ TEST(Uci, EvalFileLoadsANetworkOrNamesTheFault) {
 
 // The strong style with the network plays on after a bad file.
 TEST(Uci, TheNetworkPlaysOnAfterABadEvalFile) {
-    const std::string out = session(
-        "uci\nsetoption name Style value Strong\nsetoption name Use NNUE value true\n"
-        "setoption name EvalFile value " +
-        std::string(TARN_TEST_DATA) +
-        "/nnue-fixture.tsv\n"
-        "position startpos moves e2e4\ngo depth 6\nisready\n");
-    EXPECT_NE(out.find("info string EvalFile "), std::string::npos) << out;
+    Session s;
+    s.send("uci\nsetoption name Style value Strong\nsetoption name Use NNUE value true\n"
+           "setoption name EvalFile value " +
+           std::string(TARN_TEST_DATA) + "/nnue-fixture.tsv\n");
+    s.until("info string EvalFile ");
+    s.send("position startpos moves e2e4\ngo depth 6\n");
+    const std::string out = s.until("bestmove ");
     EXPECT_NE(out.find("info depth 6 "), std::string::npos) << out;
-    const std::size_t best = out.find("bestmove ");
-    ASSERT_NE(best, std::string::npos) << out;
-    EXPECT_EQ(out.substr(out.size() - 8), "readyok\n");
+    s.send("isready\n");
+    s.until("readyok\n");
+    s.end();
 }
