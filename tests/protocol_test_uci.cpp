@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "protocol_test_helpers.h"
 
@@ -552,16 +553,30 @@ TEST(UciAnalysis, LimitStrengthPlaysTheStrongSearchHeldToTheElo) {
     EXPECT_EQ(xb.find("Error"), std::string::npos) << xb;
 }
 
-// The checksum of the network in the binary, as its file's header has it.
-std::string defaultChecksum() {
+// The header of the network in the binary, as its file has it.
+std::vector<unsigned char> defaultHeader() {
     std::ifstream in(TARN_NNUE_DEFAULT, std::ios::binary);
-    unsigned char header[44] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
+    std::vector<unsigned char> header(44);
+    in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    return header;
+}
+
+// Its checksum, as the engine prints it.
+std::string defaultChecksum() {
+    const std::vector<unsigned char> header = defaultHeader();
     unsigned long long c = 0;
     for (int i = 0; i < 8; ++i) c |= static_cast<unsigned long long>(header[36 + i]) << (8 * i);
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", c);
     return text;
+}
+
+// Its output buckets (the u32 at byte 20).
+std::string defaultBuckets() {
+    const std::vector<unsigned char> header = defaultHeader();
+    unsigned b = 0;
+    for (int i = 0; i < 4; ++i) b |= static_cast<unsigned>(header[20 + i]) << (8 * i);
+    return std::to_string(b);
 }
 
 // EvalFile loads a network and says so; a file that is missing or no
@@ -593,8 +608,8 @@ TEST(Uci, EvalFileLoadsANetworkOrNamesTheFault) {
                   notNetwork +
                   ": not a Tarn network (it does not begin with TarnNNUE); the network in use "
                   "stays (checksum 2df076ddba250b12)\n"
-                  "info string EvalFile default: network 768x256, 1 output buckets, checksum " +
-                  defaultChecksum() + "\nreadyok\n");
+                  "info string EvalFile default: network 768x256, " + defaultBuckets() +
+                  " output buckets, checksum " + defaultChecksum() + "\nreadyok\n");
 }
 
 // The strong style with the network plays on after a bad file.
