@@ -481,9 +481,11 @@ TEST(XboardAnalysis, ShowsMatesAndReanalysesEveryNewPosition) {
 }
 
 // The scores of the thinking lines of depths 1 .. depth, read as they come.
+// The wait is long: the sanitizer build on a loaded machine takes many
+// seconds to reach the deeper iterations.
 std::vector<int> analysisScores(Session& s, int depth) {
     static const std::regex line("\n([0-9]+) (-?[0-9]+) [0-9]+ [0-9]+ ");
-    std::string text = s.until("\n" + std::to_string(depth) + " ");
+    std::string text = s.until("\n" + std::to_string(depth) + " ", 120000);
     text += s.until("\n");
     std::vector<int> scores;
     for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it)
