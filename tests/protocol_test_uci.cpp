@@ -5,7 +5,6 @@
 #include <fstream>
 #include <regex>
 #include <thread>
-#include <vector>
 
 #include "protocol_test_helpers.h"
 
@@ -553,31 +552,27 @@ TEST(UciAnalysis, LimitStrengthPlaysTheStrongSearchHeldToTheElo) {
     EXPECT_EQ(xb.find("Error"), std::string::npos) << xb;
 }
 
-// The header of the network in the binary, as its file has it.
-std::vector<unsigned char> defaultHeader() {
+// A little-endian field of the header of the network in the binary, as its
+// file has it: bytes at offset.
+unsigned long long defaultHeaderField(int offset, int bytes) {
     std::ifstream in(TARN_NNUE_DEFAULT, std::ios::binary);
-    std::vector<unsigned char> header(44);
-    in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
-    return header;
+    unsigned char header[44] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    unsigned long long value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= static_cast<unsigned long long>(header[offset + i]) << (8 * i);
+    return value;
 }
 
-// Its checksum, as the engine prints it.
+// Its checksum (the u64 at byte 36), as the engine prints it.
 std::string defaultChecksum() {
-    const std::vector<unsigned char> header = defaultHeader();
-    unsigned long long c = 0;
-    for (int i = 0; i < 8; ++i) c |= static_cast<unsigned long long>(header[36 + i]) << (8 * i);
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", c);
+    std::snprintf(text, sizeof text, "%016llx", defaultHeaderField(36, 8));
     return text;
 }
 
 // Its output buckets (the u32 at byte 20).
-std::string defaultBuckets() {
-    const std::vector<unsigned char> header = defaultHeader();
-    unsigned b = 0;
-    for (int i = 0; i < 4; ++i) b |= static_cast<unsigned>(header[20 + i]) << (8 * i);
-    return std::to_string(b);
-}
+std::string defaultBuckets() { return std::to_string(defaultHeaderField(20, 4)); }
 
 // EvalFile loads a network and says so; a file that is missing or no
 // network is named with its fault, and the network in use stays, as the

@@ -12,14 +12,6 @@ namespace {
 
 constexpr BoardCell emptyCell{colourEmpty, pieceEmpty};
 
-// Code of the piece a promotion makes, white's; black's is one more.
-inline int promotedCode(Move move) {
-    return (move & flagPromoQueen)    ? whiteQueen
-           : (move & flagPromoRook)   ? whiteRook
-           : (move & flagPromoBishop) ? whiteBishop
-                                      : whiteCommoner;
-}
-
 inline void movePiece(Position& pos, Square from, Square to) {
     pos.board[to] = pos.board[from];
     pos.board[from] = emptyCell;

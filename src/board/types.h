@@ -57,6 +57,14 @@ constexpr int colourEmpty = 13;
 constexpr int sideWhite = 1;
 constexpr int sideBlack = 0;
 
+// Code of the piece a promotion makes, white's; black's is one more.
+constexpr int promotedCode(Move move) {
+    return (move & flagPromoQueen)    ? whiteQueen
+           : (move & flagPromoRook)   ? whiteRook
+           : (move & flagPromoBishop) ? whiteBishop
+                                      : whiteCommoner;
+}
+
 struct BoardCell {
     std::int32_t colour;  // 0 border, 1 white, 2 black, 13 empty
     std::int32_t type;    // PieceCode: 0 border, 1..12 piece, 13 empty

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "eval/eval.h"
-#include "strong/nnue.h"
 #include "protocol/report.h"
 #include "protocol/session.h"
 #include "protocol/text.h"
@@ -18,6 +17,7 @@
 #include "search/style.h"
 #include "search/tt.h"
 #include "strong/eval.h"
+#include "strong/nnue.h"
 #include "strong/threads.h"
 
 int ponderOption = 0;

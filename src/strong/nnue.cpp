@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/tables.h"
+#include "strong/weights.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -27,19 +28,6 @@ NnueNetwork nnue;
 namespace {
 
 constexpr char nnueMagic[8] = {'T', 'a', 'r', 'n', 'N', 'N', 'U', 'E'};
-
-// Kind of a piece code: 0 pawn, 1 commoner, 2 bishop, 3 rook, 4 queen, 5 royal.
-constexpr int kindOfCode(int code) { return (code - 1) >> 1; }
-
-// The code of the piece a promotion makes for the side to move (white's
-// codes are odd, black's one more).
-int promotionCode(Move move, int side) {
-    const int white = (move & flagPromoQueen)    ? whiteQueen
-                      : (move & flagPromoRook)   ? whiteRook
-                      : (move & flagPromoBishop) ? whiteBishop
-                                                 : whiteCommoner;
-    return side == sideWhite ? white : white + 1;
-}
 
 // 1. The portable kernels (the compiler vectorises them for the baseline).
 
@@ -250,7 +238,7 @@ bool nnueLoadFile(const char* path, std::string& error) {
 int nnueFeature(int view, int code, Square square) {
     const int colour = (code & 1) ? sideWhite : sideBlack;
     const int oriented = view == sideWhite ? square64[square] : square64[square] ^ 56;
-    return ((colour == view ? 0 : 6) + kindOfCode(code)) * 64 + oriented;
+    return ((colour == view ? 0 : 6) + kindOf(code)) * 64 + oriented;
 }
 
 void nnueRefresh(NnueAccumulator& acc, const Position& p) {
@@ -277,7 +265,7 @@ NnueDelta nnueMoveDelta(const Position& before, Move move) {
     d.removeCode[0] = code;
     d.removeSquare[0] = from;
     d.removed = 1;
-    d.addCode[0] = (move & flagPromotion) ? promotionCode(move, side) : code;
+    d.addCode[0] = (move & flagPromotion) ? promotedCode(move) + (side == sideBlack ? 1 : 0) : code;
     d.addSquare[0] = to;
     d.added = 1;
     const int captured = before.board[to].type;

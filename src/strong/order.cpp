@@ -122,11 +122,7 @@ bool strongGivesCheck(Board& b, Move move) {
     const Square from = moveFrom(move), to = moveTo(move);
     int code = pos.board[from].type;
     if (move & flagPromotion) {
-        code = (move & flagPromoQueen)    ? whiteQueen
-               : (move & flagPromoRook)   ? whiteRook
-               : (move & flagPromoBishop) ? whiteBishop
-                                          : whiteCommoner;
-        if (us == sideBlack) ++code;
+        code = promotedCode(move) + (us == sideBlack ? 1 : 0);
     }
 
     // 1. The piece from its new square.

@@ -14,6 +14,9 @@
 
 // Plies a strong search may reach; the iterations stop short of it.
 constexpr int strongMaxPly = 120;
+// A move is made only below strongMaxPly - 1, so the network's stack (one
+// entry a ply) never runs over.
+static_assert(strongMaxPly < nnueStackSize);
 // Frames before ply 0, so that a node may look four plies back.
 constexpr int strongFrameOffset = 6;
 
