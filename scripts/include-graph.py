@@ -5,9 +5,11 @@
 
 A source file and its header count as one unit (board/fen.cpp and
 board/fen.h are "board/fen").  The folders are ranked
-board < eval < search < strong < protocol < shell; the rules:
+board < eval < search < classic, strong < protocol < shell (the two styles
+share a rank); the rules:
 
-  1. a unit includes nothing of a higher folder;
+  1. a unit includes nothing of a higher folder, nor of the other folder of
+     its rank (neither style knows the other);
   2. no two folders include each other;
   3. no loop of units, of any size, inside a folder or through two.
 
@@ -18,7 +20,9 @@ import os
 import re
 import sys
 
-LAYERS = ["board", "eval", "search", "strong", "protocol", "shell"]
+LAYERS = ["board", "eval", "search", "classic", "strong", "protocol", "shell"]
+RANK = {"board": 0, "eval": 1, "search": 2, "classic": 3, "strong": 3, "protocol": 4,
+        "shell": 5}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -95,8 +99,10 @@ def main():
             if a == b:
                 continue
             folders.setdefault((a, b), []).append(f"{unit} -> {dep}")
-            if LAYERS.index(b) > LAYERS.index(a):
+            if RANK[b] > RANK[a]:
                 broken.append(f"{unit} includes {dep}, of the higher folder {b}/")
+            elif RANK[b] == RANK[a]:
+                broken.append(f"{unit} includes {dep}, of {b}/, beside its own folder")
     print("folder graph (lower folders are included by higher ones):")
     for (a, b), edges in sorted(folders.items(), key=lambda e: (LAYERS.index(e[0][0]),
                                                                LAYERS.index(e[0][1]))):

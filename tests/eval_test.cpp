@@ -16,7 +16,7 @@
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "board/usermove.h"
-#include "eval/eval.h"
+#include "classic/eval.h"
 #include "eval/gameend.h"
 #include "fen_helpers.h"
 #include "shell/init.h"

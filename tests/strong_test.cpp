@@ -26,7 +26,7 @@
 #include "protocol/options.h"
 #include "protocol/session.h"
 #include "search/limits.h"
-#include "search/search.h"
+#include "classic/search.h"
 #include "search/state.h"
 #include "search/style.h"
 #include "search/think.h"
@@ -47,8 +47,7 @@ protected:
     static void SetUpTestSuite() { inputPipe = startEngineInProcess(); }
     // As a freshly started engine with the strong style, no output.
     void SetUp() override {
-        resetSearchState();
-        strongResetSearchState();
+        resetEveryStyle();
         resetLimits();
         limits.post = 0;
         uciMode = 0;

@@ -107,8 +107,7 @@ int toolBench(int argc, char** argv) {
             return 1;
         }
         // Each search as from a freshly started engine: no thinking output.
-        resetSearchState();
-        row.reset();
+        resetEveryStyle();
         resetLimits();
         limits.post = 0;
         limits.depth = depth;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/fen.h"
-#include "eval/eval.h"
+#include "classic/eval.h"
 #include "strong/eval.h"
 #include "tool.h"
 

@@ -64,8 +64,7 @@ bool readOpenings(const std::string& path, const char* command, std::vector<std:
 
 bool startGame(const std::string& fen, int randomPlies, ToolRandom& random) {
     if (!readFen(fen.c_str())) return false;
-    resetSearchState();
-    currentStyle().reset();
+    resetEveryStyle();
     for (int i = 0; i < randomPlies; ++i) {
         const std::vector<Move> legal = legalMoves();
         if (legal.empty()) return false;

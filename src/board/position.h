@@ -24,5 +24,11 @@ struct Position {
     int histTop;        // undo records in use
 };
 
+// Only the two royal pieces are left (the royal piece has no material
+// value, every other man has): neither side can ever mate, the draw by
+// material of the rules. Any other man can help to mate a royal piece (a
+// lone commoner or bishop can).
+inline bool onlyRoyalsLeft(const Position& p) { return p.material[0] + p.material[1] == 0; }
+
 // The key of p computed from scratch (FEN reading, and checks).
 HashKey computeKey(const Position& p);

@@ -1,5 +1,5 @@
-// eval/gameend.h: game-end and draw claims for the xboard front end. Sits
-// above the rules and the evaluation, since it reads the evaluation's counts.
+// eval/gameend.h: game-end and draw claims for the xboard front end, and the
+// game states that the tools and both styles read.
 #pragma once
 
 // 1 when neither side can ever mate: only the two royal pieces are left.

@@ -1,6 +1,3 @@
 set(EVAL_SOURCES
-  src/eval/eval.cpp
-  src/eval/pieces.cpp
-  src/eval/pawns.cpp
   src/eval/gameend.cpp
 )

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "eval/eval.h"
+#include "classic/eval.h"
 #include "protocol/report.h"
 #include "protocol/session.h"
 #include "protocol/text.h"

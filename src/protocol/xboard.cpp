@@ -12,7 +12,7 @@
 #include "board/makemove.h"
 #include "board/movetext.h"
 #include "board/usermove.h"
-#include "eval/eval.h"
+#include "classic/eval.h"
 #include "eval/gameend.h"
 #include "protocol/host.h"
 #include "protocol/options.h"

@@ -2,10 +2,7 @@ set(SEARCH_SOURCES
   src/search/limits.cpp
   src/search/state.cpp
   src/search/tt.cpp
-  src/search/ordering.cpp
   src/search/book.cpp
-  src/search/classic.cpp
-  src/search/search.cpp
   src/search/think.cpp
   src/search/skill.cpp
   src/search/elo.cpp

@@ -4,3 +4,7 @@
 const Style* const styles[styleCount] = {&classicStyle, &strongStyle};
 
 int searchStyle = styleClassic;
+
+void resetEveryStyle() {
+    for (const Style* style : styles) style->reset();
+}

@@ -40,16 +40,20 @@ struct Style {
 };
 
 // The rows, by the value of the option Style (styleClassic, styleStrong).
-constexpr int styleClassic = 0;  // search/think.cpp with the evaluation of eval/
+constexpr int styleClassic = 0;  // classic/
 constexpr int styleStrong = 1;   // strong/
 constexpr int styleCount = 2;
 extern const Style* const styles[styleCount];
 
 // Each row is defined beside its search.
-extern const Style classicStyle;  // search/think.cpp
+extern const Style classicStyle;  // classic/think.cpp
 extern const Style strongStyle;   // strong/think.cpp
 
 // The style that is set, 0 .. styleCount - 1. Written by the option Style
 // (setStyle in protocol/options.cpp) and by the tools that choose one.
 extern int searchStyle;
+
+// Every style's search state back to a freshly started engine's (each row's
+// reset): what the tools and tests call before a search they compare.
+void resetEveryStyle();
 inline const Style& currentStyle() { return *styles[searchStyle]; }

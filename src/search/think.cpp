@@ -1,36 +1,22 @@
-// think.cpp: iterative deepening and the think driver.
+// search/think.cpp: the think driver shared by the styles: the book, the
+// style that plays, and the move played.
 #include "search/think.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "search/book.h"
-#include "search/classic.h"
 #include "search/elo.h"
 #include "search/frontend.h"
 #include "search/limits.h"
-#include "search/ordering.h"
-#include "search/search.h"
-#include "search/skill.h"
 #include "search/state.h"
-#include "search/style.h"
-#include "search/tt.h"
-
-namespace {
-
-// Iterations run when no depth limit is given.
-constexpr int defaultDepthLimit = 32;
 
 bool isLegal(Move move) {
     const int illegal = makeMove(mainBoard, move);
     unmakeMove(mainBoard);
     return illegal == 0;
 }
-
-}  // namespace
 
 MoveScore firstLegalMove() {
     generateMoves();
@@ -44,72 +30,6 @@ MoveScore firstLegalMove() {
     }
     return noMove;
 }
-
-namespace {
-
-void clearSearchTables() {
-    clearKillers();
-    for (int p = 0; p < maxPly; ++p) {
-        pvLength[p] = 0;
-        inCheck[p] = 0;
-        for (int q = 0; q < maxPly; ++q) pv[p][q] = noMove;
-    }
-    std::memset(historyScore, 0, sizeof historyScore);
-}
-
-// Mate scores are ply - 10000 for the side mated at ply, so every score
-// this close to 10000 is one.
-constexpr int mateBound = 10000 - maxPly;
-
-// A root line of the search: its score and the row of pv it came from.
-struct Line {
-    int score;
-    int length;
-    MoveScore moves[maxPly];
-};
-Line lines[maxMultiPv];
-
-void takeLine(Line& line, int score) {
-    line.score = score;
-    line.length = pvLength[0];
-    for (int i = 0; i < line.length; ++i) line.moves[i] = pv[0][i];
-}
-
-// The row of pv the next iteration follows: the best line's.
-void restorePv(const Line& line) {
-    pvLength[0] = line.length;
-    for (int i = 0; i < line.length; ++i) pv[0][i] = line.moves[i];
-}
-
-void reportLines(int count) {
-    static RootLine report[maxMultiPv];
-    for (int k = 0; k < count; ++k) {
-        const Line& l = lines[k];
-        RootLine& r = report[k];
-        r.score = l.score;
-        r.mate = l.score >= mateBound || l.score <= -mateBound;
-        // Plies to the mate: 10000 - score when the side to move mates
-        // (odd), score + 10000 when it is mated (even).
-        r.mateMoves = l.score > 0 ? (10000 - l.score + 1) / 2 : -((l.score + 10000) / 2);
-        r.length = l.length < maxReportedMoves ? l.length : maxReportedMoves;
-        for (int i = 0; i < r.length; ++i) r.pv[i] = l.moves[i].move;
-    }
-    reportIteration(
-        {searchState.status.depth, selDepth, classicNodes(), hashFullPermille(), count, report});
-}
-
-// The legal root moves the search may play (searchmoves and legality).
-int allowedRootMoves() {
-    generateMoves();
-    int count = 0;
-    for (int i = firstIndex[listPly()]; i < firstIndex[listPly() + 1]; ++i) {
-        const Move move = moveStack[i].move;
-        if (rootMoveAllowed(move) && isLegal(move)) ++count;
-    }
-    return count;
-}
-
-}  // namespace
 
 void think() {
     // 1. The book, unless the search is infinite. Its move must be legal here.
@@ -129,105 +49,6 @@ void think() {
     playingStyle().think();
 }
 
-namespace {
-
-// The classic style's search: iterative deepening over alphaBeta.
-void classicThink() {
-    // 2-4. A fresh search from the root. A weaker level looks less deep
-    // and weighs more root lines; the GUI sees the lines it asked for.
-    mainBoard.pos.ply = 0;
-    searchState.stop = false;
-    Skill skill;
-    const bool weaker = playsWeaker(skill);
-    int depthLimit = limits.depth == -1 ? defaultDepthLimit : limits.depth;
-    if (weaker && depthLimit > skill.depth) depthLimit = skill.depth;
-    const int allowed = allowedRootMoves();
-    int lineCount = weaker && skill.lines > multiPv ? skill.lines : multiPv;
-    if (lineCount > allowed) lineCount = allowed > 0 ? allowed : 1;
-    const int reported = multiPv < lineCount ? multiPv : lineCount;
-    searchState.status = {1, 0, 0, allowed};
-    clearSearchTables();
-    nodes = 0;
-    qnodes = 0;
-    selDepth = 0;
-    // A mate found ends a search on the clock once the depth proves it.
-    const bool onClock = limits.infinite == 0 && limits.depth == -1 && limits.nodes < 0;
-
-    // 5. One iteration per ply, one root search per line; a stopped
-    // iteration leaves no trace.
-    bool completed = false;
-    while (searchState.status.depth <= depthLimit) {
-        searchState.excludedRootCount = 0;
-        int k = 0;
-        for (; k < lineCount; ++k) {
-            followPv = k == 0;
-            const int score = alphaBeta(-10000, 10000, searchState.status.depth * 64, 1);
-            if (searchState.stop) break;
-            takeLine(lines[k], score);
-            if (lines[k].length == 0) break;  // no move left to search
-            searchState.excludedRootMoves[searchState.excludedRootCount++] = lines[k].moves[0].move;
-        }
-        searchState.excludedRootCount = 0;
-        if (searchState.stop) break;
-        // Best first; the next iteration follows the best line.
-        std::stable_sort(lines, lines + k,
-                         [](const Line& a, const Line& b) { return a.score > b.score; });
-        if (k > 1) restorePv(lines[0]);
-        searchState.bestMove = pv[0][0];
-        searchState.ponderMove = pvLength[0] > 1 ? pv[0][1].move : 0;
-        completed = true;
-        reportLines(k > 0 ? (k < reported ? k : reported) : 1);
-        resetKillerScores();
-        const int best = lines[0].score;
-        if (onClock && (best >= mateBound || best <= -mateBound) &&
-            searchState.status.depth >= (best > 0 ? 10000 - best : best + 10000 - 1)) {
-            searchState.stop = true;
-            break;
-        }
-        // Another iteration takes about twice as long as all before it (a
-        // fixed move time is spent to its end).
-        if (searchState.status.depth >= 6 && limits.movetime < 0) {
-            const double t = nowMs();
-            if (t + 2 * (t - limits.startTime) > limits.stopTime) {
-                searchState.stop = true;
-                break;
-            }
-        }
-        ++searchState.status.depth;
-    }
-
-    // A weaker level plays one of its near-best lines.
-    if (completed && weaker && lineCount > 1) {
-        int scores[maxMultiPv];
-        for (int k = 0; k < lineCount; ++k) scores[k] = lines[k].score;
-        const Line& chosen = lines[skillChoice(scores, lineCount, skill.margin)];
-        searchState.bestMove = chosen.moves[0];
-        searchState.ponderMove = chosen.length > 1 ? chosen.moves[1].move : 0;
-    }
-
-    // No iteration completed (stopped in the first, or a depth limit below
-    // 1): a legal move all the same. The root's best move so far, when a root
-    // move had raised alpha before the stop (its subtree was searched to the
-    // end), else the first legal move.
-    if (!completed) searchState.bestMove = pv[0][0].move ? pv[0][0] : firstLegalMove();
-}
-
-StyleTimes classicTimes(const SearchLimits& l, int side) {
-    const double budget = timeBudget(l, side);
-    return {budget, budget};
-}
-
-}  // namespace
-
-// What the classic style's scores mean: fitted on its self-play games
-// (docs/wdl.md).
-constexpr WdlModel classicWdl = {215, -179, 137, 70};
-
-// The iterations count from half a second after "ponderhit".
-const Style classicStyle = {
-    "Classic", classicThink,      resetSearchState, classicTimes, 500, nullptr,
-    7,         defaultDepthLimit, classicNodes,     classicWdl};
-
 void calc(SearchStart start) {
     trimHistory(mainBoard);
     // 1-4. The allotment as the formula has it (printed), then the start and
@@ -245,16 +66,4 @@ void calc(SearchStart start) {
     limits.infinite = 0;
     if (!limits.interrupted && !limits.analysis && searchState.bestMove.move != 0)
         makeMove(mainBoard, searchState.bestMove.move);
-}
-
-void resetSearchState() {
-    searchState.bestMove = noMove;
-    clearSearchTables();
-    for (int p = 0; p < maxPly; ++p) mateKiller[p] = noMove;
-    searchState.status.depth = 1;
-    searchState.stop = false;
-    nodes = 0;
-    qnodes = 0;
-    followPv = 0;
-    clearHash();
 }

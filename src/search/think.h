@@ -1,4 +1,4 @@
-// search/think.h: the think driver and iterative deepening.
+// search/think.h: the think driver shared by the styles.
 #pragma once
 
 #include "search/limits.h"
@@ -11,10 +11,8 @@ void calc(SearchStart start = SearchStart::go);
 // searchState.bestMove.
 void think();
 
-// Every search global back to its start-up value (best move, killers, mate
-// killers, history, principal variation, counters) and the table cleared, as
-// in a freshly started engine. For tools and tests.
-void resetSearchState();
+// Whether move is legal on the main board (made and taken back).
+bool isLegal(Move move);
 
 // The first legal move in generation order, or noMove when there is none:
 // what a search that may run no iteration (a depth below 1) plays, in every

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "board/tables.h"
-#include "eval/eval.h"
+#include "classic/eval.h"
 #include "protocol/host.h"
 #include "protocol/session.h"
 #include "protocol/uci.h"

@@ -5,11 +5,12 @@
 
 #include "board/fen.h"
 #include "board/tables.h"
-#include "eval/eval.h"
+#include "classic/eval.h"
 #include "protocol/session.h"
 #include "search/book.h"
 #include "search/limits.h"
 #include "search/think.h"
+#include "search/style.h"
 #include "search/tt.h"
 #include "shell/engine.h"
 #include "shell/init.h"
@@ -55,7 +56,7 @@ void runProtocolInput(const std::uint8_t* data, std::size_t size) {
     book.clear();
     readFen(startFen);
     resetLimits();
-    resetSearchState();
+    resetEveryStyle();
 
     input = data;
     inputSize = size;

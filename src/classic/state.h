@@ -1,4 +1,4 @@
-// search/classic.h: what the classic search keeps while it runs, shared by
+// classic/state.h: what the classic search keeps while it runs, shared by
 // its driver (think.cpp), its nodes (search.cpp) and its move ordering.
 #pragma once
 

@@ -1,5 +1,5 @@
-// search.cpp: the alpha-beta and quiescence searches.
-#include "search/search.h"
+// classic/search.cpp: the alpha-beta and quiescence searches.
+#include "classic/search.h"
 
 #include <cassert>
 #include <cstdio>
@@ -9,11 +9,11 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/tables.h"
-#include "eval/eval.h"
-#include "search/classic.h"
+#include "classic/eval.h"
+#include "classic/state.h"
 #include "search/frontend.h"
 #include "search/limits.h"
-#include "search/ordering.h"
+#include "classic/ordering.h"
 #include "search/state.h"
 #include "search/tt.h"
 

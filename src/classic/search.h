@@ -1,4 +1,4 @@
-// search/search.h: the classic style's alpha-beta and quiescence searches.
+// classic/search.h: the classic style's alpha-beta and quiescence searches.
 #pragma once
 
 // Score of the main board for the side to move within [alpha, beta] (fail-hard), at

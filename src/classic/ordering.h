@@ -1,4 +1,4 @@
-// search/ordering.h: what move ordering learns during a search.
+// classic/ordering.h: what move ordering learns during a search.
 #pragma once
 
 #include "board/movegen.h"

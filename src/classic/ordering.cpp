@@ -1,7 +1,7 @@
-// ordering.cpp: principal variation, hash move, killers and history in move order.
-#include "search/ordering.h"
+// classic/ordering.cpp: principal variation, hash move, killers and history in move order.
+#include "classic/ordering.h"
 
-#include "search/classic.h"
+#include "classic/state.h"
 
 MoveScore killer1[maxPly], killer2[maxPly], killer3[maxPly];
 int killerScore1[maxPly], killerScore2[maxPly];

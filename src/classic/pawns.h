@@ -1,4 +1,4 @@
-// eval/pawns.h: the terms of one pawn, shared by evalPawn and the piece loop
+// classic/pawns.h: the terms of one pawn, shared by evalPawn and the piece loop
 // of evalPieces (which inlines them).
 #pragma once
 
@@ -6,8 +6,8 @@
 
 #include "board/board.h"
 #include "board/tables.h"
-#include "eval/eval.h"
-#include "eval/evaltables.h"
+#include "classic/eval.h"
+#include "classic/evaltables.h"
 
 namespace evalterms {
 

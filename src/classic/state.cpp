@@ -1,5 +1,5 @@
-// search/classic.cpp: the classic search's running state.
-#include "search/classic.h"
+// classic/state.cpp: the classic search's running state.
+#include "classic/state.h"
 
 int nodes = 0;
 int qnodes = 0;

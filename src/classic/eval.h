@@ -1,4 +1,4 @@
-// eval/eval.h: the static evaluation and its scratch state.
+// classic/eval.h: the static evaluation and its scratch state.
 #pragma once
 
 #include "board/types.h"

@@ -1,6 +1,6 @@
-// eval.cpp: the evaluation's state, the piece scan and the driver that
+// classic/eval.cpp: the evaluation's state, the piece scan and the driver that
 // blends the opening and endgame sums by game phase.
-#include "eval/eval.h"
+#include "classic/eval.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
-// pieces.cpp: material and square terms of the pieces, the royal piece's
+// classic/pieces.cpp: material and square terms of the pieces, the royal piece's
 // shelter, the whole-board terms and the pawnless draw rule.
 #include "board/board.h"
 #include "board/tables.h"
-#include "eval/eval.h"
-#include "eval/evaltables.h"
-#include "eval/pawns.h"
+#include "classic/eval.h"
+#include "classic/evaltables.h"
+#include "classic/pawns.h"
 
 using namespace evaltables;
 

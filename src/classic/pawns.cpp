@@ -1,6 +1,6 @@
-// pawns.cpp: the terms of one pawn on its own (the piece loop inlines the
-// same terms from eval/pawns.h).
-#include "eval/pawns.h"
+// classic/pawns.cpp: the terms of one pawn on its own (the piece loop inlines the
+// same terms from classic/pawns.h).
+#include "classic/pawns.h"
 
 void evalPawn(Square s) {
     evalterms::EvalSums sum{};

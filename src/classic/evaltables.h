@@ -1,4 +1,4 @@
-// eval/evaltables.h: the evaluation's square and rank tables.
+// classic/evaltables.h: the evaluation's square and rank tables.
 // Square tables are written from White's view with rank 8 on top and held as
 // 144-cell mailbox tables; a black piece on s reads entry flipSquare[s].
 #pragma once

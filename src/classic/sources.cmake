@@ -1,0 +1,9 @@
+set(CLASSIC_SOURCES
+  src/classic/eval.cpp
+  src/classic/pieces.cpp
+  src/classic/pawns.cpp
+  src/classic/state.cpp
+  src/classic/ordering.cpp
+  src/classic/search.cpp
+  src/classic/think.cpp
+)
