@@ -7,6 +7,11 @@
   not const or constexpr (the state a reader has to keep in mind);
 - style decisions: the places in src/ that compare the style setting
   (`searchStyle ==`, `!=`, or a switch on it) instead of asking its row;
+- answers to which style plays: the functions of src/ that return a row of
+  the style table (`const Style& name()`), each an answer of its own;
+- includes across folders that a front end should not need: protocol/ units
+  that include a style's folder (classic/, strong/);
+- folder sizes: files and lines of each folder of src/;
 - the longest functions of src/, by lines from the opening brace of the body
   to its closing one (a function's body starts with a brace at the end of a
   line that opens a definition at column 0 or inside a namespace).
@@ -83,6 +88,44 @@ def functions(src):
     return sorted(out, reverse=True)
 
 
+STYLE_ANSWER = re.compile(r'^\s*(?:inline\s+)?const\s+Style\s*&\s*(\w+)\s*\(\s*\)\s*\{')
+INCLUDE = re.compile(r'^\s*#\s*include\s+"((classic|strong)/[^"]+)"')
+
+
+def style_answers(src):
+    found = []
+    for folder, path in files(src, {".h", ".cpp"}):
+        with open(path, encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                m = STYLE_ANSWER.match(line)
+                if m:
+                    found.append(f"{m.group(1)} ({folder}/{os.path.basename(path)}:{number})")
+    return found
+
+
+def front_end_style_includes(src):
+    found = []
+    for folder, path in files(src, {".h", ".cpp"}):
+        if folder != "protocol":
+            continue
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                m = INCLUDE.match(line)
+                if m:
+                    found.append(f"{folder}/{os.path.basename(path)} -> {m.group(1)}")
+    return found
+
+
+def folder_sizes(src):
+    sizes = {}
+    for folder, path in files(src, {".h", ".cpp"}):
+        with open(path, encoding="utf-8") as f:
+            n = sum(1 for _ in f)
+        count, lines = sizes.get(folder, (0, 0))
+        sizes[folder] = (count + 1, lines + n)
+    return sizes
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     top = 10
@@ -97,6 +140,17 @@ def main():
     print(f"places that compare the style setting: {len(decisions)}")
     for d in decisions:
         print(f"  {d}")
+    answers = style_answers(src)
+    print(f"answers to which style plays: {len(answers)}")
+    for a in answers:
+        print(f"  {a}")
+    includes = front_end_style_includes(src)
+    print(f"protocol/ includes of a style's folder: {len(includes)}")
+    for i in includes:
+        print(f"  {i}")
+    print("folder sizes (files, lines):")
+    for folder, (count, lines) in sorted(folder_sizes(src).items()):
+        print(f"  {folder}/: {count} files, {lines} lines")
     print(f"longest functions of src/ (lines):")
     for n, name, where in functions(src)[:top]:
         print(f"  {n:4d}  {name}  ({where})")

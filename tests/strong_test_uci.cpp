@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -246,3 +247,61 @@ TEST(BothStyles, ADepthBelowOneAnswersAtOnceWithTheSameLegalMove) {
 }
 
 }  // namespace
+
+// The row that plays is chosen from Style and UCI_LimitStrength in one
+// place: at a set Elo the strong search plays, and then its time budget, the
+// nodes "stat01" reports during an analysis and the node limit of "go" are
+// the strong row's, whichever style is set.
+TEST(PlayingStyle, StyleAndStrengthLimitChooseOneRowForEveryReader) {
+    struct Case {
+        const char* style;
+        const char* limit;
+        bool strongPlays;
+    };
+    const Case cases[] = {{"Classic", "false", false},
+                          {"Strong", "false", true},
+                          {"Classic", "true", true},
+                          {"Strong", "true", true}};
+    const std::string fen = "rmbqkb1r/pppp1ppp/5m2/4p3/4P3/5M2/PPPP1PPP/RMBQKB1R w KQkq - 2 3";
+    std::string budgets[2];  // by whether the strong row plays
+    for (const Case& c : cases) {
+        const std::string set = std::string("setoption name Style value ") + c.style +
+                                "\nsetoption name UCI_LimitStrength value " + c.limit +
+                                "\nsetoption name UCI_Elo value 2600\n";
+        Session s;
+        s.send("uci\n" + set + "position fen " + fen + "\ngo wtime 60000 btime 60000\n");
+        std::string out = s.lineWith("\nbestmove ");
+        const std::string budget = moveAfter(out, "\nallocated ");
+        ASSERT_FALSE(budget.empty()) << out;
+        std::string& expected = budgets[c.strongPlays];
+        if (expected.empty()) expected = budget;
+        EXPECT_EQ(budget, expected) << c.style << " " << c.limit;
+        // A node limit below the Elo's budget ends the search at the next
+        // check past it.
+        s.send("position fen " + fen + "\ngo nodes 3000\n");
+        out = s.lineWith("\nbestmove ");
+        const auto counts = fieldValues(out, "nodes");
+        ASSERT_FALSE(counts.empty()) << out;
+        EXPECT_LT(counts.back(), 3000 + 2048) << c.style << " " << c.limit << "\n" << out;
+        s.send("quit\n");
+        s.end();
+
+        // xboard: the nodes of the analysis that runs.
+        const std::string xbSet = std::string("option Style=") + c.style +
+                                  "\noption UCI_LimitStrength=" +
+                                  (std::string(c.limit) == "true" ? "1" : "0") + "\n";
+        Session x;
+        x.send("xboard\nprotover 2\n" + xbSet + "setboard " + fen + "\npost\nanalyze\n");
+        x.until("\n");
+        pause(300);
+        x.send(".\n");
+        const std::string stat = x.lineWith("stat01: ");
+        const std::size_t at = stat.find("stat01: ");
+        long centis = 0, nodes = 0;
+        ASSERT_EQ(std::sscanf(stat.c_str() + at, "stat01: %ld %ld", &centis, &nodes), 2) << stat;
+        EXPECT_GT(nodes, 0) << c.style << " " << c.limit << "\n" << stat;
+        x.send("exit\nquit\n");
+        x.end();
+    }
+    EXPECT_NE(budgets[0], budgets[1]);
+}

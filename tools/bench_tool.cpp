@@ -115,7 +115,7 @@ int toolBench(int argc, char** argv) {
         setSearchTimes(SearchStart::go);  // a depth limit: no time limit
         think();
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        const long long count = currentStyle().searchedNodes();
+        const long long count = playingStyle().searchedNodes();
         total += count;
         seconds += spent.count();
         const char* played =

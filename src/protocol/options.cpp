@@ -302,9 +302,9 @@ void setOption(const char* line) {
             apply(*o, value ? value + 6 : "");
             return;
         }
-        // 2. The options of the style that is set (the strong style's
-        // tunable numbers): the name runs to " value ".
-        const Style& style = currentStyle();
+        // 2. The numbers of the style that is set, by name (the strong
+        // style's tunable numbers): the name runs to " value ".
+        const Style& style = *styles[searchStyle];
         const char* value = std::strstr(name, " value ");
         if (style.setOption && value) {
             const char* end = value;

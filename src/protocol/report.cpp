@@ -127,7 +127,7 @@ void printStatus() {
     // stat01: centiseconds, nodes, depth, moves left at this depth, moves,
     // the move being searched.
     std::printf("stat01: %d %lld %d %d %d", static_cast<int>(elapsedMs() / 10),
-                currentStyle().searchedNodes(), searchState.status.depth,
+                playingStyle().searchedNodes(), searchState.status.depth,
                 searchState.status.rootMoveCount - searchState.status.rootMoveNumber,
                 searchState.status.rootMoveCount);
     if (searchState.status.rootMove) std::printf(" %s", moveToText(searchState.status.rootMove));

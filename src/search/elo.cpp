@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "search/state.h"
+#include "search/style.h"
 
 int limitStrength = 0;
 int uciElo = 2000;
@@ -43,4 +44,4 @@ bool playsWeaker(Skill& skill) {
     return skillLevel < fullSkill;
 }
 
-const Style& playingStyle() { return limitStrength ? strongStyle : currentStyle(); }
+const Style& playingStyle() { return limitStrength ? strongStyle : *styles[searchStyle]; }

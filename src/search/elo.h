@@ -4,7 +4,6 @@
 #pragma once
 
 #include "search/skill.h"
-#include "search/style.h"
 
 constexpr int minElo = 1000;
 constexpr int maxElo = 2600;
@@ -24,8 +23,3 @@ Skill eloSkill(int elo);
 // is on (it takes precedence), else by Skill Level. False at full strength.
 bool playsWeaker(Skill& skill);
 
-// The style whose search plays: at a set Elo the strong one, whose range
-// reaches the top of the scale, held to that Elo; else the style that is set.
-// The time limits stay those of the style that is set, so that a weaker
-// Tarn never takes longer than at full strength.
-const Style& playingStyle();

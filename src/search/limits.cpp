@@ -66,7 +66,7 @@ double allotmentCap() {
 
 double setSearchTimes(SearchStart start) {
     if (start == SearchStart::restart) return limits.budget;
-    const StyleTimes t = currentStyle().timeLimits(limits, mainBoard.pos.side);
+    const StyleTimes t = playingStyle().timeLimits(limits, mainBoard.pos.side);
     const double now = nowMs();
     if (start == SearchStart::go) {
         limits.startTime = limits.beganAt = now;
@@ -78,7 +78,7 @@ double setSearchTimes(SearchStart start) {
     } else {
         // The search has been running on the opponent's time; the style's
         // time rules count from its ponderhit delay ahead.
-        limits.startTime = now + currentStyle().ponderhitDelay;
+        limits.startTime = now + playingStyle().ponderhitDelay;
         limits.stopTime = limits.startTime + (t.hard < 0 ? 200 : t.hard);
         if (limits.stopTime > now + allotmentCap()) limits.stopTime = now + allotmentCap();
     }

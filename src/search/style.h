@@ -49,11 +49,19 @@ extern const Style* const styles[styleCount];
 extern const Style classicStyle;  // classic/think.cpp
 extern const Style strongStyle;   // strong/think.cpp
 
-// The style that is set, 0 .. styleCount - 1. Written by the option Style
-// (setStyle in protocol/options.cpp) and by the tools that choose one.
+// The style that is set, 0 .. styleCount - 1: the option Style's value.
+// Written by the option Style (setStyle in protocol/options.cpp) and by the
+// tools that choose one. Which row plays is playingStyle()'s answer alone.
 extern int searchStyle;
+
+// The row that plays: at a set Elo (UCI_LimitStrength, search/elo.h) the
+// strong one, whose range reaches the top of the scale, held to that Elo;
+// else the style that is set. The one answer to which style plays: its
+// search, its time limits, the nodes it reports ("stat01", the tools) and
+// the meaning of its scores all come from this row. Defined in
+// search/elo.cpp, beside the strength limit it reads.
+const Style& playingStyle();
 
 // Every style's search state back to a freshly started engine's (each row's
 // reset): what the tools and tests call before a search they compare.
 void resetEveryStyle();
-inline const Style& currentStyle() { return *styles[searchStyle]; }

@@ -11,6 +11,7 @@
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/state.h"
+#include "search/style.h"
 
 bool isLegal(Move move) {
     const int illegal = makeMove(mainBoard, move);
