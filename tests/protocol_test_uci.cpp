@@ -1,7 +1,10 @@
 // End-to-end tests of the UCI front end and of the input it reads while it
 // searches.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -605,6 +608,84 @@ TEST(Uci, EvalFileLoadsANetworkOrNamesTheFault) {
                   "stays (checksum 2df076ddba250b12)\n"
                   "info string EvalFile default: network 768x256, " + defaultBuckets() +
                   " output buckets, checksum " + defaultChecksum() + "\nreadyok\n");
+}
+
+// Only a regular file of at most a network's largest size is read: a
+// directory, a device, a pipe without a writer, the engine's own input or
+// memory, and a huge file (sparse, beginning with a valid header) are each
+// refused at once with the fault named, under both front ends, and the
+// network in use plays on, also when the option comes between two searches
+// of a game.
+TEST(EvalFile, WhatIsNotANetworkFileIsRefusedUnreadAndWithoutWaiting) {
+    const std::string dir = makeScratchDir();
+    const std::string fifo = dir + "/fifo.nnue", huge = dir + "/huge.nnue";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        std::ifstream in(TARN_NNUE_DEFAULT, std::ios::binary);
+        std::ofstream out(huge, std::ios::binary);
+        out << in.rdbuf();
+    }
+    std::filesystem::resize_file(huge, 1ull << 30);
+    const std::string notRegular = "not a regular file (a directory, a device or a pipe)";
+    struct Case {
+        std::string file, fault;
+    };
+    const Case cases[] = {
+        {dir, notRegular},
+        {"/dev/zero", notRegular},
+        {"/dev/urandom", notRegular},
+        {fifo, notRegular},
+        {"/dev/stdin", notRegular},
+        {"/proc/self/mem", "cannot be read"},
+        {huge, "too long: 1073741824 bytes, a network has at most 401996"},
+    };
+    const std::string stays = "; the network in use stays (checksum " + defaultChecksum() + ")\n";
+    for (const Case& c : cases) {
+        Session u;
+        u.send("uci\nsetoption name Style value Strong\nposition startpos\ngo depth 3\n");
+        u.lineWith("\nbestmove ");
+        u.send("setoption name EvalFile value " + c.file + "\nisready\n");
+        EXPECT_EQ(u.until("readyok\n", 5000),
+                  "info string EvalFile " + c.file + ": " + c.fault + stays + "readyok\n");
+        u.send("position startpos moves e2e4\ngo depth 3\n");
+        EXPECT_NE(u.lineWith("\nbestmove ").find("info depth 3 "), std::string::npos);
+        u.send("quit\n");
+        u.end();
+
+        Session x;
+        x.send("xboard\nprotover 2\noption EvalFile=" + c.file + "\nping 1\n");
+        const std::string out = x.until("pong 1\n", 5000);
+        EXPECT_NE(out.find("telluser EvalFile " + c.file + ": " + c.fault + stays),
+                  std::string::npos)
+            << out;
+        x.send("quit\n");
+        x.end();
+    }
+    std::filesystem::remove(huge);
+}
+
+// A file's name is taken whole, however long: a name whose first 1,023
+// bytes name a network is not that network.
+TEST(EvalFile, ALongNameIsTakenWhole) {
+    std::string dir = makeScratchDir();
+    while (dir.size() < 900) {
+        dir += "/" + std::string(100, 'd');
+        ASSERT_TRUE(std::filesystem::create_directory(dir));
+    }
+    const std::string file = dir + "/" + std::string(1023 - dir.size() - 1, 'n');
+    ASSERT_EQ(file.size(), 1023u);
+    std::filesystem::copy_file(TARN_NNUE_DEFAULT, file);
+    const std::string other = file + "-not-this-one.nnue";
+    EXPECT_EQ(session("uci\nsetoption name EvalFile value " + other + "\nisready\n"),
+              uciAnswer + "info string EvalFile " + other +
+                  ": cannot be opened; the network in use stays (checksum " + defaultChecksum() +
+                  ")\nreadyok\n");
+    const std::string xb = session("xboard\nprotover 2\noption EvalFile=" + other + "\nping 1\n");
+    EXPECT_NE(xb.find("telluser EvalFile " + other + ": cannot be opened"), std::string::npos);
+    EXPECT_EQ(session("uci\nsetoption name EvalFile value " + file + "\nisready\n"),
+              uciAnswer + "info string EvalFile " + file + ": network 768x256, " +
+                  defaultBuckets() + " output buckets, checksum " + defaultChecksum() +
+                  "\nreadyok\n");
 }
 
 // The strong style with the network plays on after a bad file.

@@ -4,8 +4,8 @@
 #include "board/types.h"
 
 // Weights of the option-scaled terms, in 128ths (128 leaves a term as it is).
-// Engine-wide settings: written at start-up and by the options, which store
-// any integer.
+// Engine-wide settings: written at start-up (shell/engine.cpp) and by the
+// options (classic/options.cpp), which store any integer.
 extern int kingSafetyWeight;
 extern int passedPawnWeight;
 extern int pawnStructureWeight;

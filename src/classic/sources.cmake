@@ -6,4 +6,5 @@ set(CLASSIC_SOURCES
   src/classic/ordering.cpp
   src/classic/search.cpp
   src/classic/think.cpp
+  src/classic/options.cpp
 )

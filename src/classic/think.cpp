@@ -8,6 +8,7 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "classic/options.h"
 #include "classic/ordering.h"
 #include "classic/search.h"
 #include "classic/state.h"
@@ -189,8 +190,8 @@ constexpr WdlModel classicWdl = {215, -179, 137, 70};
 
 // The iterations count from half a second after "ponderhit".
 const Style classicStyle = {
-    "Classic", classicThink,      resetSearchState, classicTimes, 500, nullptr,
-    7,         defaultDepthLimit, classicNodes,     classicWdl};
+    "Classic", classicThink,      resetSearchState, classicTimes, 500,           nullptr,
+    7,         defaultDepthLimit, classicNodes,     classicWdl,   classicOptions};
 
 void resetSearchState() {
     searchState.bestMove = noMove;

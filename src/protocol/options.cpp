@@ -4,21 +4,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
-#include "classic/eval.h"
 #include "protocol/report.h"
 #include "protocol/session.h"
 #include "protocol/text.h"
 #include "search/book.h"
 #include "search/elo.h"
+#include "search/frontend.h"
 #include "search/limits.h"
+#include "search/option.h"
 #include "search/state.h"
 #include "search/style.h"
 #include "search/tt.h"
-#include "strong/eval.h"
-#include "strong/nnue.h"
-#include "strong/threads.h"
 
 int ponderOption = 0;
 
@@ -37,37 +34,11 @@ void resizeHash(long long megabytes) {
             megabytes, static_cast<long long>(hashMegabytes()));
 }
 
-void logWeight(const char* label, int value) {
-    if (logFile) {
-        std::fprintf(logFile, "\n%s adjusted to %d\n", label, value);
-        std::fflush(logFile);
-    }
-    std::printf("\n%s adjusted to %d\n", label, value);
-}
-
 void setOwnBook(int on) {
     ownBook = on ? 1 : 0;
     std::printf(on ? " using book\n" : " not using book\n");
 }
-void setKingSafety(int value) {
-    kingSafetyWeight = value;
-    logWeight("King safety", value);
-}
-void setPassedPawn(int value) {
-    passedPawnWeight = value;
-    logWeight("PassedPawn", value);
-}
-void setPawnStructure(int value) {
-    pawnStructureWeight = value;
-    logWeight("PawnStructure", value);
-}
 void setMultiPv(int value) { multiPv = value; }
-// The strong style's searcher threads (the classic style searches on one
-// whatever the number).
-void setThreads(int value) {
-    strongSetThreads(value);
-    logWeight("Threads", strongThreadCount());
-}
 void setSkillLevel(int value) { skillLevel = value; }
 void setPonder(int on) { ponderOption = on ? 1 : 0; }
 // The search that plays changes with the limit (the strong style's plays at
@@ -90,68 +61,8 @@ void setStyle(int style) {
     clearHash();
 }
 
-// The strong style's evaluation: the network or the hand-written one. The
-// table's evaluations are of the other one after a change: it is cleared.
-void setUseNnue(int on) {
-    if ((on != 0) == (strongUseNnue != 0)) return;
-    strongUseNnue = on ? 1 : 0;
-    clearHash();
-}
-int getUseNnue() { return strongUseNnue; }
-
-// The option EvalFile: the network's file as last given ("default" names
-// the network in the binary), and the network loaded from it.
-char evalFile[1024] = "default";
-const char* getEvalFile() { return evalFile; }
-
-// A message about the file of EvalFile, as the front end shows one: an
-// "info string" line under UCI, a "telluser" under xboard.
-void tellAboutEvalFile(const char* file, const char* text) {
-    std::printf("%s EvalFile %s: %s\n", xboardMode ? "telluser" : "info string", file, text);
-}
-
-// Loads the network of file (to the end of its line, trailing white space
-// left out); a file that cannot be loaded is named with its fault, and the
-// network in use stays.
-void setEvalFile(const char* value) {
-    char file[sizeof evalFile];
-    int n = 0;
-    while (value[n] && value[n] != '\n' && value[n] != '\r' &&
-           n + 1 < static_cast<int>(sizeof file)) {
-        file[n] = value[n];
-        ++n;
-    }
-    while (n > 0 && isWhite(file[n - 1])) --n;
-    file[n] = 0;
-    if (n == 0) return;
-    std::string error;
-    const bool loaded = std::strcmp(file, "default") == 0 || std::strcmp(file, "<default>") == 0
-                            ? nnueLoadMemory(nnueDefaultData(), nnueDefaultSize(), error)
-                            : nnueLoadFile(file, error);
-    if (!loaded) {
-        char text[512];
-        std::snprintf(text, sizeof text, "%s; the network in use stays (checksum %016llx)",
-                      error.c_str(), static_cast<unsigned long long>(nnue.checksum));
-        tellAboutEvalFile(file, text);
-        return;
-    }
-    std::memcpy(evalFile, file, n + 1);
-    clearHash();
-    if (!xboardMode) {
-        char text[128];
-        std::snprintf(text, sizeof text, "network %dx%d, %d output buckets, checksum %016llx",
-                      nnueInputs, nnueHidden, nnue.buckets,
-                      static_cast<unsigned long long>(nnue.checksum));
-        tellAboutEvalFile(file, text);
-    }
-}
-
 int getOwnBook() { return ownBook; }
-int getKingSafety() { return kingSafetyWeight; }
-int getPassedPawn() { return passedPawnWeight; }
-int getPawnStructure() { return pawnStructureWeight; }
 int getMultiPv() { return multiPv; }
-int getThreads() { return strongThreadCount(); }
 int getSkillLevel() { return skillLevel; }
 int getPonder() { return ponderOption; }
 int getLimitStrength() { return limitStrength; }
@@ -164,93 +75,100 @@ int getStyle() { return searchStyle; }
 // The choices of Style, by the value of searchStyle.
 const char* styleName(int style) { return styles[style]->name; }
 
-enum class Kind { spin, check, button, combo, text };
-
 // The largest Move Overhead offered, ms.
 constexpr int maxMoveOverhead = 10000;
 
-// Where an option is offered.
-constexpr int uci = 1;
-constexpr int xboard = 2;
-
-struct Option {
-    const char* name;
-    Kind kind;
-    int min, max;  // spin: the range a value is clamped to
-    int (*get)();  // the current value (a check: 0 or 1)
-    void (*set)(int value);
-    int offeredBy;                                 // uci, xboard or both
-    const char* (*choice)(int value) = nullptr;    // combo: the name of each value 0..max
-    const char* (*getText)() = nullptr;            // text: the current value
-    void (*setText)(const char* value) = nullptr;  // text: the rest of the line
+// The engine's own options beyond the ones UCI's first answer names from
+// the start (Hash, OwnBook, UCI_Variant), which "setoption" reads as it
+// always has; the styles' options are their rows'. Under xboard the table
+// size comes with "memory".
+constexpr int both = offeredUci | offeredXboard;
+constexpr EngineOption engineOptions[] = {
+    {"MultiPV", OptionKind::spin, 1, 1, maxMultiPv, getMultiPv, setMultiPv, both},
+    {"Ponder", OptionKind::check, 2, 0, 1, getPonder, setPonder, offeredUci},
+    {"Clear Hash", OptionKind::button, 3, 0, 0, getNothing, clearTable, both},
+    {"Skill Level", OptionKind::spin, 4, 0, fullSkill, getSkillLevel, setSkillLevel, both},
+    {"UCI_LimitStrength", OptionKind::check, 5, 0, 1, getLimitStrength, setLimitStrength, both},
+    {"UCI_Elo", OptionKind::spin, 6, minElo, maxElo, getElo, setElo, both},
+    {"Move Overhead", OptionKind::spin, 7, 0, maxMoveOverhead, getMoveOverhead, setMoveOverhead,
+     both},
+    {"UCI_ShowWDL", OptionKind::check, 8, 0, 1, getShowWdl, setShowWdl, offeredUci},
+    {"Style", OptionKind::combo, 9, 0, styleCount - 1, getStyle, setStyle, both, styleName},
+    {"OwnBook", OptionKind::check, 12, 0, 1, getOwnBook, setOwnBook, offeredXboard},
+    endOfOptions,
 };
 
-// The options beyond the ones UCI's first answer names from the start
-// (Hash, OwnBook, UCI_Variant), which "setoption" reads as it always has.
-// Under xboard the table size comes with "memory".
-constexpr Option options[] = {
-    {"Threads", Kind::spin, 1, maxSearchThreads, getThreads, setThreads, uci},
-    {"MultiPV", Kind::spin, 1, maxMultiPv, getMultiPv, setMultiPv, uci | xboard},
-    {"Ponder", Kind::check, 0, 1, getPonder, setPonder, uci},
-    {"Clear Hash", Kind::button, 0, 0, getNothing, clearTable, uci | xboard},
-    {"Skill Level", Kind::spin, 0, fullSkill, getSkillLevel, setSkillLevel, uci | xboard},
-    {"UCI_LimitStrength", Kind::check, 0, 1, getLimitStrength, setLimitStrength, uci | xboard},
-    {"UCI_Elo", Kind::spin, minElo, maxElo, getElo, setElo, uci | xboard},
-    {"Move Overhead", Kind::spin, 0, maxMoveOverhead, getMoveOverhead, setMoveOverhead,
-     uci | xboard},
-    {"UCI_ShowWDL", Kind::check, 0, 1, getShowWdl, setShowWdl, uci},
-    {"Style", Kind::combo, 0, styleCount - 1, getStyle, setStyle, uci | xboard, styleName},
-    {"Use NNUE", Kind::check, 0, 1, getUseNnue, setUseNnue, uci | xboard},
-    {"EvalFile", Kind::text, 0, 0, getNothing, nullptr, uci | xboard, nullptr, getEvalFile,
-     setEvalFile},
-    {"OwnBook", Kind::check, 0, 1, getOwnBook, setOwnBook, xboard},
-    {"KingSafety", Kind::spin, -maxAppliedWeight, maxAppliedWeight, getKingSafety, setKingSafety,
-     xboard},
-    {"PassedPawn", Kind::spin, -maxAppliedWeight, maxAppliedWeight, getPassedPawn, setPassedPawn,
-     xboard},
-    {"PawnStructure", Kind::spin, -maxAppliedWeight, maxAppliedWeight, getPawnStructure,
-     setPawnStructure, xboard},
-};
+// Every option: the engine's, then each style's.
+constexpr int optionListCount = 1 + styleCount;
+const EngineOption* optionList(int i) { return i == 0 ? engineOptions : styles[i - 1]->options; }
+
+// The option at place, or null.
+const EngineOption* optionAt(int place) {
+    for (int i = 0; i < optionListCount; ++i)
+        for (const EngineOption* o = optionList(i); o->name; ++o)
+            if (o->place == place) return o;
+    return nullptr;
+}
+
+// Calls f on every option offered by from, in the order GUIs see them (the
+// places run 0, 1, 2, ... without a gap).
+template <typename F>
+void eachOption(int from, F f) {
+    for (int place = 0;; ++place) {
+        const EngineOption* o = optionAt(place);
+        if (!o) return;
+        if (o->offeredBy & from) f(*o);
+    }
+}
 
 // The option of the name that text begins with (case-insensitive), and the
 // text after the name; null when none. The name must end the text or be
 // followed by white space or by end (a character such as '=').
-const Option* optionNamed(const char* text, int from, const char*& rest, char end) {
-    for (const Option& o : options) {
-        if (!(o.offeredBy & from)) continue;
-        const int n = static_cast<int>(std::strlen(o.name));
-        if (!commandMatches(text, o.name, n)) continue;
-        const char after = text[n];
-        if (after == 0 || isWhite(after) || after == end) {
-            rest = text + n;
-            return &o;
+const EngineOption* optionNamed(const char* text, int from, const char*& rest, char end) {
+    for (int i = 0; i < optionListCount; ++i)
+        for (const EngineOption* o = optionList(i); o->name; ++o) {
+            if (!(o->offeredBy & from)) continue;
+            const int n = static_cast<int>(std::strlen(o->name));
+            if (!commandMatches(text, o->name, n)) continue;
+            const char after = text[n];
+            if (after == 0 || isWhite(after) || after == end) {
+                rest = text + n;
+                return o;
+            }
         }
-    }
     return nullptr;
+}
+
+// The option of exactly name, wherever offered.
+const EngineOption& optionCalled(const char* name) {
+    for (int i = 0; i < optionListCount; ++i)
+        for (const EngineOption* o = optionList(i); o->name; ++o)
+            if (std::strcmp(o->name, name) == 0) return *o;
+    return engineOptions[0];  // not reached: every caller names an option of the lists
 }
 
 // Sets o from the text of its value: a number for a spin (clamped to its
 // range), true/false (or 1/0) for a check; a button has none.
-void apply(const Option& o, const char* value) {
+void apply(const EngineOption& o, const char* value) {
     while (isWhite(*value)) ++value;
     switch (o.kind) {
-        case Kind::spin: {
+        case OptionKind::spin: {
             long long v = readLong(value);
             v = v < o.min ? o.min : (v > o.max ? o.max : v);
             o.set(static_cast<int>(v));
             break;
         }
-        case Kind::check:
+        case OptionKind::check:
             if (commandMatches(value, "true", 4) || *value == '1') o.set(1);
             if (commandMatches(value, "false", 5) || *value == '0') o.set(0);
             break;
-        case Kind::button:
+        case OptionKind::button:
             o.set(0);
             break;
-        case Kind::text:
+        case OptionKind::text:
             o.setText(value);
             break;
-        case Kind::combo:
+        case OptionKind::combo:
             // A choice by its name (case-insensitive); anything else changes
             // nothing.
             for (int i = 0; i <= o.max; ++i) {
@@ -265,6 +183,21 @@ void apply(const Option& o, const char* value) {
 }
 
 }  // namespace
+
+void tellUser(Tell when, const char* text) {
+    if (!xboardMode)
+        std::printf("info string %s\n", text);
+    else if (when == Tell::always)
+        std::printf("telluser %s\n", text);
+}
+
+void echoSetting(const char* label, int value) {
+    if (logFile) {
+        std::fprintf(logFile, "\n%s adjusted to %d\n", label, value);
+        std::fflush(logFile);
+    }
+    std::printf("\n%s adjusted to %d\n", label, value);
+}
 
 void readConfig() {
     std::FILE* f = std::fopen("Tarn.ini", "r");
@@ -286,7 +219,7 @@ void readConfig() {
     resizeHash(megabytes);
     if (commandMatches(second, "Style", 5) && second[5] == '=') {
         const char* rest = nullptr;
-        if (const Option* o = optionNamed(second, xboard, rest, '=')) apply(*o, rest + 1);
+        if (const EngineOption* o = optionNamed(second, offeredXboard, rest, '=')) apply(*o, rest + 1);
     }
 }
 
@@ -297,7 +230,7 @@ void setOption(const char* line) {
         name += 5;
         while (*name == ' ') ++name;
         const char* rest = nullptr;
-        if (const Option* o = optionNamed(name, uci, rest, 0)) {
+        if (const EngineOption* o = optionNamed(name, offeredUci, rest, 0)) {
             const char* value = std::strstr(rest, "value ");
             apply(*o, value ? value + 6 : "");
             return;
@@ -329,61 +262,59 @@ void setOption(const char* line) {
         if (commandMatches(value, "true", 4)) setOwnBook(1);
         if (commandMatches(value, "false", 5)) setOwnBook(0);
     } else if (king) {
-        setKingSafety(readInt(restOf(king, 17)));
+        optionCalled("KingSafety").set(readInt(restOf(king, 17)));
     } else if (passed) {
-        setPassedPawn(readInt(restOf(passed, 17)));
+        optionCalled("PassedPawn").set(readInt(restOf(passed, 17)));
     } else if (structure) {
-        setPawnStructure(readInt(restOf(structure, 20)));
+        optionCalled("PawnStructure").set(readInt(restOf(structure, 20)));
     }
     // Anything else, UCI_Variant (only knightmate is played) included, is
     // accepted without a word.
 }
 
 void printUciOptions() {
-    for (const Option& o : options) {
-        if (!(o.offeredBy & uci)) continue;
+    eachOption(offeredUci, [](const EngineOption& o) {
         switch (o.kind) {
-            case Kind::spin:
+            case OptionKind::spin:
                 std::printf("option name %s type spin default %d min %d max %d\n", o.name, o.get(),
                             o.min, o.max);
                 break;
-            case Kind::check:
+            case OptionKind::check:
                 std::printf("option name %s type check default %s\n", o.name,
                             o.get() ? "true" : "false");
                 break;
-            case Kind::button:
+            case OptionKind::button:
                 std::printf("option name %s type button\n", o.name);
                 break;
-            case Kind::text:
+            case OptionKind::text:
                 std::printf("option name %s type string default %s\n", o.name, o.getText());
                 break;
-            case Kind::combo:
+            case OptionKind::combo:
                 std::printf("option name %s type combo default %s", o.name, o.choice(o.get()));
                 for (int i = 0; i <= o.max; ++i) std::printf(" var %s", o.choice(i));
                 std::printf("\n");
                 break;
         }
-    }
+    });
 }
 
 void printXboardOptions() {
-    for (const Option& o : options) {
-        if (!(o.offeredBy & xboard)) continue;
+    eachOption(offeredXboard, [](const EngineOption& o) {
         switch (o.kind) {
-            case Kind::spin:
+            case OptionKind::spin:
                 std::printf("feature option=\"%s -spin %d %d %d\"\n", o.name, o.get(), o.min,
                             o.max);
                 break;
-            case Kind::check:
+            case OptionKind::check:
                 std::printf("feature option=\"%s -check %d\"\n", o.name, o.get());
                 break;
-            case Kind::button:
+            case OptionKind::button:
                 std::printf("feature option=\"%s -button\"\n", o.name);
                 break;
-            case Kind::text:
+            case OptionKind::text:
                 std::printf("feature option=\"%s -file %s\"\n", o.name, o.getText());
                 break;
-            case Kind::combo:
+            case OptionKind::combo:
                 // The current choice marked with "*".
                 std::printf("feature option=\"%s -combo", o.name);
                 for (int i = 0; i <= o.max; ++i)
@@ -391,15 +322,19 @@ void printXboardOptions() {
                 std::printf("\"\n");
                 break;
         }
-    }
+    });
 }
 
-void setXboardCores(const char* text) { setThreads(readInt(text)); }
+void setXboardCores(const char* text) {
+    const EngineOption& threads = optionCalled("Threads");
+    long long v = readLong(text);
+    threads.set(static_cast<int>(v < threads.min ? threads.min : v > threads.max ? threads.max : v));
+}
 
 bool setXboardOption(const char* text) {
     while (isWhite(*text)) ++text;
     const char* rest = nullptr;
-    const Option* o = optionNamed(text, xboard, rest, '=');
+    const EngineOption* o = optionNamed(text, offeredXboard, rest, '=');
     if (!o) return false;
     apply(*o, *rest == '=' ? rest + 1 : "");
     return true;

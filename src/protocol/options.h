@@ -1,6 +1,7 @@
-// protocol/options.h: the configuration file and the engine's options. They
-// change the table size (numelem, then initHash), ownBook, the evaluation
-// weights of eval/eval.h and the search settings of search/limits.h.
+// protocol/options.h: the configuration file and the engine's options. The
+// engine's own change the table size (numelem, then initHash), ownBook and
+// the search settings of search/limits.h; each style's options are its row's
+// (search/style.h), listed and set here with them.
 #pragma once
 
 // The UCI option Ponder: the GUI may send "go ponder" (the engine ponders

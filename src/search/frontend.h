@@ -37,3 +37,12 @@ int pollInput();
 // itself waits here until the GUI ends it ("stop", "ponderhit", or another
 // command).
 void awaitSearchEnd();
+
+// What an option's change tells the user. Refusals and faults reach every
+// GUI (UCI "info string TEXT", xboard "telluser TEXT"); a note only a UCI
+// GUI ("info string TEXT"; xboard GUIs show nothing for it).
+enum class Tell { always, uciOnly };
+void tellUser(Tell when, const char* text);
+// The echo of a setting, "LABEL adjusted to VALUE" on a line of its own (and
+// in the log), as both front ends answer the evaluation weights and Threads.
+void echoSetting(const char* label, int value);

@@ -4,6 +4,7 @@
 // one more row.
 #pragma once
 
+#include "search/option.h"
 #include "search/wdl.h"
 
 struct SearchLimits;
@@ -28,8 +29,9 @@ struct Style {
     StyleTimes (*timeLimits)(const SearchLimits& l, int side);
     // At "ponderhit" the time rules count from this many ms later.
     double ponderhitDelay;
-    // A style's own option (name of length bytes) set to value; false when
-    // the style has no such option. Null when it has none.
+    // A style's number by name (name of length bytes), set to value by
+    // "setoption" while the style is set: its tunable numbers; false when
+    // the style has no such number. Null when it has none.
     bool (*setOption)(const char* name, int length, int value);
     int benchDepth;     // the depth of "tarn-tool bench" in this style
     int benchMaxDepth;  // the deepest depth "tarn-tool bench" takes in this style
@@ -37,6 +39,10 @@ struct Style {
     // "stat01", the tools and "go nodes" read, from the style's own counters.
     long long (*searchedNodes)();
     WdlModel wdl;  // what its scores mean in games (UCI_ShowWDL)
+    // The style's options (a style may have none: endOfOptions alone),
+    // declared beside the code they govern; the front ends list and set
+    // them with the engine's own, whichever style is set.
+    const EngineOption* options;
 };
 
 // The rows, by the value of the option Style (styleClassic, styleStrong).

@@ -1,5 +1,5 @@
-// search/system.h: what the search asks of the operating system: its clock
-// and the memory of the transposition table. Implemented by the shell's
+// search/system.h: what the search asks of the operating system: its clock,
+// the memory of the transposition table, and the files it reads (networks). Implemented by the shell's
 // system file of each system (shell/system_posix.cpp,
 // shell/system_windows.cpp), so that search/ knows no system and includes
 // no shell.
@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Milliseconds, whole, of a clock that never goes back (not the time of
 // day); only differences matter.
@@ -26,3 +27,12 @@ void releaseTableMemory(void* memory);
 // table of any size is cleared at once, and its memory is the machine's
 // again until the search fills it. Elsewhere the bytes are written.
 void zeroTableMemory(void* memory, std::size_t bytes);
+
+// Reads the regular file at path whole when it holds at most maxBytes bytes,
+// and nothing else: a directory, a device, a pipe (with or without a
+// writer) or a socket is refused without a byte read and without waiting,
+// and a longer file before any byte is read. bytes gets the content (and
+// size its length, also when too long).
+enum class FileRead { ok, cannotOpen, notRegular, tooLong, cannotRead };
+FileRead readRegularFile(const char* path, std::size_t maxBytes, std::vector<unsigned char>& bytes,
+                         std::uint64_t& size);

@@ -1,8 +1,10 @@
-// shell/system_posix.cpp: the search's clock and table memory on POSIX
-// systems (search/system.h).
+// shell/system_posix.cpp: the search's clock, table memory and file reading
+// on POSIX systems (search/system.h).
 #include "search/system.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,4 +46,42 @@ void zeroTableMemory(void* memory, std::size_t bytes) {
     std::size_t given = page ? bytes / page * page : 0;
     if (given && madvise(memory, given, MADV_DONTNEED) != 0) given = 0;
     std::memset(static_cast<char*>(memory) + given, 0, bytes - given);
+}
+
+FileRead readRegularFile(const char* path, std::size_t maxBytes, std::vector<unsigned char>& bytes,
+                         std::uint64_t& size) {
+    // Opening without waiting (a pipe without a writer would block an
+    // ordinary open), then asking the open file what it is.
+    size = 0;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FileRead::cannotOpen;
+    struct stat st {};
+    FileRead result = FileRead::ok;
+    if (::fstat(fd, &st) != 0) {
+        result = FileRead::cannotRead;
+    } else if (!S_ISREG(st.st_mode)) {
+        result = FileRead::notRegular;
+    } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        size = static_cast<std::uint64_t>(st.st_size);
+        result = FileRead::tooLong;
+    } else {
+        // A regular file read to its end, at most maxBytes and one more, so
+        // that one which grew since fstat is noticed.
+        bytes.assign(static_cast<std::size_t>(st.st_size) + 1, 0);
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0) {
+                result = FileRead::cannotRead;
+                break;
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        size = got;
+        if (result == FileRead::ok && got > maxBytes) result = FileRead::tooLong;
+        bytes.resize(got < maxBytes ? got : maxBytes);
+    }
+    ::close(fd);
+    return result;
 }

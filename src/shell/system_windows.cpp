@@ -1,5 +1,5 @@
-// shell/system_windows.cpp: the search's clock and table memory on Windows
-// (search/system.h).
+// shell/system_windows.cpp: the search's clock, table memory and file
+// reading on Windows (search/system.h).
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include "search/system.h"
@@ -47,3 +47,39 @@ void* allocateTableMemory(std::size_t bytes) { return _aligned_malloc(bytes, tab
 void releaseTableMemory(void* memory) { _aligned_free(memory); }
 
 void zeroTableMemory(void* memory, std::size_t bytes) { std::memset(memory, 0, bytes); }
+
+FileRead readRegularFile(const char* path, std::size_t maxBytes, std::vector<unsigned char>& bytes,
+                         std::uint64_t& size) {
+    size = 0;
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FileRead::cannotOpen;
+    FileRead result = FileRead::ok;
+    LARGE_INTEGER length{};
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        result = FileRead::notRegular;
+    } else if (!GetFileSizeEx(file, &length)) {
+        result = FileRead::cannotRead;
+    } else if (static_cast<std::uint64_t>(length.QuadPart) > maxBytes) {
+        size = static_cast<std::uint64_t>(length.QuadPart);
+        result = FileRead::tooLong;
+    } else {
+        bytes.assign(static_cast<std::size_t>(length.QuadPart) + 1, 0);
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            DWORD n = 0;
+            if (!ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n,
+                          nullptr)) {
+                result = FileRead::cannotRead;
+                break;
+            }
+            if (n == 0) break;
+            got += n;
+        }
+        size = got;
+        if (result == FileRead::ok && got > maxBytes) result = FileRead::tooLong;
+        bytes.resize(got < maxBytes ? got : maxBytes);
+    }
+    CloseHandle(file);
+    return result;
+}

@@ -21,7 +21,7 @@ extern int strongEvalTerms;
 
 // 1: the strong search evaluates with the network (strong/nnue.h, the one in
 // use) instead of the hand-written evaluation below. Written by the option
-// Use NNUE (protocol/options.cpp) and the tools; each strong search reads it
+// Use NNUE (strong/options.cpp) and the tools; each strong search reads it
 // once, at its start.
 extern int strongUseNnue;
 

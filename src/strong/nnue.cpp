@@ -4,12 +4,11 @@
 
 #include <bit>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "board/tables.h"
+#include "search/system.h"
 #include "strong/weights.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -180,8 +179,8 @@ bool nnueLoadMemory(const unsigned char* data, std::size_t size, std::string& er
     const std::size_t biasBytes = sizeof(std::int16_t) * nnueHidden;
     const std::size_t outputBytes = sizeof(std::int16_t) * buckets * 2 * nnueHidden;
     const std::size_t outputBiasBytes = sizeof(std::int32_t) * buckets;
-    const std::size_t needed =
-        nnueHeaderSize + featureBytes + biasBytes + outputBytes + outputBiasBytes;
+    const std::size_t needed = nnueFileSize(static_cast<int>(buckets));
+    static_assert(nnueFileSize(4) == 397884, "the default network's shape");
     if (size != needed) {
         error = (size < needed ? "short: " : "too long: ") + std::to_string(size) +
                 " bytes, its shape needs " + std::to_string(needed);
@@ -221,18 +220,26 @@ bool nnueLoadMemory(const unsigned char* data, std::size_t size, std::string& er
 }
 
 bool nnueLoadFile(const char* path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot be opened";
-        return false;
+    std::vector<unsigned char> bytes;
+    std::uint64_t size = 0;
+    switch (readRegularFile(path, nnueMaxFileSize, bytes, size)) {
+        case FileRead::ok:
+            return nnueLoadMemory(bytes.data(), bytes.size(), error);
+        case FileRead::cannotOpen:
+            error = "cannot be opened";
+            break;
+        case FileRead::notRegular:
+            error = "not a regular file (a directory, a device or a pipe)";
+            break;
+        case FileRead::tooLong:
+            error = "too long: " + std::to_string(size) + " bytes, a network has at most " +
+                    std::to_string(nnueMaxFileSize);
+            break;
+        case FileRead::cannotRead:
+            error = "cannot be read";
+            break;
     }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot be read";
-        return false;
-    }
-    return nnueLoadMemory(bytes.data(), bytes.size(), error);
+    return false;
 }
 
 int nnueFeature(int view, int code, Square square) {

@@ -36,6 +36,14 @@ constexpr int nnueMaxOutputWeight = 4096;
 //   i16 outputWeights[buckets][2 * hidden], i32 outputBias[buckets].
 constexpr std::uint32_t nnueVersion = 1;
 constexpr int nnueHeaderSize = 44;
+// The size of a file of buckets output buckets, and the largest a network
+// of this engine's shape can have (nnueMaxBuckets of them): no longer file is
+// read.
+constexpr std::size_t nnueFileSize(int buckets) {
+    return nnueHeaderSize + 2 * nnueInputs * nnueHidden + 2 * nnueHidden +
+           static_cast<std::size_t>(buckets) * (2 * 2 * nnueHidden + 4);
+}
+constexpr std::size_t nnueMaxFileSize = nnueFileSize(nnueMaxBuckets);
 
 struct alignas(64) NnueNetwork {
     std::int16_t featureWeights[nnueInputs][nnueHidden];
@@ -55,8 +63,10 @@ extern NnueNetwork nnue;
 // the result is true; otherwise nnue stays as it was and error says what is
 // wrong (short, not a network, version, shape, scales, checksum, weights).
 bool nnueLoadMemory(const unsigned char* data, std::size_t size, std::string& error);
-// The same from a file ("cannot be opened" when it cannot be read; the
-// caller names the file).
+// The same from a file, read only when it is a regular file of at most
+// nnueMaxFileSize bytes (a directory, device, pipe or longer file is
+// refused unread, without waiting); error says why not (the caller names
+// the file).
 bool nnueLoadFile(const char* path, std::string& error);
 // The default network's file as it lies in the binary (nets/default.nnue).
 const unsigned char* nnueDefaultData();

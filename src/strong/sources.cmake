@@ -9,6 +9,7 @@ set(STRONG_SOURCES
   src/strong/threads.cpp
   src/strong/nnue.cpp
   src/strong/nnue_default.cpp
+  src/strong/options.cpp
 )
 # The default network, put into the binary by nnue_default.cpp.
 set(TARN_NNUE_DEFAULT ${CMAKE_CURRENT_SOURCE_DIR}/nets/default.nnue)

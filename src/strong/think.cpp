@@ -15,6 +15,7 @@
 #include "search/state.h"
 #include "search/tt.h"
 #include "strong/eval.h"
+#include "strong/options.h"
 #include "strong/order.h"
 #include "strong/params.h"
 #include "strong/search.h"
@@ -316,5 +317,5 @@ constexpr WdlModel strongWdl = {517, -452, 156, -28};
 // The strong style's own options: its tunable numbers, by name. At
 // "ponderhit" its time rules count from that moment.
 const Style strongStyle = {
-    "Strong", strongThink, strongResetSearchState, strongTimeLimits, 0, strongSetOption,
-    12,       100,         strongSearchedNodes,    strongWdl};
+    "Strong", strongThink, strongResetSearchState, strongTimeLimits, 0,            strongSetOption,
+    12,       100,         strongSearchedNodes,    strongWdl,        strongOptions};

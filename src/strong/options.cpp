@@ -1,0 +1,79 @@
+// strong/options.cpp: the strong style's options and what a change of each
+// does.
+#include "strong/options.h"
+
+#include <cstdio>
+#include <string>
+
+#include "search/frontend.h"
+#include "search/tt.h"
+#include "strong/eval.h"
+#include "strong/nnue.h"
+#include "strong/threads.h"
+
+namespace {
+
+// The searcher threads (the classic style searches on one whatever the
+// number); the number there now is echoed.
+int getThreads() { return strongThreadCount(); }
+void setThreads(int value) {
+    strongSetThreads(value);
+    echoSetting("Threads", strongThreadCount());
+}
+
+// The evaluation: the network or the hand-written one. The table's
+// evaluations are of the other one after a change: it is cleared.
+int getUseNnue() { return strongUseNnue; }
+void setUseNnue(int on) {
+    if ((on != 0) == (strongUseNnue != 0)) return;
+    strongUseNnue = on ? 1 : 0;
+    clearHash();
+}
+
+// The file of the network in use as last given; "default" names the
+// network in the binary.
+std::string evalFile = "default";
+const char* getEvalFile() { return evalFile.c_str(); }
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Loads the network of the file named by value, all of it to the end of
+// its line (trailing white space left out); a file that cannot be loaded is
+// named with its fault, and the network in use stays.
+void setEvalFile(const char* value) {
+    std::string file;
+    for (const char* c = value; *c && *c != '\n' && *c != '\r'; ++c) file += *c;
+    while (!file.empty() && isBlank(file.back())) file.pop_back();
+    if (file.empty()) return;
+    std::string error;
+    const bool loaded = file == "default" || file == "<default>"
+                            ? nnueLoadMemory(nnueDefaultData(), nnueDefaultSize(), error)
+                            : nnueLoadFile(file.c_str(), error);
+    char checksum[17];
+    std::snprintf(checksum, sizeof checksum, "%016llx",
+                  static_cast<unsigned long long>(nnue.checksum));
+    if (!loaded) {
+        const std::string text = "EvalFile " + file + ": " + error +
+                                 "; the network in use stays (checksum " + checksum + ")";
+        tellUser(Tell::always, text.c_str());
+        return;
+    }
+    evalFile = file;
+    clearHash();
+    const std::string text = "EvalFile " + file + ": network " + std::to_string(nnueInputs) + "x" +
+                             std::to_string(nnueHidden) + ", " + std::to_string(nnue.buckets) +
+                             " output buckets, checksum " + checksum;
+    tellUser(Tell::uciOnly, text.c_str());
+}
+
+int getNothing() { return 0; }
+
+}  // namespace
+
+const EngineOption strongOptions[] = {
+    {"Threads", OptionKind::spin, 0, 1, maxSearchThreads, getThreads, setThreads, offeredUci},
+    {"Use NNUE", OptionKind::check, 10, 0, 1, getUseNnue, setUseNnue, offeredUci | offeredXboard},
+    {"EvalFile", OptionKind::text, 11, 0, 0, getNothing, nullptr, offeredUci | offeredXboard,
+     nullptr, getEvalFile, setEvalFile},
+    endOfOptions,
+};
