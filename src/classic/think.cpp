@@ -14,6 +14,7 @@
 #include "classic/state.h"
 #include "search/elo.h"
 #include "search/frontend.h"
+#include "search/iteration.h"
 #include "search/limits.h"
 #include "search/skill.h"
 #include "search/state.h"
@@ -42,7 +43,7 @@ void clearSearchTables() {
 
 // Mate scores are ply - 10000 for the side mated at ply, so every score
 // this close to 10000 is one.
-constexpr int mateBound = 10000 - maxPly;
+constexpr MateScores classicMate = {10000, 10000 - maxPly};
 
 // A root line of the search: its score and the row of pv it came from.
 struct Line {
@@ -68,14 +69,8 @@ void reportLines(int count) {
     static RootLine report[maxMultiPv];
     for (int k = 0; k < count; ++k) {
         const Line& l = lines[k];
-        RootLine& r = report[k];
-        r.score = l.score;
-        r.mate = l.score >= mateBound || l.score <= -mateBound;
-        // Plies to the mate: 10000 - score when the side to move mates
-        // (odd), score + 10000 when it is mated (even).
-        r.mateMoves = l.score > 0 ? (10000 - l.score + 1) / 2 : -((l.score + 10000) / 2);
-        r.length = l.length < maxReportedMoves ? l.length : maxReportedMoves;
-        for (int i = 0; i < r.length; ++i) r.pv[i] = l.moves[i].move;
+        fillRootLine(report[k], l.score, l.length, [&](int i) { return l.moves[i].move; },
+                     classicMate);
     }
     reportIteration(
         {searchState.status.depth, selDepth, classicNodes(), hashFullPermille(), count, report});
@@ -107,16 +102,13 @@ void classicThink() {
     int depthLimit = limits.depth == -1 ? defaultDepthLimit : limits.depth;
     if (weaker && depthLimit > skill.depth) depthLimit = skill.depth;
     const int allowed = allowedRootMoves();
-    int lineCount = weaker && skill.lines > multiPv ? skill.lines : multiPv;
-    if (lineCount > allowed) lineCount = allowed > 0 ? allowed : 1;
-    const int reported = multiPv < lineCount ? multiPv : lineCount;
+    const RootLinePlan plan = planRootLines(weaker, skill, allowed);
+    const int lineCount = plan.lines;
     searchState.status = {1, 0, 0, allowed};
     clearSearchTables();
     nodes = 0;
     qnodes = 0;
     selDepth = 0;
-    // A mate found ends a search on the clock once the depth proves it.
-    const bool onClock = limits.infinite == 0 && limits.depth == -1 && limits.nodes < 0;
 
     // 5. One iteration per ply, one root search per line; a stopped
     // iteration leaves no trace.
@@ -141,11 +133,10 @@ void classicThink() {
         searchState.bestMove = pv[0][0];
         searchState.ponderMove = pvLength[0] > 1 ? pv[0][1].move : 0;
         completed = true;
-        reportLines(k > 0 ? (k < reported ? k : reported) : 1);
+        reportLines(k > 0 ? (k < plan.reported ? k : plan.reported) : 1);
         resetKillerScores();
-        const int best = lines[0].score;
-        if (onClock && (best >= mateBound || best <= -mateBound) &&
-            searchState.status.depth >= (best > 0 ? 10000 - best : best + 10000 - 1)) {
+        // A mate found ends a search on the clock once the depth proves it.
+        if (mateProven(lines[0].score, searchState.status.depth, classicMate)) {
             searchState.stop = true;
             break;
         }
@@ -163,9 +154,8 @@ void classicThink() {
 
     // A weaker level plays one of its near-best lines.
     if (completed && weaker && lineCount > 1) {
-        int scores[maxMultiPv];
-        for (int k = 0; k < lineCount; ++k) scores[k] = lines[k].score;
-        const Line& chosen = lines[skillChoice(scores, lineCount, skill.margin)];
+        const Line& chosen =
+            lines[weakerLineChoice(lineCount, skill, [](int k) { return lines[k].score; })];
         searchState.bestMove = chosen.moves[0];
         searchState.ponderMove = chosen.length > 1 ? chosen.moves[1].move : 0;
     }

@@ -8,4 +8,5 @@ set(SEARCH_SOURCES
   src/search/elo.cpp
   src/search/wdl.cpp
   src/search/style.cpp
+  src/search/iteration.cpp
 )

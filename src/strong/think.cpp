@@ -10,6 +10,7 @@
 #include "board/movegen.h"
 #include "search/elo.h"
 #include "search/frontend.h"
+#include "search/iteration.h"
 #include "search/limits.h"
 #include "search/skill.h"
 #include "search/state.h"
@@ -87,23 +88,15 @@ bool collectRootMoves(StrongSearcher& s) {
     return true;
 }
 
-// Moves to the mate of a mate score: > 0 when the side to move mates, <= 0
-// when it is mated.
-int mateMoves(int score) {
-    return score > 0 ? (strongMate - score + 1) / 2 : -((strongMate + score) / 2);
-}
+constexpr MateScores strongMates = {strongMate, strongMateBound};
 
 // The first count root lines of the completed iteration at depth.
 void report(StrongSearcher& s, int depth, int count) {
     static RootLine lines[maxMultiPv];
     for (int k = 0; k < count; ++k) {
         const StrongRootMove& root = s.rootMoves[k];
-        RootLine& r = lines[k];
-        r.score = root.score;
-        r.mate = root.score >= strongMateBound || root.score <= -strongMateBound;
-        r.mateMoves = mateMoves(root.score);
-        r.length = root.pvLength < maxReportedMoves ? root.pvLength : maxReportedMoves;
-        for (int i = 0; i < r.length; ++i) r.pv[i] = root.pv[i];
+        fillRootLine(lines[k], root.score, root.pvLength, [&](int i) { return root.pv[i]; },
+                     strongMates);
     }
     reportIteration({depth, s.selDepth, static_cast<long long>(strongNodesOfAllThreads()),
                      strongTTHashfull(), count, lines});
@@ -243,11 +236,8 @@ void strongThink() {
     // sees the lines it asked for.
     Skill skill;
     const bool weaker = playsWeaker(skill);
-    int lineCount = weaker && skill.lines > multiPv ? skill.lines : multiPv;
-    if (lineCount > s.rootCount) lineCount = s.rootCount;
-    const int reported = multiPv < lineCount ? multiPv : lineCount;
-    // A mate found ends a search on the clock once the depth proves it.
-    const bool onClock = limits.infinite == 0 && limits.depth == -1 && limits.nodes < 0;
+    const RootLinePlan plan = planRootLines(weaker, skill, s.rootCount);
+    const int lineCount = plan.lines;
 
     // 4. Iterations, until the depth limit, a stop, or the soft limit
     // (scaled up while the best move changes or the score falls, down when
@@ -269,11 +259,10 @@ void strongThink() {
         if (!searchLines(s, depth, lineCount, score)) break;
         completed = true;
         completedScore = score;
-        report(s, depth, reported);
+        report(s, depth, plan.reported);
 
-        if (onClock && (score >= strongMateBound || score <= -strongMateBound) &&
-            depth >= (score > 0 ? strongMate - score : strongMate + score - 1))
-            break;
+        // A mate found ends a search on the clock once the depth proves it.
+        if (mateProven(score, depth, strongMates)) break;
         // A node budget (a set Elo): no iteration starts past half of it.
         if (weaker && skill.nodes > 0 && static_cast<double>(s.nodes) * 2 > skill.nodes) break;
         steady = s.rootMoves[0].move == lastBest ? steady + 1 : 0;
@@ -300,9 +289,8 @@ void strongThink() {
     searchState.bestMove = MoveScore{s.rootMoves[0].move, completedScore};
     searchState.ponderMove = s.rootMoves[0].pvLength > 1 ? s.rootMoves[0].pv[1] : 0;
     if (completed && weaker && lineCount > 1) {
-        int scores[maxMultiPv];
-        for (int k = 0; k < lineCount; ++k) scores[k] = s.rootMoves[k].score;
-        const StrongRootMove& chosen = s.rootMoves[skillChoice(scores, lineCount, skill.margin)];
+        const StrongRootMove& chosen = s.rootMoves[weakerLineChoice(
+            lineCount, skill, [&](int k) { return s.rootMoves[k].score; })];
         searchState.bestMove = MoveScore{chosen.move, 0};
         searchState.ponderMove = chosen.pvLength > 1 ? chosen.pv[1] : 0;
     }
