@@ -1,6 +1,6 @@
 // The strong style through the engine binary under UCI: the limits of "go"
-// (depth, nodes, movetime, clocks), "stop", "ponderhit", and an infinite
-// search that has nothing left to search.
+// (depth, nodes, movetime, clocks), "stop", "ponderhit", an infinite search
+// that has nothing left to search, draws by material and mate distances.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -174,6 +174,49 @@ TEST(StrongUci, PonderhitTurnsThePonderSearchIntoATimedOne) {
     EXPECT_LT(out.find(" had a phit\n"), out.find("\nbestmove ")) << out;
     s.send("quit\n");
     s.end();
+}
+
+// The scores of the thinking lines in out: "cp N" or "mate N".
+std::vector<std::string> scoresOf(const std::string& out) {
+    std::vector<std::string> scores;
+    const std::regex pattern("info depth [0-9]+ .*? score ((cp|mate) -?[0-9]+) ");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern);
+         it != std::sregex_iterator(); ++it)
+        scores.push_back((*it)[1].str());
+    return scores;
+}
+
+TEST(StrongUci, OnlyTheRoyalPiecesLeftIsADrawByMaterial) {
+    // With either evaluation: bare royal pieces score 0 and even "go depth
+    // 200" answers at once; a capture that leaves them is worth 0 too.
+    struct Case {
+        const char* fen;
+        const char* depth;
+        const char* move;  // "" for any
+    } cases[] = {
+        {"k7/8/8/8/8/8/8/4K3 w - - 0 1", "200", ""},
+        {"8/8/3k4/8/8/8/8/7K b - - 0 1", "200", ""},
+        {"k7/8/8/8/8/8/2n5/4K3 w - - 0 1", "12", "e1c2"},
+    };
+    for (const char* nnue : {"true", "false"}) {
+        StrongSession s;
+        s.send(std::string("setoption name Use NNUE value ") + nnue + "\n");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.fen) + " NNUE " + nnue);
+            s.send(std::string("position fen ") + c.fen + "\ngo depth " + c.depth + "\n");
+            const std::string out = s.lineWith("\nbestmove ");
+            const auto scores = scoresOf(out);
+            ASSERT_FALSE(scores.empty()) << out;
+            if (*c.move) {
+                EXPECT_EQ(playedMove(out), c.move) << out;
+                EXPECT_EQ(scores.back(), "cp 0") << out;
+            } else {
+                for (const std::string& score : scores) EXPECT_EQ(score, "cp 0") << out;
+            }
+        }
+        s.send("quit\n");
+        s.end();
+    }
 }
 
 TEST(StrongUci, AnInfiniteSearchThatIsDoneWaitsForStop) {

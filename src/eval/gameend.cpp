@@ -7,7 +7,6 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "eval/eval.h"
 
 namespace {
 
@@ -19,13 +18,7 @@ void printResult(const char* text) {
 
 }  // namespace
 
-int insufficientMaterial() {
-    // Any piece besides the royal pieces can help to mate a royal piece (a
-    // lone commoner or bishop can), so only bare royal pieces are a draw.
-    evaluate();
-    const EvalState& e = evalState;
-    return (e.wPawns == 0 && e.bPawns == 0 && e.wmajors == 0 && e.bmajors == 0) ? 1 : 0;
-}
+int insufficientMaterial() { return onlyRoyalPieces(mainBoard.pos) ? 1 : 0; }
 
 int checkGameEnd() {
     // 1. Fifty moves: more than 100 plies without a capture or pawn move.

@@ -1,8 +1,8 @@
-// eval/gameend.h: game-end and draw claims for the xboard front end. Sits
-// above the rules and the evaluation, since it reads the evaluation's counts.
+// eval/gameend.h: game-end and draw claims for the xboard front end.
 #pragma once
 
-// 1 when neither side can ever mate: only the two royal pieces are left.
+// 1 when neither side can ever mate on the main board: onlyRoyalPieces
+// (board/position.h), the rule the strong search reads too.
 int insufficientMaterial();
 
 // How a game stands on the main board, without a word written: no legal move decides

@@ -65,10 +65,12 @@ bool hasLegalMove(Board& b) {
     return false;
 }
 
-// A draw by the fifty-move rule (unless the hundredth half-move mated), or a
-// repetition of a position since the last capture or pawn move (and since
-// the last null move of the path).
+// A draw by material (only the royal pieces left), by the fifty-move rule
+// (unless the hundredth half-move mated), or a repetition of a position
+// since the last capture or pawn move (and since the last null move of the
+// path).
 inline bool isDraw(Board& b, const StrongFrame& f, bool inCheck) {
+    if (onlyRoyalPieces(b.pos)) return true;
     if (b.pos.fifty >= 100) return !inCheck || hasLegalMove(b);
     int floor = b.pos.histTop - b.pos.fifty;
     if (floor < f.histFloor) floor = f.histFloor;
@@ -141,9 +143,11 @@ inline void takeBack(StrongSearcher& s) {
 }
 
 // The evaluation of the searcher's board: the network's (its accumulators
-// kept move by move equal a refresh) or the hand-written.
+// kept move by move equal a refresh) or the hand-written; 0 for a draw by
+// material in both.
 inline int evaluateBoard(StrongSearcher& s) {
     if (!s.useNnue) return strongEvaluateCached(s.board, s.pawnCache);
+    if (onlyRoyalPieces(s.board.pos)) return 0;  // the network knows no rule
     const int score = nnueEvaluate(s.nnue, s.board.pos.side);
     assert(score == nnueEvaluateFresh(s.board.pos));
     return score;
@@ -191,9 +195,10 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     StrongFrame& f = frameAt(s, ply);
     if (PvNode) s.pvLength[ply] = 0;
 
-    // 1. Count; limits; the ply limit.
+    // 1. Count; limits; a draw by material; the ply limit.
     countNode(s);
     if (searchState.stop) return 0;
+    if (onlyRoyalPieces(b.pos)) return 0;
     const bool inCheck = ply > 0 ? frameAt(s, ply - 1).givesCheck : inCheckNow(b);
     if (ply >= strongMaxPly - 1) return inCheck ? 0 : evaluateBoard(s);
 

@@ -273,6 +273,10 @@ void strongThink() {
         if (onClock && (score >= strongMateBound || score <= -strongMateBound) &&
             depth >= (score > 0 ? strongMate - score : strongMate + score - 1))
             break;
+        // Only the royal pieces left: every position of every line is a draw
+        // by material, and the first iteration has proved it. No deeper one
+        // can change a score or a move.
+        if (onlyRoyalPieces(s.board.pos)) break;
         // A node budget (a set Elo): no iteration starts past half of it.
         if (weaker && skill.nodes > 0 && static_cast<double>(s.nodes) * 2 > skill.nodes) break;
         steady = s.rootMoves[0].move == lastBest ? steady + 1 : 0;
