@@ -243,10 +243,15 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     for (int i = 0; i < count; ++i) {
         strongPickMove(moves, i, count);
         const Move move = moves[i].move;
+        // Only a mate reaches alpha: no move that might mate sooner is left
+        // out.
+        const bool seekingMate = alpha >= strongMateBound;
         if (quietChecks && isQuiet(move)) {
-            // A check that does not give the piece away.
-            if (!strongGivesCheck(b, move) || !strongSeeGe(b, move, 0)) continue;
-        } else if (!inCheck) {
+            // A check that does not give the piece away (any check while
+            // only a mate reaches alpha).
+            if (!strongGivesCheck(b, move)) continue;
+            if (!seekingMate && !strongSeeGe(b, move, 0)) continue;
+        } else if (!inCheck && !seekingMate) {
             // Under-promotions, captures that cannot reach alpha, losing
             // exchanges.
             if (moves[i].score <= orderUnderPromotion) continue;
@@ -344,17 +349,22 @@ inline bool isImproving(StrongSearcher& s, int ply, bool inCheck) {
 }
 
 // 5a. Razoring and reverse futility: far below alpha only captures can save
-// the node; far above beta the opponent has no time to come back.
+// the node; far above beta the opponent has no time to come back. Neither
+// decides a window that asks for a mate: razoring not when only a mate of
+// the side to move reaches alpha (the quiescence search sees few of its
+// mates), reverse futility not when beta is the score of a mate against it
+// (the evaluation does not tell whether it escapes the mate in time).
 inline int farFromWindow(StrongSearcher& s, int ply, int alpha, int beta, int depth, int eval,
                          bool improving) {
     const StrongSearchParams& p = strongParams;
     if (!p.usePruning) return noCut;
-    if (depth <= p.razorMaxDepth && eval + p.razorMargin * depth < alpha) {
+    if (depth <= p.razorMaxDepth && eval + p.razorMargin * depth < alpha &&
+        alpha < strongMateBound) {
         const int score = qsearch<false>(s, ply, alpha - 1, alpha, p.useQsChecks);
         if (score < alpha) return score;
     }
     if (depth <= p.rfpMaxDepth && eval - p.rfpMargin * (depth - improving) >= beta &&
-        eval < strongMateBound)
+        eval < strongMateBound && beta > -strongMateBound)
         return eval;
     return noCut;
 }
@@ -661,9 +671,11 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         const bool isHashMove = hashMove && strongPackMove(move) == hashMove;
         if (isHashMove) hashMoveIsCapture = !quiet;
         // 8a. Late-move pruning: past a number of moves no quiet one is
-        // searched; they leave the list.
-        if (prunable && quiet && best > -strongMateBound &&
-            moveCount >= (p.lmpBase + depth * depth) / (2 - improving)) {
+        // searched; they leave the list. Moves are pruned only when one
+        // saves the node from a mate, and while no mate is needed to reach
+        // alpha (a pruned move might be a shorter one).
+        const bool mayPrune = prunable && best > -strongMateBound && alpha < strongMateBound;
+        if (mayPrune && quiet && moveCount >= (p.lmpBase + depth * depth) / (2 - improving)) {
             skipQuiets = true;
             count = i + 1 + dropQuiets(moves + i + 1, count - i - 1);
             continue;
@@ -673,8 +685,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         int r = strongReductions[depth < 63 ? depth : 63][moveCount < 63 ? moveCount + 1 : 63];
 
         // 8b. Shallow pruning (a move that gives check escapes it).
-        if (prunable && best > -strongMateBound &&
-            prunedUnlessCheck(s, f, move, quiet, history, depth, r, alpha, inCheck) &&
+        if (mayPrune && prunedUnlessCheck(s, f, move, quiet, history, depth, r, alpha, inCheck) &&
             !strongGivesCheck(b, move)) {
             ++moveCount;  // counted as tried, as if legal
             continue;
