@@ -249,6 +249,17 @@ TEST_F(Strong, EvaluationIsTheSameForEitherColour) {
     strongEvalTerms = evalTermsDefault;
 }
 
+TEST_F(Strong, HandWrittenEvaluationOfBareRoyalPiecesIsZero) {
+    // A draw by material, whoever moves; the tuner's trace holds no term.
+    for (const char* fen : {"k7/8/8/8/8/8/8/4K3 w - - 0 1", "k7/8/8/8/8/8/8/4K3 b - - 0 1"}) {
+        ASSERT_TRUE(readFen(fen)) << fen;
+        EXPECT_EQ(strongEvaluate(mainBoard), 0) << fen;
+        static StrongEvalTrace trace;
+        EXPECT_EQ(strongEvaluateTraced(mainBoard, trace), 0) << fen;
+        EXPECT_EQ(trace.count, 0) << fen;
+    }
+}
+
 // The exchange on a square, with the pieces that come into play behind the
 // ones spent (a rook behind a rook, a queen behind a bishop, a rook behind
 // the pawn an en passant capture removes) and the royal piece, which may

@@ -1,6 +1,6 @@
 // The strong style through the engine binary under UCI: the limits of "go"
-// (depth, nodes, movetime, clocks), "stop", "ponderhit", and an infinite
-// search that has nothing left to search.
+// (depth, nodes, movetime, clocks), "stop", "ponderhit", an infinite search
+// that has nothing left to search, draws by material and mate distances.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -175,6 +175,89 @@ TEST(StrongUci, PonderhitTurnsThePonderSearchIntoATimedOne) {
     EXPECT_LT(out.find(" had a phit\n"), out.find("\nbestmove ")) << out;
     s.send("quit\n");
     s.end();
+}
+
+// The scores of the thinking lines in out: "cp N" or "mate N".
+std::vector<std::string> scoresOf(const std::string& out) {
+    std::vector<std::string> scores;
+    const std::regex pattern("info depth [0-9]+ .*? score ((cp|mate) -?[0-9]+) ");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern);
+         it != std::sregex_iterator(); ++it)
+        scores.push_back((*it)[1].str());
+    return scores;
+}
+
+TEST(StrongUci, OnlyTheRoyalPiecesLeftIsADrawByMaterial) {
+    // With either evaluation: bare royal pieces score 0 and even "go depth
+    // 200" answers at once; a capture that leaves them is worth 0 too.
+    struct Case {
+        const char* fen;
+        const char* depth;
+        const char* move;  // "" for any
+    } cases[] = {
+        {"k7/8/8/8/8/8/8/4K3 w - - 0 1", "200", ""},
+        {"8/8/3k4/8/8/8/8/7K b - - 0 1", "200", ""},
+        {"k7/8/8/8/8/8/2n5/4K3 w - - 0 1", "12", "e1c2"},
+    };
+    for (const char* nnue : {"true", "false"}) {
+        StrongSession s;
+        s.send(std::string("setoption name Use NNUE value ") + nnue + "\n");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.fen) + " NNUE " + nnue);
+            s.send(std::string("position fen ") + c.fen + "\ngo depth " + c.depth + "\n");
+            const std::string out = s.lineWith("\nbestmove ");
+            const auto scores = scoresOf(out);
+            ASSERT_FALSE(scores.empty()) << out;
+            if (*c.move) {
+                EXPECT_EQ(playedMove(out), c.move) << out;
+                EXPECT_EQ(scores.back(), "cp 0") << out;
+            } else {
+                for (const std::string& score : scores) EXPECT_EQ(score, "cp 0") << out;
+            }
+        }
+        s.send("quit\n");
+        s.end();
+    }
+}
+
+TEST(StrongUci, AReportedMateIsTheShortest) {
+    // The shortest mates, as Fairy-Stockfish finds them, with either
+    // evaluation: quiet mates in 1 after the only evasion (a bishop uncovers
+    // the queen), quiet first moves, a promotion race, a defence that only
+    // delays.
+    struct Case {
+        const char* fen;
+        const char* mate;  // the score of the last iteration
+    } cases[] = {
+        {"r1m3r1/6mp/P2kB1pb/1Pp1Qp2/6Pq/R1P4P/M4P1K/B4MR1 b - - 2 29", "mate -1"},
+        {"6Q1/4M3/3m4/1P1p4/p7/K7/3k4/5R2 w - - 1 1", "mate 2"},
+        {"1Q3b2/2P5/8/6k1/8/p5P1/P4M2/6K1 w - - 0 1", "mate 2"},
+        {"3r4/3m4/p1p5/P1Pk4/8/7K/5r2/8 b - - 13 1", "mate 3"},
+        {"1r4r1/5R2/4P3/R7/1kp3m1/5P2/3M1M2/5K2 w - - 0 1", "mate 3"},
+        {"8/4P3/3R4/2k2K2/8/6P1/8/8 b - - 0 1", "mate -3"},
+        {"6Q1/4M3/3m4/1P1p4/p7/Kk6/8/5R2 b - - 0 1", "mate -3"},
+    };
+    for (const char* nnue : {"true", "false"}) {
+        StrongSession s;
+        s.send(std::string("setoption name Use NNUE value ") + nnue + "\n");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.fen) + " NNUE " + nnue);
+            s.send(std::string("ucinewgame\nposition fen ") + c.fen + "\ngo depth 12\n");
+            const std::string out = s.lineWith("\nbestmove ");
+            const auto scores = scoresOf(out);
+            ASSERT_EQ(scores.size(), 12u) << out;
+            EXPECT_EQ(scores.back(), c.mate) << out;
+        }
+        // The mate in 1 after the evasion from the second iteration on (the
+        // first, all quiescence, sees a longer one).
+        s.send(std::string("ucinewgame\nposition fen ") + cases[0].fen + "\ngo depth 6\n");
+        const std::string out = s.lineWith("\nbestmove ");
+        const auto scores = scoresOf(out);
+        ASSERT_EQ(scores.size(), 6u) << out;
+        for (std::size_t i = 1; i < scores.size(); ++i) EXPECT_EQ(scores[i], "mate -1") << out;
+        s.send("quit\n");
+        s.end();
+    }
 }
 
 TEST(StrongUci, AnInfiniteSearchThatIsDoneWaitsForStop) {

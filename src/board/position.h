@@ -2,6 +2,7 @@
 // one with its undo stack).
 #pragma once
 
+#include "board/tables.h"
 #include "board/types.h"
 
 // Piece-list capacity: one entry per square, entry 0 is a scratch slot.
@@ -24,11 +25,15 @@ struct Position {
     int histTop;        // undo records in use
 };
 
-// Only the two royal pieces are left (the royal piece has no material
-// value, every other man has): neither side can ever mate, the draw by
-// material of the rules. Any other man can help to mate a royal piece (a
-// lone commoner or bishop can).
-inline bool onlyRoyalsLeft(const Position& p) { return p.material[0] + p.material[1] == 0; }
+// True when neither side can ever mate: only the two royal pieces are left.
+// Any other piece can help to mate a royal piece (a lone commoner or bishop
+// can), so no other material is a draw. The one rule of the draw by
+// material: the game-end detection and the strong search read it.
+inline bool onlyRoyalPieces(const Position& p) {
+    // The royal pieces weigh nothing in material, every other piece more.
+    static_assert(materialScale[whiteRoyal] == 0 && materialScale[blackRoyal] == 0);
+    return p.material[0] == 0 && p.material[1] == 0;
+}
 
 // The key of p computed from scratch (FEN reading, and checks).
 HashKey computeKey(const Position& p);

@@ -18,7 +18,7 @@ void printResult(const char* text) {
 
 }  // namespace
 
-int insufficientMaterial() { return onlyRoyalsLeft(mainBoard.pos) ? 1 : 0; }
+int insufficientMaterial() { return onlyRoyalPieces(mainBoard.pos) ? 1 : 0; }
 
 int checkGameEnd() {
     // 1. Fifty moves: more than 100 plies without a capture or pawn move.

@@ -2,7 +2,8 @@
 // game states that the tools and both styles read.
 #pragma once
 
-// 1 when neither side can ever mate: only the two royal pieces are left.
+// 1 when neither side can ever mate on the main board: onlyRoyalPieces
+// (board/position.h), the rule the strong search reads too.
 int insufficientMaterial();
 
 // How a game stands on the main board, without a word written: no legal move decides

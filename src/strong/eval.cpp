@@ -468,6 +468,11 @@ template <class Trace>
 int evaluate(const Position& pos, StrongPawnCache* cache, Trace* trace) {
     const StrongWeights& w = strongWeights;
     const int terms = strongEvalTerms;
+    // 0. A draw by material: no term (the trace stays empty).
+    if (onlyRoyalPieces(pos)) {
+        if constexpr (!std::is_same_v<Trace, NoTrace>) trace->phase = trace->score = 0;
+        return 0;
+    }
     EvalMaps m{};
     EvalPair sum{0, 0};  // the terms, White's view
 

@@ -45,8 +45,9 @@ struct StrongPawnCache {
     StrongPawnEntry entry[strongPawnEntries];
 };
 
-// Score of b in centipawns from the side to move's view, within +-20000.
-// Allocates nothing and writes no state (but the cache of the second form).
+// Score of b in centipawns from the side to move's view, within +-20000; 0
+// when only the royal pieces are left (a draw by material). Allocates
+// nothing and writes no state (but the cache of the second form).
 int strongEvaluate(const Board& b);
 int strongEvaluateCached(const Board& b, StrongPawnCache& cache);
 

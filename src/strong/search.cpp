@@ -65,10 +65,12 @@ bool hasLegalMove(Board& b) {
     return false;
 }
 
-// A draw by the fifty-move rule (unless the hundredth half-move mated), or a
-// repetition of a position since the last capture or pawn move (and since
-// the last null move of the path).
+// A draw by material (only the royal pieces left), by the fifty-move rule
+// (unless the hundredth half-move mated), or a repetition of a position
+// since the last capture or pawn move (and since the last null move of the
+// path).
 inline bool isDraw(Board& b, const StrongFrame& f, bool inCheck) {
+    if (onlyRoyalPieces(b.pos)) return true;
     if (b.pos.fifty >= 100) return !inCheck || hasLegalMove(b);
     int floor = b.pos.histTop - b.pos.fifty;
     if (floor < f.histFloor) floor = f.histFloor;
@@ -141,9 +143,11 @@ inline void takeBack(StrongSearcher& s) {
 }
 
 // The evaluation of the searcher's board: the network's (its accumulators
-// kept move by move equal a refresh) or the hand-written.
+// kept move by move equal a refresh) or the hand-written; 0 for a draw by
+// material in both.
 inline int evaluateBoard(StrongSearcher& s) {
     if (!s.useNnue) return strongEvaluateCached(s.board, s.pawnCache);
+    if (onlyRoyalPieces(s.board.pos)) return 0;  // the network knows no rule
     const int score = nnueEvaluate(s.nnue, s.board.pos.side);
     assert(score == nnueEvaluateFresh(s.board.pos));
     return score;
@@ -191,9 +195,10 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     StrongFrame& f = frameAt(s, ply);
     if (PvNode) s.pvLength[ply] = 0;
 
-    // 1. Count; limits; the ply limit.
+    // 1. Count; limits; a draw by material; the ply limit.
     countNode(s);
     if (searchState.stop) return 0;
+    if (onlyRoyalPieces(b.pos)) return 0;
     const bool inCheck = ply > 0 ? frameAt(s, ply - 1).givesCheck : inCheckNow(b);
     if (ply >= strongMaxPly - 1) return inCheck ? 0 : evaluateBoard(s);
 
@@ -238,10 +243,15 @@ int qsearch(StrongSearcher& s, int ply, int alpha, int beta, bool checks) {
     for (int i = 0; i < count; ++i) {
         strongPickMove(moves, i, count);
         const Move move = moves[i].move;
+        // Only a mate reaches alpha: no move that might mate sooner is left
+        // out.
+        const bool seekingMate = alpha >= strongMateBound;
         if (quietChecks && isQuiet(move)) {
-            // A check that does not give the piece away.
-            if (!strongGivesCheck(b, move) || !strongSeeGe(b, move, 0)) continue;
-        } else if (!inCheck) {
+            // A check that does not give the piece away (any check while
+            // only a mate reaches alpha).
+            if (!strongGivesCheck(b, move)) continue;
+            if (!seekingMate && !strongSeeGe(b, move, 0)) continue;
+        } else if (!inCheck && !seekingMate) {
             // Under-promotions, captures that cannot reach alpha, losing
             // exchanges.
             if (moves[i].score <= orderUnderPromotion) continue;
@@ -339,17 +349,22 @@ inline bool isImproving(StrongSearcher& s, int ply, bool inCheck) {
 }
 
 // 5a. Razoring and reverse futility: far below alpha only captures can save
-// the node; far above beta the opponent has no time to come back.
+// the node; far above beta the opponent has no time to come back. Neither
+// decides a window that asks for a mate: razoring not when only a mate of
+// the side to move reaches alpha (the quiescence search sees few of its
+// mates), reverse futility not when beta is the score of a mate against it
+// (the evaluation does not tell whether it escapes the mate in time).
 inline int farFromWindow(StrongSearcher& s, int ply, int alpha, int beta, int depth, int eval,
                          bool improving) {
     const StrongSearchParams& p = strongParams;
     if (!p.usePruning) return noCut;
-    if (depth <= p.razorMaxDepth && eval + p.razorMargin * depth < alpha) {
+    if (depth <= p.razorMaxDepth && eval + p.razorMargin * depth < alpha &&
+        alpha < strongMateBound) {
         const int score = qsearch<false>(s, ply, alpha - 1, alpha, p.useQsChecks);
         if (score < alpha) return score;
     }
     if (depth <= p.rfpMaxDepth && eval - p.rfpMargin * (depth - improving) >= beta &&
-        eval < strongMateBound)
+        eval < strongMateBound && beta > -strongMateBound)
         return eval;
     return noCut;
 }
@@ -656,9 +671,11 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         const bool isHashMove = hashMove && strongPackMove(move) == hashMove;
         if (isHashMove) hashMoveIsCapture = !quiet;
         // 8a. Late-move pruning: past a number of moves no quiet one is
-        // searched; they leave the list.
-        if (prunable && quiet && best > -strongMateBound &&
-            moveCount >= (p.lmpBase + depth * depth) / (2 - improving)) {
+        // searched; they leave the list. Moves are pruned only when one
+        // saves the node from a mate, and while no mate is needed to reach
+        // alpha (a pruned move might be a shorter one).
+        const bool mayPrune = prunable && best > -strongMateBound && alpha < strongMateBound;
+        if (mayPrune && quiet && moveCount >= (p.lmpBase + depth * depth) / (2 - improving)) {
             skipQuiets = true;
             count = i + 1 + dropQuiets(moves + i + 1, count - i - 1);
             continue;
@@ -668,8 +685,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         int r = strongReductions[depth < 63 ? depth : 63][moveCount < 63 ? moveCount + 1 : 63];
 
         // 8b. Shallow pruning (a move that gives check escapes it).
-        if (prunable && best > -strongMateBound &&
-            prunedUnlessCheck(s, f, move, quiet, history, depth, r, alpha, inCheck) &&
+        if (mayPrune && prunedUnlessCheck(s, f, move, quiet, history, depth, r, alpha, inCheck) &&
             !strongGivesCheck(b, move)) {
             ++moveCount;  // counted as tried, as if legal
             continue;

@@ -263,6 +263,10 @@ void strongThink() {
 
         // A mate found ends a search on the clock once the depth proves it.
         if (mateProven(score, depth, strongMates)) break;
+        // Only the royal pieces left: every position of every line is a draw
+        // by material, and the first iteration has proved it. No deeper one
+        // can change a score or a move.
+        if (onlyRoyalPieces(s.board.pos)) break;
         // A node budget (a set Elo): no iteration starts past half of it.
         if (weaker && skill.nodes > 0 && static_cast<double>(s.nodes) * 2 > skill.nodes) break;
         steady = s.rootMoves[0].move == lastBest ? steady + 1 : 0;
