@@ -2,9 +2,12 @@
 """Knightmate match between two UCI engines, refereed by `tarn-tool referee`,
 with an optional SPRT stop rule.
 
-Games come in pairs: each opening (one FEN a line in --openings, or the start
-position) is played twice, engine 1 white in the first game of the pair and
-black in the second.  Each side has its own wall clock, base plus increment
+Games come in pairs: each pair is played from an opening of its own (one FEN
+a line in --openings, by default ../shared/tools/openings-400.txt beside the
+repository), engine 1 white in the first game of the pair and black in the
+second; no opening repeats within a match, so a match has at most twice as
+many games as its file has openings ("--openings startpos" plays every pair
+from the start position instead).  Each side has its own wall clock, base plus increment
 per move; the time from writing "go" to reading "bestmove" is charged to it.
 An answer later than the remaining time plus --tolerance loses on time; the
 tolerance is one allowance for the whole game, since a smaller overrun stays
@@ -54,6 +57,8 @@ import time
 START_FEN = "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR w KQkq - 0 1"
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_REFEREE = os.path.join(os.path.dirname(HERE), "build", "tarn-tool")
+DEFAULT_OPENINGS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "shared", "tools",
+                                "openings-400.txt")
 FAULT_KINDS = ("illegal", "time", "crash")
 FAULT_TITLES = {"illegal": "Illegal moves", "time": "Losses on time",
                 "crash": "Crashes/disconnects"}
@@ -710,11 +715,12 @@ class Config:
         self.event = "%s vs %s" % tuple(args.names)
 
     def opening_of(self, index):
-        """(opening number from 0 or None, FEN) of game index: each opening twice."""
+        """(opening number in its file from 0, or None for the start position,
+        FEN) of game index: pair k (games 2k and 2k + 1) has opening k of the
+        list, which holds one for each pair."""
         if not self.openings:
             return None, START_FEN
-        k = (index // 2) % len(self.openings)
-        return k, self.openings[k]
+        return self.openings[index // 2]
 
 
 def parse_tc(text):
@@ -727,8 +733,9 @@ def parse_tc(text):
 
 
 def load_openings(path, referee_program, scratch, shuffle, seed):
-    """The FENs of an openings file ('#' starts a comment), each checked by the
-    referee (run in folder scratch): it must be readable and the game not over."""
+    """(number from 0, FEN) of each position of an openings file ('#' starts a
+    comment), each checked by the referee (run in folder scratch): it must be
+    readable and the game not over.  Shuffled by seed when asked."""
     fens = []
     with open(path) as f:
         for line in f:
@@ -740,6 +747,8 @@ def load_openings(path, referee_program, scratch, shuffle, seed):
                 fens.append(" ".join((fields + ["0", "1"][max(0, len(fields) - 4):])[:6]))
     if not fens:
         raise ValueError("%s: no positions" % path)
+    if len(set(fens)) != len(fens):
+        raise ValueError("%s: a position appears twice" % path)
     ref = Referee(referee_program, scratch, threading.Event())
     try:
         for fen in fens:
@@ -750,9 +759,10 @@ def load_openings(path, referee_program, scratch, shuffle, seed):
         raise ValueError("%s: %s" % (path, e))
     finally:
         ref.close()
+    numbered = list(enumerate(fens))
     if shuffle:
-        random.Random(seed).shuffle(fens)
-    return fens
+        random.Random(seed).shuffle(numbered)
+    return numbered
 
 
 class Match:
@@ -969,8 +979,10 @@ def parse_args(argv):
     ap.add_argument("--games", type=int, default=100,
                     help="games to play; with --sprt the most to play (default 100)")
     ap.add_argument("-j", "--jobs", type=int, default=1, help="games at once (default 1)")
-    ap.add_argument("--openings", help="file of FENs, one a line; each is played twice "
-                                       "with colours swapped (default: the start position)")
+    ap.add_argument("--openings", default=DEFAULT_OPENINGS,
+                    help="file of FENs, one a line; each pair of games has one of its own, "
+                         "played with colours swapped; 'startpos': every pair from the start "
+                         "position (default %s)" % DEFAULT_OPENINGS)
     ap.add_argument("--shuffle", action="store_true", help="openings in random order")
     ap.add_argument("--seed", type=int, default=1, help="seed of --shuffle (default 1)")
     ap.add_argument("--out", help="folder for the game logs, PGNs and summary "
@@ -1028,9 +1040,13 @@ def main(argv):
     os.makedirs(args.out, exist_ok=True)
     try:
         openings = (load_openings(args.openings, args.referee, args.out, args.shuffle, args.seed)
-                    if args.openings else [])
+                    if args.openings != "startpos" else [])
     except (OSError, ValueError) as e:
         sys.exit("match: %s" % e)
+    pairs = (args.games + 1) // 2
+    if openings and pairs > len(openings):
+        sys.exit("match: %d games are %d pairs, each with an opening of its own, and %s has "
+                 "%d openings" % (args.games, pairs, args.openings, len(openings)))
     cfg = Config(args, openings)
     match = Match(cfg, args)
     # Ctrl-C, and TERM from a script, end the match with its summary.
