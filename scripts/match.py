@@ -38,8 +38,16 @@ with --model trinomial, single games.  The match stops when the ratio leaves
 [log(beta/(1-alpha)), log((1-beta)/alpha)], or after --games games; games
 still running at an SPRT stop are dropped, not counted.
 
-Python 3, standard library only.  --selftest checks the Elo and SPRT
-arithmetic against hand-computed values.
+With --cluster the games are played on a Dask cluster (scripts/cluster.py):
+each pair of games is one task, on a private local cluster of -j worker
+processes, or on the workers of the scheduler at --cluster ADDRESS; each
+worker first checks the engines' and the referee's hashes and signatures.
+A pair counts when its task returns it, once, whatever the cluster ran twice;
+pairs not yet played when the SPRT decides are cancelled.
+
+Python 3, standard library only (--cluster: Debian's python3-distributed
+under /usr/bin/python3, which the runner switches to when it must).
+--selftest checks the Elo and SPRT arithmetic against hand-computed values.
 """
 import argparse
 import math
@@ -1005,6 +1013,14 @@ def parse_args(argv):
                     help="tarn-tool program of the referee (default %s)" % DEFAULT_REFEREE)
     ap.add_argument("--startup-timeout", type=float, default=10.0,
                     help="seconds to answer uci and isready (default 10)")
+    ap.add_argument("--cluster", nargs="?", const="local", metavar="ADDRESS",
+                    help="play on a Dask cluster: a local one of -j workers, or the scheduler "
+                         "at ADDRESS (tcp://127.0.0.1:PORT, or tls://HOST:PORT with --tls-*)")
+    ap.add_argument("--bench-depth", type=int, default=8,
+                    help="with --cluster: depth of the engines' signatures (default 8)")
+    ap.add_argument("--tls-ca", help="with --cluster: the CA of the cluster's certificates")
+    ap.add_argument("--tls-cert", help="with --cluster: this client's certificate")
+    ap.add_argument("--tls-key", help="with --cluster: this client's private key")
     ap.add_argument("--selftest", action="store_true", help="check the Elo and SPRT arithmetic")
     args = ap.parse_args(argv)
     if args.selftest:
@@ -1033,10 +1049,28 @@ def parse_args(argv):
     return args
 
 
+def cluster_python(argv):
+    """With --cluster under a Python that lacks distributed, runs the same
+    command under /usr/bin/python3 (Debian's, where python3-distributed
+    installs) instead; returns only when there is nothing to switch to."""
+    try:
+        import distributed  # noqa: F401
+        return
+    except ImportError:
+        pass
+    system = "/usr/bin/python3"
+    if os.path.realpath(sys.executable) != os.path.realpath(system) and os.access(system, os.X_OK):
+        os.execv(system, [system, os.path.abspath(__file__)] + argv)
+
+
 def main(argv):
     args = parse_args(argv)
     if args.selftest:
         return selftest()
+    if args.cluster:
+        cluster_python(argv)
+        import cluster
+        cluster.need_distributed()
     os.makedirs(args.out, exist_ok=True)
     try:
         openings = (load_openings(args.openings, args.referee, args.out, args.shuffle, args.seed)
@@ -1061,7 +1095,15 @@ def main(argv):
                                    if args.shuffle else "") if openings else "start position"),
         "output: %s" % args.out, "", table_header())
     start = time.monotonic()
-    match.run()
+    status = 0
+    if args.cluster:
+        try:
+            status = cluster.play_match(match, say)
+        except (ValueError, cluster.Refused) as e:
+            say("match: %s" % e)
+            status = 2
+    else:
+        match.run()
     wall = time.monotonic() - start
     match.records.sort(key=lambda r: r["index"])
     lines = summary_lines(match, wall)
@@ -1071,6 +1113,8 @@ def main(argv):
         f.write("\n".join([table_header()] + [game_line(r, cfg) for r in match.records] +
                           [""] + lines) + "\n")
     say("", *lines)
+    if status:
+        return status
     return 130 if match.stop_reason == "interrupted" else 0
 
 
