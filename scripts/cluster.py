@@ -197,7 +197,7 @@ def by_hash(text, files):
     NAME=VALUE) replaced by {file:SHA}; the file's bytes go into files."""
     name, eq, value = text.partition("=")
     path = value if eq else text
-    if not os.path.isfile(path):
+    if "/" not in path or not os.path.isfile(path):
         return text
     with open(path, "rb") as f:
         data = f.read()
@@ -228,11 +228,11 @@ def run_text(argv, timeout=120):
 
 def tool_signature(program):
     """tarn-tool's rules and search: perft 4 from the start, and the strong
-    style's bench nodes at depth 8 (the classic's at depth 5)."""
+    style's bench nodes at depth 8 (the classic's at depth 4)."""
     perft = run_text([program, "perft", "4", START_FEN]).split()[-1]
     strong = re.search(r"bench: (\d+) nodes", run_text([program, "bench", "--style", "strong",
                                                           "8"]))
-    classic = re.search(r"bench: (\d+) nodes", run_text([program, "bench", "5"]))
+    classic = re.search(r"bench: (\d+) nodes", run_text([program, "bench", "4"]))
     if not strong or not classic:
         raise RuntimeError("%s bench printed no node count" % program)
     return "perft %s, bench %s, strong bench %s" % (perft, classic.group(1), strong.group(1))
@@ -314,8 +314,7 @@ class TarnFiles(_PluginBase):
         try:
             for sha, data in self.files.items():
                 install_file(sha, data)
-            os.makedirs(os.path.join(cache_dir(), "work"), exist_ok=True)
-            scratch = tempfile.mkdtemp(dir=os.path.join(cache_dir(), "work"), prefix="check-")
+            scratch = scratch_folder("check-")
             for check in self.checks:
                 here = signature(check, scratch)
                 if here != check["signature"]:
@@ -335,11 +334,14 @@ def prepare_files(checks, files, client):
     as a worker plugin; returns its name."""
     for sha, data in files.items():
         install_file(sha, data)
-    os.makedirs(os.path.join(cache_dir(), "work"), exist_ok=True)
-    scratch = tempfile.mkdtemp(dir=os.path.join(cache_dir(), "work"), prefix="check-")
+    scratch = scratch_folder("check-")
     try:
+        measured = {}
         for check in checks:
-            check["signature"] = signature(check, scratch)
+            what = json.dumps([check[k] for k in ("kind", "argv", "options", "depth")])
+            if what not in measured:
+                measured[what] = signature(check, scratch)
+            check["signature"] = measured[what]
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     digest = hashlib.sha256(json.dumps(checks, sort_keys=True).encode() +
@@ -541,18 +543,31 @@ def write_chunk(out, result):
 
 # ---------------------------------------------------------------- clients and clusters
 
-def connect(address, security, nworkers, cores=1, quiet=True):
+# Every piece's HTTP server (health and metrics; no dashboard) answers on the
+# loopback only.
+HTTP_LOOPBACK = "127.0.0.1:0"
+
+
+def local_cluster(nworkers, cores, port):
+    """A scheduler on 127.0.0.1:port and nworkers worker processes of one thread."""
+    import logging
+    from distributed import LocalCluster
+    return LocalCluster(n_workers=nworkers, threads_per_worker=1, processes=True,
+                        host="127.0.0.1", scheduler_port=port, dashboard_address=None,
+                        scheduler_kwargs={"dashboard_address": HTTP_LOOPBACK},
+                        resources={"cores": cores}, memory_limit=0,
+                        local_directory=os.path.join(cache_dir(), "dask"),
+                        silence_logs=logging.ERROR)
+
+
+def connect(address, security, nworkers, cores=1):
     """(client, local cluster or None): a private local cluster of nworkers
     processes on 127.0.0.1 when address is None, else the scheduler at
     address."""
     need_distributed()
-    import logging
-    from distributed import Client, LocalCluster
+    from distributed import Client
     if address is None:
-        cluster = LocalCluster(n_workers=nworkers, threads_per_worker=1, processes=True,
-                               host="127.0.0.1", scheduler_port=0, dashboard_address=None,
-                               resources={"cores": cores}, memory_limit=0,
-                               silence_logs=logging.ERROR if quiet else logging.WARNING)
+        cluster = local_cluster(nworkers, cores, 0)
         return Client(cluster), cluster
     check_address(address, security)
     client = Client(address, security=security, timeout=30)
@@ -580,7 +595,7 @@ def cmd_scheduler(args):
 
     async def start():
         s = await Scheduler(host=args.host, port=args.port, protocol=protocol, security=security,
-                            dashboard=False, dashboard_address=None)
+                            dashboard=False, dashboard_address=HTTP_LOOPBACK)
         print("scheduler: %s" % s.address, flush=True)
         return [s]
     serve_forever(start)
@@ -598,7 +613,9 @@ def cmd_worker(args):
     async def start():
         nannies = [Nanny(args.address, nthreads=1, resources={"cores": args.cores},
                          host=listen, protocol="tls" if security else "tcp", security=security,
-                         memory_limit=0, dashboard=False, name="%s-%d" % (socket.gethostname(), i))
+                         memory_limit=0, dashboard=False, dashboard_address=HTTP_LOOPBACK,
+                         local_directory=os.path.join(args.cache, "dask"),
+                         name="%s-%d-%d" % (socket.gethostname(), os.getpid(), i))
                    for i in range(args.nworkers)]
         await asyncio.gather(*nannies)
         print("workers: %d on %s, %d core(s) each, cache %s" % (
@@ -610,12 +627,7 @@ def cmd_worker(args):
 
 def cmd_local(args):
     os.environ["TARN_CLUSTER_CACHE"] = os.path.abspath(args.cache)
-    from distributed import LocalCluster
-    import logging
-    cluster = LocalCluster(n_workers=args.nworkers, threads_per_worker=1, processes=True,
-                           host="127.0.0.1", scheduler_port=args.port, dashboard_address=None,
-                           resources={"cores": args.cores}, memory_limit=0,
-                           silence_logs=logging.ERROR)
+    cluster = local_cluster(args.nworkers, args.cores, args.port)
     print("scheduler: %s" % cluster.scheduler_address, flush=True)
     print("workers: %d on this machine, cache %s" % (args.nworkers, args.cache), flush=True)
     done = threading.Event()
@@ -671,7 +683,7 @@ def cmd_gendata(args):
                 json.dump(dict(settings, files=sorted(files)), f, indent=1)
             os.replace(settings_path + ".tmp", settings_path)
         wanted = [(s, c) for s in seeds for c in chunks
-                  if not os.path.exists(os.path.join(out, chunk_name(s, c)))]
+                  if args.remake or not os.path.exists(os.path.join(out, chunk_name(s, c)))]
         print("gendata: %s, %d chunks to make (%d there), on %s" % (
             args.generation, len(wanted), len(seeds) * len(chunks) - len(wanted),
             args.cluster or "a local cluster of %d workers" % args.nworkers), flush=True)
@@ -897,6 +909,8 @@ def main(argv):
     p.add_argument("--cluster", help="the scheduler's address (default: a local cluster)")
     p.add_argument("--nworkers", type=int, default=os.cpu_count() or 1,
                    help="workers of the local cluster (default nproc)")
+    p.add_argument("--remake", action="store_true",
+                   help="make the chunks that are there too, and check them against the files")
     add_tls_arguments(p)
     p.add_argument("options", nargs=argparse.REMAINDER, help="-- and tarn-tool gendata's options")
     args = ap.parse_args(argv)
@@ -905,7 +919,7 @@ def main(argv):
                 "gendata": cmd_gendata}
     try:
         return commands[args.command](args)
-    except ValueError as e:
+    except (ValueError, Refused) as e:
         sys.exit("cluster: %s" % e)
 
 
