@@ -738,22 +738,50 @@ def write_manifest(out):
 
 # ---------------------------------------------------------------- the match's side
 
+def engine_by_hash(label, argv, options, depth, files, checks):
+    """{"argv", "options"} of a UCI engine with its program and the files among
+    its arguments and options by hash (their bytes into files), and its check
+    (a signature at depth) appended to checks."""
+    hashed = [by_hash(w, files) for w in argv]
+    if not hashed[0].startswith("{file:"):
+        raise ValueError("%s: no program at %s" % (label, argv[0]))
+    options = [by_hash(o, files) for o in options]
+    checks.append({"label": label, "kind": "uci", "argv": hashed, "options": options,
+                   "depth": depth})
+    return {"argv": hashed, "options": options}
+
+
+def referee_by_hash(program, files, checks):
+    """The referee (tarn-tool) by hash, with its check appended to checks."""
+    referee = by_hash(os.path.abspath(program), files)
+    if not referee.startswith("{file:"):
+        raise ValueError("no referee at %s" % program)
+    checks.append({"label": "referee", "kind": "tool", "argv": [referee], "options": [],
+                   "depth": 0})
+    return referee
+
+
 def match_files(cfg, args):
     """(engines, referee, checks, files) of a match: the programs and the
     files among their arguments and options by hash, with a check each."""
     files, engines, checks = {}, {}, []
     for n in (1, 2):
-        argv = [by_hash(w, files) for w in cfg.argv[n]]
-        if not argv[0].startswith("{file:"):
-            raise ValueError("engine %d: no program at %s" % (n, cfg.argv[n][0]))
-        options = [by_hash(o, files) for o in cfg.options[n]]
-        engines[str(n)] = {"argv": argv, "options": options}
-        checks.append({"label": "engine %d (%s)" % (n, cfg.names[n - 1]), "kind": "uci",
-                       "argv": argv, "options": options, "depth": args.bench_depth})
-    referee = by_hash(args.referee, files)
-    checks.append({"label": "referee", "kind": "tool", "argv": [referee], "options": [],
-                   "depth": 0})
+        engines[str(n)] = engine_by_hash("engine %d (%s)" % (n, cfg.names[n - 1]), cfg.argv[n],
+                                         cfg.options[n], args.bench_depth, files, checks)
+    referee = referee_by_hash(args.referee, files, checks)
     return engines, referee, checks, files
+
+
+def tune_job(plugin, engine, referee, step, pair, plus, minus, opening, seed, tc,
+             max_plies=1000, tolerance=50, startup_timeout=10.0):
+    """The job of tune_pair: engine from engine_by_hash, referee from
+    referee_by_hash (both registered through prepare_files as plugin); plus
+    and minus the options (NAME=VALUE) of theta + c delta and theta - c
+    delta; opening (number or None, FEN)."""
+    return {"plugin": plugin, "pair": pair, "seed": seed, "opening": list(opening),
+            "names": ["plus", "minus"], "engine": engine, "referee": referee,
+            "step": step, "plus": list(plus), "minus": list(minus), "tc": tc, "odds2": 1.0,
+            "tolerance": tolerance, "max_plies": max_plies, "startup_timeout": startup_timeout}
 
 
 def lost_pair(pair, cfg, why):

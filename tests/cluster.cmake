@@ -10,8 +10,10 @@ else()
 endif()
 if(CLUSTER_PYTHON)
   foreach(case MatchOnClusterTest.test_a_killed_worker_loses_no_game_and_counts_none_twice
+               MatchOnClusterTest.test_the_sprt_decides_and_what_is_left_is_cancelled
                MatchOnClusterTest.test_a_worker_refuses_files_that_differ
                MatchOnClusterTest.test_tls_across_machines_and_plain_tcp_only_on_the_loopback
+               TuneOnClusterTest.test_a_tuning_pair_plays_plus_against_minus
                GendataOnClusterTest.test_chunks_are_the_plain_commands_bytes_and_written_once)
     add_test(NAME cluster.${case}
              COMMAND ${CLUSTER_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/cluster_test.py ${case})

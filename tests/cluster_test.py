@@ -147,6 +147,22 @@ class MatchOnClusterTest(unittest.TestCase):
         played = [l.split()[0] for l in lines if l.split()[:1] and l.split()[0].isdigit()]
         self.assertEqual(sorted(played, key=int), [str(g) for g in range(1, 9)])
 
+    def test_the_sprt_decides_and_what_is_left_is_cancelled(self):
+        # On the default local cluster: engine 1 loses every game at once, so
+        # H0 comes within a few pairs, and the other pairs of the 200 games
+        # are never played.
+        out = scratch_dir()
+        done = subprocess.run(match_command(out, "--cluster", "-j", "2", "--engine1",
+                                            fake("--illegal-at", "1"), "--engine2", fake(),
+                                            "--games", "200", "--sprt", "0", "200"),
+                              capture_output=True, text=True, timeout=120,
+                              env=environment(scratch_dir()))
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        f = summary_fields(done.stdout.splitlines())
+        self.assertEqual(f["sprt"], "H0")
+        self.assertLess(int(f["games"]), 20)
+        self.assertLess(len(os.listdir(os.path.join(out, "games"))), 2 * 30)
+
     def test_a_worker_refuses_files_that_differ(self):
         # The worker's cached copy of the engine is not the engine's bytes, or
         # the engine behaves otherwise there (another node count): no game is
@@ -231,6 +247,42 @@ class MatchOnClusterTest(unittest.TestCase):
         finally:
             piece.kill()
             sched.kill()
+
+
+class TuneOnClusterTest(unittest.TestCase):
+    def test_a_tuning_pair_plays_plus_against_minus(self):
+        # One pair of a tuning step on a local cluster of one worker: the
+        # plus options reach the first engine (white in the first game), the
+        # minus ones the second, and the pair's score is the plus side's.
+        os.environ["TARN_CLUSTER_CACHE"] = scratch_dir()
+        sys.path.insert(0, SCRIPTS)
+        import cluster
+        import match
+        client, local = cluster.connect(None, None, 1)
+        try:
+            files, checks = {}, []
+            engine = cluster.engine_by_hash("tarn", [TARN], ["Hash=8"], 4, files, checks)
+            referee = cluster.referee_by_hash(TOOL, files, checks)
+            plugin = cluster.prepare_files(checks, files, client)
+            job = cluster.tune_job(plugin, engine, referee, step=3, pair=5,
+                                   plus=["Skill Level=20"], minus=["Skill Level=0"],
+                                   opening=(None, match.START_FEN), seed=9, tc="1+0.01",
+                                   max_plies=30)
+            result = client.submit(cluster.tune_pair, job).result()
+        finally:
+            client.close()
+            local.close()
+        self.assertEqual((result["step"], result["pair"], result["seed"]), (3, 5, 9))
+        games = result["games"]
+        self.assertEqual([g["index"] for g in games], [10, 11])
+        self.assertEqual(result["plus_points"], sum(match.game_points(g) for g in games))
+        # The engines start in the first game and are kept for the second.
+        for line in (">e1 setoption name Skill Level value 20",
+                     ">e2 setoption name Skill Level value 0"):
+            self.assertTrue(line in games[0]["log"], line)
+        for game in games:
+            self.assertIn('[White "%s"]' % ("plus" if game["engine1_white"] else "minus"),
+                          game["pgn"])
 
 
 class GendataOnClusterTest(unittest.TestCase):
