@@ -19,7 +19,6 @@ Everything runs under nice -n 19, in a scratch folder removed at the end
 import argparse
 import filecmp
 import os
-import re
 import shutil
 import signal
 import subprocess

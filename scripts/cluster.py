@@ -824,6 +824,9 @@ def play_match(match, say):
         workers = client.scheduler_info()["workers"]
         if cluster is None:
             args.jobs = len(workers)  # for the summary: the workers at the start
+            if not any(w.get("resources", {}).get("cores", 0) >= cores for w in workers.values()):
+                say("cluster: no worker offers %d core(s) yet (cluster.py worker --cores %d): "
+                    "the games wait for one" % (cores, cores))
         say("cluster: %s, %d worker(s); signatures: %s" % (
             "local" if cluster else args.cluster, len(workers),
             "; ".join("%s %s" % (c["label"], c["signature"]) for c in checks)))
@@ -842,7 +845,7 @@ def play_match(match, say):
             futures[f] = k
         match.next_index = 2 * pairs
         pending = set(futures)
-        status = 0
+        status = dropped = 0
         while pending and not match.stop.is_set():
             done = sorted((f for f in pending if f.done()), key=futures.get)
             if not done:
@@ -866,6 +869,7 @@ def play_match(match, say):
                     write_game(cfg, rec)
                     match.add(rec)
                     if rec["dropped"]:
+                        dropped += 1
                         continue
                     say(runner.game_line(rec, cfg))
                     n = len(match.records)
@@ -880,7 +884,7 @@ def play_match(match, say):
             running = {key for keys in processing.values() for key in keys if key in ours}
             client.cancel(list(pending))
         # Games still running at the stop are dropped; pairs never started are not counted.
-        match.next_index = len(match.records) + 2 * len(running)
+        match.next_index = len(match.records) + dropped + 2 * len(running)
         return status
     finally:
         client.close()
