@@ -877,6 +877,8 @@ def play_match(match, say):
                         say(runner.running_line(match))
                 if status:
                     break
+        if match.stop_reason == "interrupted" and not status:
+            say("interrupted: cancelling the pairs still running")
         running = set()
         if pending:
             processing = client.processing()

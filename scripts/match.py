@@ -43,7 +43,8 @@ each pair of games is one task, on a private local cluster of -j worker
 processes, or on the workers of the scheduler at --cluster ADDRESS; each
 worker first checks the engines' and the referee's hashes and signatures.
 A pair counts when its task returns it, once, whatever the cluster ran twice;
-pairs not yet played when the SPRT decides are cancelled.
+the pairs left when the SPRT decides or the match is interrupted are
+cancelled (running ones stop within a second and are dropped, not counted).
 
 Python 3, standard library only (--cluster: Debian's python3-distributed
 under /usr/bin/python3, which the runner switches to when it must).
@@ -940,7 +941,8 @@ def summary_lines(match, wall):
     lines = ["Engine 1: %s   Engine 2: %s" % tuple(cfg.names),
              "Games: %d (finished %d, unfinished %d, adjudicated draws %d%s)" % (
                  len(recs), n, unfinished, adjudicated,
-                 ", %d dropped at the SPRT stop" % dropped if dropped else ""),
+                 ", %d dropped at the %s" % (dropped, "SPRT stop" if match.stop_reason == "sprt"
+                                              else "interrupt") if dropped else ""),
              "Engine 1: wins %d, draws %d, losses %d; score %.1f/%d = %.1f%%" % (
                  w, d, l, w + d / 2, n, pct),
              "Elo difference (logistic, engine 1 - engine 2): %s +/- %s (95 %%, %s)" % (
