@@ -346,12 +346,23 @@ def prepare_files(checks, files, client):
         shutil.rmtree(scratch, ignore_errors=True)
     digest = hashlib.sha256(json.dumps(checks, sort_keys=True).encode() +
                             "".join(sorted(files)).encode()).hexdigest()[:16]
-    name = "tarn-files-" + digest
+    name = "tarn-files-%s-%s" % (digest, uuid.uuid4().hex[:8])  # one a run: see forget_files
     client.register_worker_plugin(TarnFiles(name, files, checks), name=name)
     for address, verdict in sorted(client.run(worker_verdicts, name).items()):
         if verdict:
+            forget_files(client, name)
             raise Refused("worker %s refuses: %s" % (address, verdict))
     return name
+
+
+def forget_files(client, plugin):
+    """Takes a run's plugin off the scheduler (workers keep their verdicts and
+    their cached files), so that a long-lived scheduler does not pile up the
+    bytes of every run."""
+    try:
+        client.unregister_worker_plugin(plugin)
+    except Exception:
+        pass
 
 
 def worker_ready(plugin):
@@ -674,9 +685,11 @@ def cmd_gendata(args):
             raise ValueError("%s holds data of other settings: %s" % (out, before))
     security = security_of(args)
     client, cluster = connect(args.cluster, security, args.nworkers)
+    forget = []
     try:
         checks = [{"label": "tool", "kind": "tool", "argv": [tool], "options": [], "depth": 0}]
         plugin = prepare_files(checks, files, client)
+        forget = [plugin]
         settings["signature"] = checks[0]["signature"]
         if not os.path.exists(settings_path):
             with open(settings_path + ".tmp", "w") as f:
@@ -715,6 +728,8 @@ def cmd_gendata(args):
         write_manifest(out)
         return 1 if failed else 0
     finally:
+        for name in forget:
+            forget_files(client, name)
         client.close()
         if cluster:
             cluster.close()
@@ -819,6 +834,7 @@ def play_match(match, say):
     security = security_of(args)
     client, cluster = connect(None if args.cluster == "local" else args.cluster, security,
                               args.jobs, cores)
+    plugin = None
     try:
         plugin = prepare_files(checks, files, client)
         workers = client.scheduler_info()["workers"]
@@ -889,6 +905,8 @@ def play_match(match, say):
         match.next_index = len(match.records) + dropped + 2 * len(running)
         return status
     finally:
+        if plugin:
+            forget_files(client, plugin)
         client.close()
         if cluster:
             cluster.close()
