@@ -70,7 +70,6 @@ START_FEN = "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR w KQkq - 0 1"
 BENCH_FENS = [START_FEN,
               "rmbqkbmr/2p2ppp/3p4/pp2pP2/8/3P4/PPPQP1PP/RMB1KBMR w KQkq e6 0 5",
               "r1bqkb1r/pp1ppppp/2m2m2/2p5/4P3/2M2M2/PPPP1PPP/R1BQKB1R w KQkq - 4 4"]
-DEFAULT_BENCH_DEPTH = 8
 
 
 def cache_dir():
@@ -340,7 +339,10 @@ def prepare_files(checks, files, client):
         for check in checks:
             what = json.dumps([check[k] for k in ("kind", "argv", "options", "depth")])
             if what not in measured:
-                measured[what] = signature(check, scratch)
+                try:
+                    measured[what] = signature(check, scratch)
+                except (RuntimeError, OSError, subprocess.SubprocessError) as e:
+                    raise ValueError("the signature of %s here: %s" % (check["label"], e))
             check["signature"] = measured[what]
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
