@@ -102,9 +102,13 @@ def kill(args, extra, scratch):
             if killed_at is None and words[:1] and words[0].isdigit():
                 if sum(1 for l in lines if l.split()[:1] and l.split()[0].isdigit()) \
                         >= args.games // 2:
+                    work = os.path.join(scratch, "cache-2", "work")
+                    playing = [n for n in os.listdir(work) if n.startswith("pair-")] \
+                        if os.path.isdir(work) else []
                     workers[1].kill()
                     killed_at = time.strftime("%H:%M:%S")
-                    print("killed worker 2 after %d of %d games" % (args.games // 2, args.games),
+                    print("killed worker 2 after %d of %d games, at %s, while it played %d "
+                          "pair(s)" % (args.games // 2, args.games, killed_at, len(playing)),
                           flush=True)
         proc.wait()
     finally:
