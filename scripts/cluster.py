@@ -622,6 +622,8 @@ def cmd_worker(args):
     os.environ["TARN_CLUSTER_CACHE"] = os.path.abspath(args.cache)
     from distributed import Nanny
     listen = args.host or ("127.0.0.1" if is_loopback(host) else None)
+    if listen:
+        transport("tls" if security else "tcp", listen, security)  # workers listen too
 
     async def start():
         nannies = [Nanny(args.address, nthreads=1, resources={"cores": args.cores},
