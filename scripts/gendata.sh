@@ -5,6 +5,7 @@
 # to OUT_DIR/tarn-tool first, so that a rebuild does not disturb the run. A
 # killed run is resumed by the same command: each shard makes the chunks it
 # lacks.
+# (scripts/cluster.py gendata makes the same chunks on a Dask cluster.)
 # Usage: scripts/gendata.sh TOOL OUT_DIR JOBS FIRST_SEED [GENDATA OPTIONS...]
 # e.g.   scripts/gendata.sh build/tarn-tool /work/data/nnue/gen0 7 1 \
 #            --nodes 5000 --openings ../shared/tools/openings.txt

@@ -2,9 +2,12 @@
 """Knightmate match between two UCI engines, refereed by `tarn-tool referee`,
 with an optional SPRT stop rule.
 
-Games come in pairs: each opening (one FEN a line in --openings, or the start
-position) is played twice, engine 1 white in the first game of the pair and
-black in the second.  Each side has its own wall clock, base plus increment
+Games come in pairs: each pair is played from an opening of its own (one FEN
+a line in --openings, by default ../shared/tools/openings-400.txt beside the
+repository), engine 1 white in the first game of the pair and black in the
+second; no opening repeats within a match, so a match has at most twice as
+many games as its file has openings ("--openings startpos" plays every pair
+from the start position instead).  Each side has its own wall clock, base plus increment
 per move; the time from writing "go" to reading "bestmove" is charged to it.
 An answer later than the remaining time plus --tolerance loses on time; the
 tolerance is one allowance for the whole game, since a smaller overrun stays
@@ -35,8 +38,17 @@ with --model trinomial, single games.  The match stops when the ratio leaves
 [log(beta/(1-alpha)), log((1-beta)/alpha)], or after --games games; games
 still running at an SPRT stop are dropped, not counted.
 
-Python 3, standard library only.  --selftest checks the Elo and SPRT
-arithmetic against hand-computed values.
+With --cluster the games are played on a Dask cluster (scripts/cluster.py):
+each pair of games is one task, on a private local cluster of -j worker
+processes, or on the workers of the scheduler at --cluster ADDRESS; each
+worker first checks the engines' and the referee's hashes and signatures.
+A pair counts when its task returns it, once, whatever the cluster ran twice;
+the pairs left when the SPRT decides or the match is interrupted are
+cancelled (running ones stop within a second and are dropped, not counted).
+
+Python 3, standard library only (--cluster: Debian's python3-distributed
+under /usr/bin/python3, which the runner switches to when it must).
+--selftest checks the Elo and SPRT arithmetic against hand-computed values.
 """
 import argparse
 import math
@@ -54,6 +66,8 @@ import time
 START_FEN = "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR w KQkq - 0 1"
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_REFEREE = os.path.join(os.path.dirname(HERE), "build", "tarn-tool")
+DEFAULT_OPENINGS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "shared", "tools",
+                                "openings-400.txt")
 FAULT_KINDS = ("illegal", "time", "crash")
 FAULT_TITLES = {"illegal": "Illegal moves", "time": "Losses on time",
                 "crash": "Crashes/disconnects"}
@@ -710,11 +724,12 @@ class Config:
         self.event = "%s vs %s" % tuple(args.names)
 
     def opening_of(self, index):
-        """(opening number from 0 or None, FEN) of game index: each opening twice."""
+        """(opening number in its file from 0, or None for the start position,
+        FEN) of game index: pair k (games 2k and 2k + 1) has opening k of the
+        list, which holds one for each pair."""
         if not self.openings:
             return None, START_FEN
-        k = (index // 2) % len(self.openings)
-        return k, self.openings[k]
+        return self.openings[index // 2]
 
 
 def parse_tc(text):
@@ -727,8 +742,9 @@ def parse_tc(text):
 
 
 def load_openings(path, referee_program, scratch, shuffle, seed):
-    """The FENs of an openings file ('#' starts a comment), each checked by the
-    referee (run in folder scratch): it must be readable and the game not over."""
+    """(number from 0, FEN) of each position of an openings file ('#' starts a
+    comment), each checked by the referee (run in folder scratch): it must be
+    readable and the game not over.  Shuffled by seed when asked."""
     fens = []
     with open(path) as f:
         for line in f:
@@ -740,6 +756,8 @@ def load_openings(path, referee_program, scratch, shuffle, seed):
                 fens.append(" ".join((fields + ["0", "1"][max(0, len(fields) - 4):])[:6]))
     if not fens:
         raise ValueError("%s: no positions" % path)
+    if len(set(fens)) != len(fens):
+        raise ValueError("%s: a position appears twice" % path)
     ref = Referee(referee_program, scratch, threading.Event())
     try:
         for fen in fens:
@@ -750,9 +768,10 @@ def load_openings(path, referee_program, scratch, shuffle, seed):
         raise ValueError("%s: %s" % (path, e))
     finally:
         ref.close()
+    numbered = list(enumerate(fens))
     if shuffle:
-        random.Random(seed).shuffle(fens)
-    return fens
+        random.Random(seed).shuffle(numbered)
+    return numbered
 
 
 class Match:
@@ -922,7 +941,8 @@ def summary_lines(match, wall):
     lines = ["Engine 1: %s   Engine 2: %s" % tuple(cfg.names),
              "Games: %d (finished %d, unfinished %d, adjudicated draws %d%s)" % (
                  len(recs), n, unfinished, adjudicated,
-                 ", %d dropped at the SPRT stop" % dropped if dropped else ""),
+                 ", %d dropped at the %s" % (dropped, "SPRT stop" if match.stop_reason == "sprt"
+                                              else "interrupt") if dropped else ""),
              "Engine 1: wins %d, draws %d, losses %d; score %.1f/%d = %.1f%%" % (
                  w, d, l, w + d / 2, n, pct),
              "Elo difference (logistic, engine 1 - engine 2): %s +/- %s (95 %%, %s)" % (
@@ -969,8 +989,10 @@ def parse_args(argv):
     ap.add_argument("--games", type=int, default=100,
                     help="games to play; with --sprt the most to play (default 100)")
     ap.add_argument("-j", "--jobs", type=int, default=1, help="games at once (default 1)")
-    ap.add_argument("--openings", help="file of FENs, one a line; each is played twice "
-                                       "with colours swapped (default: the start position)")
+    ap.add_argument("--openings", default=DEFAULT_OPENINGS,
+                    help="file of FENs, one a line; each pair of games has one of its own, "
+                         "played with colours swapped; 'startpos': every pair from the start "
+                         "position (default %s)" % DEFAULT_OPENINGS)
     ap.add_argument("--shuffle", action="store_true", help="openings in random order")
     ap.add_argument("--seed", type=int, default=1, help="seed of --shuffle (default 1)")
     ap.add_argument("--out", help="folder for the game logs, PGNs and summary "
@@ -993,6 +1015,14 @@ def parse_args(argv):
                     help="tarn-tool program of the referee (default %s)" % DEFAULT_REFEREE)
     ap.add_argument("--startup-timeout", type=float, default=10.0,
                     help="seconds to answer uci and isready (default 10)")
+    ap.add_argument("--cluster", nargs="?", const="local", metavar="ADDRESS",
+                    help="play on a Dask cluster: a local one of -j workers, or the scheduler "
+                         "at ADDRESS (tcp://127.0.0.1:PORT, or tls://HOST:PORT with --tls-*)")
+    ap.add_argument("--bench-depth", type=int, default=8,
+                    help="with --cluster: depth of the engines' signatures (default 8)")
+    ap.add_argument("--tls-ca", help="with --cluster: the CA of the cluster's certificates")
+    ap.add_argument("--tls-cert", help="with --cluster: this client's certificate")
+    ap.add_argument("--tls-key", help="with --cluster: this client's private key")
     ap.add_argument("--selftest", action="store_true", help="check the Elo and SPRT arithmetic")
     args = ap.parse_args(argv)
     if args.selftest:
@@ -1021,16 +1051,38 @@ def parse_args(argv):
     return args
 
 
+def cluster_python(argv):
+    """With --cluster under a Python that lacks distributed, runs the same
+    command under /usr/bin/python3 (Debian's, where python3-distributed
+    installs) instead; returns only when there is nothing to switch to."""
+    try:
+        import distributed  # noqa: F401
+        return
+    except ImportError:
+        pass
+    system = "/usr/bin/python3"
+    if os.path.realpath(sys.executable) != os.path.realpath(system) and os.access(system, os.X_OK):
+        os.execv(system, [system, os.path.abspath(__file__)] + argv)
+
+
 def main(argv):
     args = parse_args(argv)
     if args.selftest:
         return selftest()
+    if args.cluster:
+        cluster_python(argv)
+        import cluster
+        cluster.need_distributed()
     os.makedirs(args.out, exist_ok=True)
     try:
         openings = (load_openings(args.openings, args.referee, args.out, args.shuffle, args.seed)
-                    if args.openings else [])
+                    if args.openings != "startpos" else [])
     except (OSError, ValueError) as e:
         sys.exit("match: %s" % e)
+    pairs = (args.games + 1) // 2
+    if openings and pairs > len(openings):
+        sys.exit("match: %d games are %d pairs, each with an opening of its own, and %s has "
+                 "%d openings" % (args.games, pairs, args.openings, len(openings)))
     cfg = Config(args, openings)
     match = Match(cfg, args)
     # Ctrl-C, and TERM from a script, end the match with its summary.
@@ -1045,7 +1097,15 @@ def main(argv):
                                    if args.shuffle else "") if openings else "start position"),
         "output: %s" % args.out, "", table_header())
     start = time.monotonic()
-    match.run()
+    status = 0
+    if args.cluster:
+        try:
+            status = cluster.play_match(match, say)
+        except (ValueError, cluster.Refused) as e:
+            say("match: %s" % e)
+            status = 2
+    else:
+        match.run()
     wall = time.monotonic() - start
     match.records.sort(key=lambda r: r["index"])
     lines = summary_lines(match, wall)
@@ -1055,6 +1115,8 @@ def main(argv):
         f.write("\n".join([table_header()] + [game_line(r, cfg) for r in match.records] +
                           [""] + lines) + "\n")
     say("", *lines)
+    if status:
+        return status
     return 130 if match.stop_reason == "interrupted" else 0
 
 

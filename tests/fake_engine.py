@@ -6,9 +6,11 @@
 It plays the first legal move (in the order of `tarn-tool referee`'s list) at
 once, except at its own move N: --illegal-at answers a move that is never
 legal, --sleep-at sleeps 3 s before answering (past any short clock), and
---exit-at exits without answering.  --mute never answers "uci".
+--exit-at exits without answering.  --mute never answers "uci".  Its node
+count is $FAKE_ENGINE_NODES (default 1), to make a worker's copy differ.
 """
 import argparse
+import os
 import subprocess
 import sys
 import time
@@ -53,7 +55,7 @@ def main():
                 time.sleep(3)
             legal = ask("legal")[1:]
             move = "a1a1" if played == args.illegal_at else legal[0]
-            answer("info depth 1 score cp 0")
+            answer("info depth 1 score cp 0 nodes " + os.environ.get("FAKE_ENGINE_NODES", "1"))
             answer("bestmove " + move)
         elif words[0] == "quit":
             break

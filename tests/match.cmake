@@ -8,6 +8,7 @@ if(Python3_Interpreter_FOUND)
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/match.py --selftest)
   foreach(case RefereeTest MatchTest.test_tarn_against_tarn
                MatchTest.test_faults_lose_and_the_engine_is_restarted
+               MatchTest.test_each_pair_has_an_opening_of_its_own
                MatchTest.test_sprt_stops_the_match MatchTest.test_interrupt_ends_with_the_summary)
     add_test(NAME match.${case} COMMAND ${Python3_EXECUTABLE} ${MATCH_TEST} ${case})
     set_tests_properties(match.${case} PROPERTIES TIMEOUT 120

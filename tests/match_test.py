@@ -123,7 +123,8 @@ class MatchTest(unittest.TestCase):
     def test_tarn_against_tarn(self):
         out = scratch_dir()
         rc, lines, f = run_match("--engine1", TARN, "--engine2", TARN, "--games", "2", "-j", "2",
-                                 "--tc", "1+0.05", "--max-plies", "30", out=out)
+                                 "--tc", "1+0.05", "--max-plies", "30", "--openings", "startpos",
+                                 out=out)
         self.assertEqual(rc, 0)
         self.assertEqual((f["games"], f["unfinished"]), ("2", "0"))
         self.assertEqual((f["illegal"], f["time"], f["crash"]), ("0/0", "0/0", "0/0"))
@@ -150,6 +151,36 @@ class MatchTest(unittest.TestCase):
                 faults[kind] = "2/0"
                 self.assertEqual({k: f[k] for k in faults}, faults)
                 self.assertEqual(sum(reason in line for line in lines), 2, "\n".join(lines))
+
+    def test_each_pair_has_an_opening_of_its_own(self):
+        # Three openings: six games take each once, in the file's order or
+        # shuffled; a seventh game would repeat one and is refused.
+        fens = ["rmbqkbmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQKBMR b KQkq - 0 1",
+                "rmbqkbmr/pppppppp/8/8/3P4/8/PPP1PPPP/RMBQKBMR b KQkq - 0 1",
+                "rmbqkbmr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RMBQKBMR w KQkq - 0 2"]
+        path = os.path.join(scratch_dir(), "openings.txt")
+        with open(path, "w") as f:
+            f.write("# three\n" + "".join(fen + " ; 0 ; -\n" for fen in fens))
+        for flags in ([], ["--shuffle", "--seed", "3"]):
+            with self.subTest(flags=flags):
+                out = scratch_dir()
+                rc, lines, f = run_match("--engine1", fake(), "--engine2", fake(), "--games", "6",
+                                         "-j", "3", "--tc", "1+0.01", "--max-plies", "4",
+                                         "--openings", path, *flags, out=out)
+                self.assertEqual((rc, f["games"]), (0, "6"))
+                played = []
+                for game in range(1, 7):
+                    with open(os.path.join(out, "games", "%04d.pgn" % game)) as pgn:
+                        played.append(pgn.read().split('[FEN "', 1)[1].split('"', 1)[0])
+                self.assertEqual(played[0::2], played[1::2])
+                self.assertEqual(sorted(played[0::2]), sorted(fens))
+                if not flags:
+                    self.assertEqual(played[0::2], fens)
+        done = subprocess.run([sys.executable, RUNNER, "--referee", TOOL, "--out", scratch_dir(),
+                               "--engine1", fake(), "--engine2", fake(), "--games", "7",
+                               "--openings", path], capture_output=True, text=True, timeout=20)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("4 pairs, each with an opening of its own", done.stderr)
 
     def test_sprt_stops_the_match(self):
         # Engine 1 loses every game at its first move: far below elo0, H0.
