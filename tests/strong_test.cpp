@@ -107,8 +107,8 @@ TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
     struct Case {
         const char* fen;
         int depth;
-        const char* best;
-        int atLeast;  // the root score
+        const char* best;  // the move, or the moves that are equally good
+        int atLeast;       // the root score
     } cases[] = {
         // The commoner steps next to the cornered royal piece and covers both
         // of its jumps.
@@ -118,8 +118,10 @@ TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
         {"r3k3/8/8/8/8/6P1/5P2/7K b - - 0 1", 2, "a8a1", strongMateBound},
         // Promotion, then a queen against the lone royal piece: mate in 3.
         {"7k/P7/8/8/8/8/8/K7 w - - 0 1", 6, "a7a8q", strongMateBound},
-        // Mate in 6 with the queen against royal piece and pawns.
-        {"6k1/5ppp/8/8/8/8/8/3QK3 w - - 0 1", 12, "d1d8", strongMateBound},
+        // Mate in 5 with the queen against royal piece and pawns, by any of
+        // four first moves (Fairy-Stockfish's mates in 5 after d1d4, d1d5
+        // and d1d7; after d1d8 the only reply g8h6 leaves a mate in 4).
+        {"6k1/5ppp/8/8/8/8/8/3QK3 w - - 0 1", 12, "d1d4 d1d5 d1d7 d1d8", strongMate - 9},
         // The rook takes the queen it faces.
         {"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", 6, "d2d5", 300},
     };
@@ -130,7 +132,11 @@ TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
             strongUseNnue = useNnue;
             const std::string out = uciSearch(c.fen, c.depth);
             strongUseNnue = 0;
-            EXPECT_STREQ(moveToText(searchState.bestMove.move), c.best) << c.fen << " " << useNnue;
+            const std::string played = moveToText(searchState.bestMove.move);
+            std::istringstream best(c.best);
+            bool found = false;
+            for (std::string m; best >> m;) found = found || m == played;
+            EXPECT_TRUE(found) << played << " in " << c.fen << " " << useNnue;
             EXPECT_GE(lastScore(out), c.atLeast) << c.fen << " " << useNnue << "\n" << out;
         }
     }
