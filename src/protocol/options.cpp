@@ -189,7 +189,7 @@ struct Option {
 // (Hash, OwnBook, UCI_Variant), which "setoption" reads as it always has.
 // Under xboard the table size comes with "memory".
 constexpr Option options[] = {
-    {"Threads", Kind::spin, 1, maxSearchThreads, getThreads, setThreads, uci},
+    {"Threads", Kind::spin, 1, threadsOffered(), getThreads, setThreads, uci},
     {"MultiPV", Kind::spin, 1, maxMultiPv, getMultiPv, setMultiPv, uci | xboard},
     {"Ponder", Kind::check, 0, 1, getPonder, setPonder, uci},
     {"Clear Hash", Kind::button, 0, 0, getNothing, clearTable, uci | xboard},
