@@ -21,7 +21,10 @@ if(TARN_WEB_THREADS)
   target_compile_definitions(engine PUBLIC TARN_THREAD_POOL=${TARN_THREAD_POOL})
   # The engine's thread is not the module's main one, which stays free to
   # take the host's messages and make workers.
-  list(APPEND web_link -pthread -sPTHREAD_POOL_SIZE=${TARN_THREAD_POOL} -sPROXY_TO_PTHREAD=1)
+  # Memory may grow (the table, the records of helpers): JavaScript then
+  # reads the heap through a check, which only the input queue does here.
+  list(APPEND web_link -pthread -sPTHREAD_POOL_SIZE=${TARN_THREAD_POOL} -sPROXY_TO_PTHREAD=1
+       -Wno-pthreads-mem-growth)
 else()
   # The poll and the wait for input return to the event loop (the engine's
   # frames saved and restored by Asyncify, whose stack holds a deep search's).
@@ -38,5 +41,5 @@ target_link_options(tarn-rules PRIVATE
   -sEXPORTED_FUNCTIONS=_malloc,_free,_rulesInit,_rulesSetFen,_rulesFen,_rulesMoves,_rulesPlay,_rulesState,_rulesUndo
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,stringToUTF8)
 if(TARN_WEB_THREADS)
-  target_link_options(tarn-rules PRIVATE -pthread)
+  target_link_options(tarn-rules PRIVATE -pthread -Wno-pthreads-mem-growth)
 endif()

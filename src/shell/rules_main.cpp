@@ -76,7 +76,7 @@ std::string san(Move m, const Move* legal, int count) {
         s = fileOf[to] == 6 ? "O-O" : "O-O-O";
     } else {
         const char letter = sanLetter(code);
-        const bool capture = (m & (flagCapture | flagEnPassant)) != 0;
+        const bool capture = p.board[to].type != pieceEmpty || (m & flagEnPassant) != 0;
         if (letter) {
             s += letter;
             bool sameFile = false, sameRank = false, other = false;

@@ -11,6 +11,7 @@
 #include "shell/stdin.h"
 
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -28,7 +29,7 @@ double lastYield = 0;
 // build returns to the event loop for about ms.
 void pause(int ms) {
 #ifdef __EMSCRIPTEN_PTHREADS__
-    emscripten_thread_sleep(ms);
+    usleep(static_cast<useconds_t>(ms) * 1000);
 #else
     emscripten_sleep(static_cast<unsigned>(ms));
     lastYield = emscripten_get_now();

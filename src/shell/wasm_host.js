@@ -8,6 +8,7 @@
 // standard input is queued and its output written to standard output as it
 // comes.
 (function () {
+  if (Module['ENVIRONMENT_IS_PTHREAD']) return;  // the engine's helper threads: no host here
   var chunks = [];    // Uint8Arrays not yet taken, oldest first
   var offset = 0;     // bytes of chunks[0] already taken
   var total = 0;      // bytes queued
