@@ -17,7 +17,7 @@ for variant in single threaded; do
 done
 rm -rf "$out"
 mkdir -p "$out/mt"
-cp web/index.html web/style.css web/pieces.js web/board.js web/app.js web/engine-worker.js web/sw.js "$out/"
+cp web/index.html web/icon.svg web/style.css web/pieces.js web/board.js web/app.js web/engine-worker.js web/sw.js "$out/"
 cp build-web/tarn.js build-web/tarn.wasm build-web/tarn-rules.js build-web/tarn-rules.wasm "$out/"
 cp build-web-mt/tarn.js build-web-mt/tarn.wasm build-web-mt/tarn.worker.js "$out/mt/"
 cp LICENSE "$out/" 2>/dev/null || true

@@ -6,7 +6,7 @@ var threaded = /[?&]threads=1/.test(self.location.search);
 var dir = threaded ? 'mt/' : '';
 self.Module = {
   locateFile: function (path) { return dir + path; },
-  mainScriptUrlOrBlob: dir + 'tarn.js',
+  mainScriptUrlOrBlob: new URL(dir + 'tarn.js', self.location.href).href,
   tarnLine: function (line, complete) { if (complete) self.postMessage({ line: line }); },
   printErr: function (text) { self.postMessage({ error: text }); },
   // The runtime reports its end (and, once, main's first wait for input,

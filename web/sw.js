@@ -3,7 +3,7 @@
 // send them still runs the threaded engine (after one reload).
 'use strict';
 var CACHE = 'tarn-v1';
-var FILES = ['./', 'index.html', 'style.css', 'pieces.js', 'board.js', 'app.js', 'engine-worker.js',
+var FILES = ['./', 'index.html', 'style.css', 'icon.svg', 'pieces.js', 'board.js', 'app.js', 'engine-worker.js',
   'tarn-rules.js', 'tarn-rules.wasm', 'tarn.js', 'tarn.wasm'];
 var THREADED = ['mt/tarn.js', 'mt/tarn.wasm', 'mt/tarn.worker.js'];
 self.addEventListener('install', function (e) {
