@@ -32,6 +32,8 @@ else()
 endif()
 target_link_options(tarn PRIVATE ${web_link})
 target_link_options(tarn-tool PRIVATE ${web_link})
+set_target_properties(tarn tarn-tool PROPERTIES
+  LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/shell/wasm_host.js)
 
 add_executable(tarn-rules src/shell/rules_main.cpp)
 target_link_libraries(tarn-rules PRIVATE engine)

@@ -3,15 +3,13 @@
 // send them still runs the threaded engine (after one reload).
 'use strict';
 var CACHE = 'tarn-v1';
+// The page and the single-threaded engine, which runs anywhere; the threaded
+// build's files are kept as a page that uses them fetches them.
 var FILES = ['./', 'index.html', 'style.css', 'icon.svg', 'pieces.js', 'board.js', 'app.js', 'engine-worker.js',
   'tarn-rules.js', 'tarn-rules.wasm', 'tarn.js', 'tarn.wasm'];
-var THREADED = ['mt/tarn.js', 'mt/tarn.wasm', 'mt/tarn.worker.js'];
 self.addEventListener('install', function (e) {
-  e.waitUntil(caches.open(CACHE).then(function (c) {
-    return c.addAll(FILES).then(function () {
-      return Promise.all(THREADED.map(function (f) { return c.add(f).catch(function () {}); }));
-    });
-  }).then(function () { return self.skipWaiting(); }));
+  e.waitUntil(caches.open(CACHE).then(function (c) { return c.addAll(FILES); })
+    .then(function () { return self.skipWaiting(); }));
 });
 self.addEventListener('activate', function (e) { e.waitUntil(self.clients.claim()); });
 function isolated(response) {

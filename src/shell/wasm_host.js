@@ -65,6 +65,8 @@
     Module.stderr = function (c) {
       if (c !== null) fs.writeSync(2, Buffer.from([c]));
     };
+    // xboard interrupts its engine before commands; the engine reads on.
+    process.on('SIGINT', function () {});
     process.stdin.on('data', function (d) { Module.tarnInput.push(new Uint8Array(d)); });
     process.stdin.on('end', function () { Module.tarnInput.end(); });
     process.stdin.on('error', function () { Module.tarnInput.end(); });
