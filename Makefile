@@ -82,6 +82,6 @@ web:
 web-serve: web
 	node web/tests/serve.mjs dist/web $(WEBPORT)
 web-test: build web
-	scripts/web-test.sh $(BUILD) dist/web
+	JOBS=$(JOBS) scripts/web-test.sh $(BUILD) dist/web
 bench-web: build web
 	node web/tests/bench.mjs $(BUILD) dist/web

@@ -12,10 +12,14 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { serve } from './serve.mjs';
 
-const [build = 'build', dist = 'dist/web'] = process.argv.slice(2);
+//   (--depth N: the bench positions to depth N, for a quick look)
+const argv = process.argv.slice(2);
+const depth = argv.includes('--depth') ? argv.splice(argv.indexOf('--depth'), 2)[1] : null;
+const [build = 'build', dist = 'dist/web'] = argv;
 const runs = [['classic', 1], ['strong', 1], ['strong', 2], ['strong', 4]];
 const parse = (text) => { const m = /bench: (\d+) nodes (\d+) nps/.exec(text); return m ? { nodes: +m[1], nps: +m[2] } : null; };
-const args = (style, threads) => ['bench', '--style', style, ...(threads > 1 ? ['--threads', String(threads)] : [])];
+const args = (style, threads) => ['bench', '--style', style, ...(threads > 1 ? ['--threads', String(threads)] : []),
+  ...(depth ? [depth] : [])];
 const rows = [];
 function record(where, style, threads, r) {
   rows.push({ where, style, threads, ...r });
@@ -37,31 +41,40 @@ for (const [dir, sub] of [['build-web', 'single'], ['build-web-mt', 'mt']]) {
   for (const f of fs.readdirSync(dir)) if (/^tarn-tool\.(js|wasm|worker\.js)$/.test(f)) fs.copyFileSync(path.join(dir, f), path.join(tmp, sub, f));
 }
 fs.writeFileSync(path.join(tmp, 'index.html'), '<!doctype html><title>bench</title>');
-fs.writeFileSync(path.join(tmp, 'bench-worker.js'), `
-  var q = new URLSearchParams(self.location.search), dir = q.get('dir') + '/', out = [];
-  self.Module = { arguments: JSON.parse(q.get('args')), locateFile: function (p) { return dir + p; },
-    mainScriptUrlOrBlob: new URL(dir + 'tarn-tool.js', self.location.href).href,
-    tarnLine: function (line) { out.push(line); if (/^bench: /.test(line)) self.postMessage(out.join('\\n')); },
-    quit: function () {} };
-  importScripts(dir + 'tarn-tool.js');`);
+// One worker script a run, its arguments written in.
+let workers = 0;
+function workerFor(sub, a) {
+  const name = `w${++workers}.js`;
+  fs.writeFileSync(path.join(tmp, name), `
+    var benchOut = [];
+    self.Module = { arguments: ${JSON.stringify(a)}, locateFile: function (p) { return '${sub}/' + p; },
+      mainScriptUrlOrBlob: new URL('${sub}/tarn-tool.js', self.location.href).href,
+      tarnLine: function (line) { benchOut.push(line); if (/^bench: /.test(line)) self.postMessage(benchOut.join('\\n')); },
+      quit: function () {} };
+    importScripts('${sub}/tarn-tool.js');`);
+  return name;
+}
 const server = await serve(tmp, 0, true);
 const exe = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 if (process.getuid?.() === 0) flags.push('--no-sandbox');
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tarn-chromium-'));
-const context = await chromium.launchPersistentContext(profile, { executablePath: exe, args: flags });
-const page = context.pages()[0] || await context.newPage();
+const browser = await chromium.launch({ executablePath: exe, args: flags });
+const context = await browser.newContext();
+const page = await context.newPage();
+page.on('console', (m) => { if (m.type() === 'error' && !/favicon|404/.test(m.text())) console.log('page: ' + m.text()); });
+page.on('pageerror', (e) => console.log('page: ' + e));
 const origin = `http://127.0.0.1:${server.address().port}/`;
 await page.goto(origin);
 for (const [sub, name] of [['single', 'Chromium, one thread'], ['mt', 'Chromium, threaded build']])
   for (const [style, threads] of runs) {
     if (sub === 'single' && threads > 1) continue;
-    const text = await page.evaluate(([d, a]) => new Promise((resolve) => {
-      const w = new Worker('bench-worker.js?dir=' + d + '&args=' + encodeURIComponent(JSON.stringify(a)));
+    const text = await page.evaluate((file) => new Promise((resolve) => {
+      const w = new Worker(file);
       w.onmessage = (e) => { w.terminate(); resolve(e.data); };
       w.onerror = (e) => resolve('error ' + e.message);
-    }), [sub, args(style, threads)]);
+    }), workerFor(sub, args(style, threads)));
+    if (!parse(text)) console.log(text.slice(-500));
     record(name, style, threads, parse(text));
   }
 server.close();
@@ -88,8 +101,7 @@ for (const [isolated, name] of [[false, 'one thread (no isolation headers)'], [t
   await p.close();
   s.close();
 }
-await context.close();
-fs.rmSync(profile, { recursive: true, force: true });
+await browser.close();
 fs.rmSync(tmp, { recursive: true, force: true });
 
 // Sizes: what a visitor downloads, gzip -9 and as is.

@@ -202,6 +202,17 @@ async function run(variant) {
     await page.setViewportSize({ width: 1100, height: 900 });
   });
 
+  await check(v('offline once loaded'), async () => {
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();  // the service worker now answers and keeps what it serves
+    await page.waitForFunction(() => window.tarnPage && window.tarnPage.ready, null, { timeout: 30000 });
+    await context.setOffline(true);
+    await page.reload();
+    await page.waitForFunction(() => window.tarnPage && window.tarnPage.ready, null, { timeout: 30000 });
+    expect(await fen(page) === fenBefore, 'the game offline: ' + await fen(page));
+    await context.setOffline(false);
+  });
+
   await check(v('no error in the console'), async () => expect(errors.length === 0, errors.join('\n')));
   await context.close();
   server.close();

@@ -22,7 +22,11 @@ export function serve(dir, port = 0, isolation = true) {
     if (!file.startsWith(root)) { res.writeHead(403).end(); return; }
     if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
     fs.readFile(file, (err, data) => {
-      if (err) { res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found'); return; }
+      if (err) {
+        if (process.env.TARN_SERVE_LOG) console.log('404 ' + url.pathname);
+        res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+        return;
+      }
       const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
       if (isolation) {
         headers['Cross-Origin-Opener-Policy'] = 'same-origin';
