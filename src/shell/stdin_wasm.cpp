@@ -7,7 +7,9 @@
 // build runs the engine on a thread of its own and asks the queue through
 // proxied calls, while the single-threaded build lets the host's events in by
 // yielding to the event loop (Asyncify) when it waits and, during a search,
-// at most every yieldMs, so that a "stop" reaches the running search.
+// at most every yieldMs, so that a "stop" reaches the running search. (The
+// threaded build's poll asks the queue at most every askMs: each question is
+// a call the main thread answers.)
 #include "shell/stdin.h"
 
 #include <emscripten.h>
@@ -23,6 +25,13 @@ namespace {
 constexpr double yieldMs = 40;
 // When the engine last yielded; the engine's thread alone.
 double lastYield = 0;
+#else
+// Wall-clock ms between two questions of the poll to the main thread.
+constexpr double askMs = 5;
+// When the poll last asked, and what it was told less what was taken since
+// (-1: the end); the engine's thread alone.
+double lastAsk = 0;
+int known = 0;
 #endif
 
 // Waits a little for the host: the thread sleeps, or the single-threaded
@@ -64,18 +73,29 @@ long stdinRead(char* buf, long size) {
     for (;;) {
         const int n = queued();
         if (n < 0) return 0;
-        if (n > 0) return take(buf, size);
+        if (n > 0) {
+#ifdef __EMSCRIPTEN_PTHREADS__
+            known = 0;  // what stays queued is learnt at the next question
+#endif
+            return take(buf, size);
+        }
         pause(5);
     }
 }
 
 long stdinWaiting() {
-#ifndef __EMSCRIPTEN_PTHREADS__
+#ifdef __EMSCRIPTEN_PTHREADS__
+    const double now = emscripten_get_now();
+    if (now - lastAsk < askMs) return known < 0 ? 1 : known;  // asked a moment ago
+    lastAsk = now;
+    known = queued();
+    return known < 0 ? 1 : known;  // the end: a read returns 0 at once
+#else
     if (emscripten_get_now() - lastYield >= yieldMs) {
         flushOutput();
         pause(0);
     }
-#endif
     const int n = queued();
     return n < 0 ? 1 : n;  // the end: a read returns 0 at once
+#endif
 }
