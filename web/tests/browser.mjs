@@ -213,6 +213,26 @@ async function run(variant) {
     await context.setOffline(false);
   });
 
+  await check(v('playing Black: Tarn opens; take back; flip'), async () => {
+    await page.selectOption('#strength', '1200');
+    await page.selectOption('#colour', 'b');
+    await page.click('#new-game');
+    await page.waitForFunction(() => window.tarnPage.moves().length === 1 && /Your move/.test(document.getElementById('status').textContent), null, { timeout: 20000 });
+    const a8 = await centre(page, 'a8'), h1 = await centre(page, 'h1');
+    expect(a8.y > h1.y && a8.x > h1.x, 'Black plays from the bottom');
+    const legal = await page.evaluate(() => window.tarnPage.legal());
+    await drag(page, legal[0].slice(0, 2), legal[0].slice(2, 4));
+    await page.waitForFunction(() => window.tarnPage.moves().length === 3, null, { timeout: 20000 });
+    await page.waitForFunction(() => /Your move/.test(document.getElementById('status').textContent), null, { timeout: 20000 });
+    await page.click('#takeback');
+    expect((await page.evaluate(() => window.tarnPage.moves())).length === 1, 'take back: back to my move');
+    await page.click('#flip');
+    const a8f = await centre(page, 'a8'), h1f = await centre(page, 'h1');
+    expect(a8f.y < h1f.y, 'flipped: White at the bottom');
+    await page.click('#flip');
+    await page.selectOption('#colour', 'w');
+  });
+
   await check(v('no error in the console'), async () => expect(errors.length === 0, errors.join('\n')));
   await context.close();
   server.close();
