@@ -179,6 +179,20 @@ async function run(variant) {
     expect(/not legal/.test(await page.textContent('#message')) && await fen(page) === fenBefore, 'a bad PGN');
   });
 
+  await check(v('a PGN that XBoard wrote is read'), async () => {
+    // Tarn against Fairy-Max under XBoard, from a game of the page's PGN
+    // (XBoard read its 30 plies back and wrote them alike).
+    const pgnXboard = fs.readFileSync(new URL('xboard-game.pgn', import.meta.url), 'utf8');
+    await page.fill('#pgn', pgnXboard);
+    await page.click('#load-pgn');
+    expect(await page.textContent('#message') === 'Game read.', await page.textContent('#message'));
+    expect((await page.evaluate(() => window.tarnPage.moves())).length === 69, 'plies');
+    expect(/White wins by checkmate \(1-0\)/.test(await status(page)), await status(page));
+    await page.fill('#pgn', pgn);
+    await page.click('#load-pgn');
+    expect(await fen(page) === fenBefore, 'back to the game');
+  });
+
   await check(v('a reload keeps the game'), async () => {
     const moves = await page.evaluate(() => window.tarnPage.moves());
     await page.reload();
