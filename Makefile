@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 WINBUILD ?= build-windows
 
 .PHONY: all build run test sanitize-test tsan-test clean bench-perft bench-eval bench-search bench-time bench-threads bench-match \
-	windows windows-test bench-time-windows
+	windows windows-test bench-time-windows web web-serve web-test bench-web
 
 all: build
 
@@ -39,7 +39,7 @@ tsan-test:
 		ctest --test-dir build-tsan -L threads -E '^ThreadsOption\.' --output-on-failure -j 4
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan $(WINBUILD) dist
+	rm -rf $(BUILD) build-asan build-tsan $(WINBUILD) build-web build-web-mt dist
 
 # Windows: tarn.exe and tarn-tool.exe cross-built with MinGW-w64, statically
 # linked; dist/ gets tarn.exe and its usage notes (with Windows line ends).
@@ -72,3 +72,16 @@ bench-time-windows: windows
 	WINEDEBUG=-all python3 scripts/bench_time.py wine $(WINBUILD)/tarn.exe
 bench-match: build
 	scripts/bench-match.sh $(BUILD)
+
+# The browser: the WebAssembly engine and the page in dist/web (copy the
+# folder to any static host), served on 127.0.0.1 with the cross-origin
+# isolation headers, and its tests (node and headless Chromium).
+WEBPORT ?= 8417
+web:
+	JOBS=$(JOBS) scripts/web-build.sh dist/web
+web-serve: web
+	node web/tests/serve.mjs dist/web $(WEBPORT)
+web-test: build web
+	JOBS=$(JOBS) scripts/web-test.sh $(BUILD) dist/web
+bench-web: build web
+	node web/tests/bench.mjs $(BUILD) dist/web

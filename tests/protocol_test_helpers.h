@@ -25,13 +25,21 @@ inline const std::string banner =
     "Tarn Homepage:\nhttps://example.org/tarn\n\n"
     "Knightmate variant version [Dunmere 14-06-08]\n\n";
 
+// The most threads the engine under test offers: TARN_ENGINE_THREADS when
+// set (a WebAssembly build runs 1, or its pool of workers), else 256.
+inline int threadsOffered() {
+    const char* given = std::getenv("TARN_ENGINE_THREADS");
+    return given && std::atoi(given) > 0 ? std::atoi(given) : 256;
+}
+
 // The answer to the first "uci".
 inline const std::string uciAnswer =
     "\nid name Tarn_v62 QX\nid author Orvek\n"
     "option name Hash type spin default 16 min 4 max 512\n"
     "option name OwnBook type check default true\n"
     "option name UCI_Variant type combo default knightmate var knightmate\n"
-    "option name Threads type spin default 1 min 1 max 256\n"
+    "option name Threads type spin default 1 min 1 max " + std::to_string(threadsOffered()) +
+    "\n"
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Ponder type check default false\n"
     "option name Clear Hash type button\n"
@@ -178,9 +186,12 @@ inline MultiPvLines multiPvLines(const std::string& out, int depth) {
 // with between (and "isready") sent between them: the nodes of the second
 // one's depth 5, which tell whether the table was kept, cleared or changed
 // ("none" when it has no such line). said gets the output of between.
-inline std::string secondSearchNodes(const std::string& between, std::string* said = nullptr) {
+// The nodes of the second of two like searches at depth 5, with between sent
+// between them (and setup before the first).
+inline std::string secondSearchNodes(const std::string& between, std::string* said = nullptr,
+                                     const std::string& setup = "") {
     Session s;
-    s.send("uci\nposition startpos\ngo depth 5\n");
+    s.send("uci\n" + setup + "position startpos\ngo depth 5\n");
     s.lineWith("\nbestmove ");
     s.send(between + "isready\n");
     const std::string answer = s.until("readyok\n");

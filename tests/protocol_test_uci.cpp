@@ -291,6 +291,30 @@ TEST(UciPolling, EndlessSearchesAnswerOnlyWhenTheGuiEndsThem) {
     }
 }
 
+TEST(UciPolling, SearchesRunWhileTheInputStaysOpenAndStopEndsThem) {
+    // With nothing to read, the poll sees no input (not its end): a search
+    // to a depth gets there, and an endless one goes on until "stop", in
+    // either style.
+    for (const std::string style : {"", "setoption name Style value Strong\n"}) {
+        SCOPED_TRACE(style);
+        Session s;
+        s.send("uci\n" + style + "position startpos\ngo depth 9\n");
+        std::string out = s.lineWith("\nbestmove ");
+        EXPECT_NE(out.find("info depth 9 "), std::string::npos) << out;
+        s.send("go infinite\n");
+        pause(1500);
+        s.send("isready\n");
+        out = s.until("readyok\n");
+        EXPECT_EQ(out.find("bestmove"), std::string::npos) << out;
+        EXPECT_NE(out.find("info depth 6 "), std::string::npos) << out;
+        s.send("stop\n");
+        out = s.lineWith("\nbestmove ");
+        EXPECT_NE(out.find(" had an interrupt stop\n"), std::string::npos) << out;
+        s.send("quit\n");
+        EXPECT_EQ(s.end(), "");
+    }
+}
+
 TEST(UciPolling, ReportedTimesCountFromTheStartOfTheSearch) {
     // "ponderhit" moves the base of the iteration rule half a second ahead;
     // the times reported still count from "go".
@@ -430,10 +454,17 @@ TEST(UciAnalysis, BestmoveNamesThePonderMove) {
 }
 
 TEST(UciAnalysis, ClearHashEmptiesTheTable) {
-    // A search after Clear Hash counts the nodes of one in a fresh table.
+    // A search after Clear Hash or ucinewgame searches as in an empty table:
+    // the same nodes after either, and not the fewer of a full table (a
+    // system call that reports clearing without doing it left 1,343 nodes of
+    // 1,125,007).
     const std::string fresh = secondSearchNodes("ucinewgame\n");
     EXPECT_EQ(secondSearchNodes("setoption name Clear Hash\n"), fresh);
     EXPECT_NE(secondSearchNodes(""), fresh);
+    const std::string strong = "setoption name Style value Strong\n";
+    const std::string cleared = secondSearchNodes("ucinewgame\n", nullptr, strong);
+    EXPECT_EQ(secondSearchNodes("setoption name Clear Hash\n", nullptr, strong), cleared);
+    EXPECT_NE(secondSearchNodes("", nullptr, strong), cleared);
 }
 
 TEST(UciAnalysis, SkillLevelLooksLessDeepAndKeepsMaterial) {

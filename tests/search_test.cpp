@@ -362,6 +362,20 @@ TEST_F(Table, DepthPreferredReplacement) {
     EXPECT_EQ(hashSlot().score, 7);
 }
 
+// Clearing zeroes every byte, whatever the system does with handed-back
+// pages (a C library whose madvise reports success and does nothing left
+// every entry in place). The table here is many pages and a part of one.
+TEST_F(Table, ClearingZeroesEveryByte) {
+    const std::size_t bytes = static_cast<std::size_t>(numelem) * sizeof(HashEntry);
+    ASSERT_GT(bytes, 3u * 4096u);
+    auto* raw = reinterpret_cast<unsigned char*>(thash);
+    std::memset(raw, 0xa5, bytes);
+    clearHash();
+    std::size_t nonzero = 0;
+    for (std::size_t i = 0; i < bytes; ++i) nonzero += raw[i] != 0;
+    EXPECT_EQ(nonzero, 0u);
+}
+
 TEST_F(Table, ProbeGivesTheMoveAlwaysAndTheBoundWhenDeepEnough) {
     atKey(0xfeedfacecafebeefull);
     hashStore(3, -42, 0, 0x2a2a, HASH_UPPER);

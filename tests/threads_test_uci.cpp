@@ -19,9 +19,15 @@ using prototest::multiPvLines;
 using prototest::playedMove;
 using prototest::session;
 using prototest::Session;
+using prototest::threadsOffered;
 using prototest::uciAnswer;
 
 TEST(ThreadsOption, SetByUciAndXboardAndEchoedWithinItsRange) {
+    // Values are held to 1 .. what the build can run; a value above it is
+    // the most, and the engine searches on (a build without threads died of
+    // a second thread, one with a pool of workers waited for one more).
+    const int most = threadsOffered();
+    const auto held = [&](int n) { return std::to_string(n < 1 ? 1 : n > most ? most : n); };
     EXPECT_EQ(session("uci\n"
                       "setoption name Threads value 4\n"
                       "setoption name threads value 0\n"
@@ -29,23 +35,27 @@ TEST(ThreadsOption, SetByUciAndXboardAndEchoedWithinItsRange) {
                       "setoption name Threads value x\n"
                       "setoption name Threads value 2\n"
                       "isready\n"),
-              uciAnswer +
-                  "\nThreads adjusted to 4\n"
-                  "\nThreads adjusted to 1\n"
-                  "\nThreads adjusted to 256\n"
-                  "\nThreads adjusted to 1\n"
-                  "\nThreads adjusted to 2\n"
+              uciAnswer + "\nThreads adjusted to " + held(4) + "\n" +
+                  "\nThreads adjusted to 1\n" + "\nThreads adjusted to " + held(300) + "\n" +
+                  "\nThreads adjusted to 1\n" + "\nThreads adjusted to " + held(2) + "\n" +
                   "readyok\n");
     // xboard: "cores N" (announced by "feature smp=1"), not an option of the
     // dialog.
     const std::string out =
         session("xboard\ncores 8\ncores -3\ncores\ncores 1000\noption Threads=2\n");
-    EXPECT_EQ(out,
-              "\n\nThreads adjusted to 8\n"
-              "\nThreads adjusted to 1\n"
-              "\nThreads adjusted to 1\n"
-              "\nThreads adjusted to 256\n"
-              "Error (unknown option): Threads=2\n");
+    EXPECT_EQ(out, "\n\nThreads adjusted to " + held(8) + "\n" + "\nThreads adjusted to 1\n" +
+                       "\nThreads adjusted to 1\n" + "\nThreads adjusted to " + held(1000) +
+                       "\n" + "Error (unknown option): Threads=2\n");
+    // At the most and one above it, the strong style searches and moves.
+    for (int n : {most, most + 1}) {
+        Session s;
+        s.send("uci\nsetoption name Style value Strong\nsetoption name Threads value " +
+               std::to_string(n) + "\nposition startpos\ngo depth 8\n");
+        const std::string line = s.lineWith("\nbestmove ");
+        EXPECT_NE(line.find("info depth 8 "), std::string::npos) << n << line;
+        s.send("quit\n");
+        EXPECT_EQ(s.end(), "") << n;
+    }
 }
 
 TEST(ThreadsOption, TheClassicStyleSearchesAloneWhateverTheNumber) {

@@ -69,8 +69,8 @@ int toolBench(int argc, char** argv) {
     int threads = 0;
     if (argc >= 3 && std::strcmp(argv[1], "--threads") == 0) {
         threads = std::atoi(argv[2]);
-        if (threads < 1 || threads > maxSearchThreads) {
-            std::fprintf(stderr, "bench: THREADS must be 1..%d\n", maxSearchThreads);
+        if (threads < 1 || threads > threadsOffered()) {
+            std::fprintf(stderr, "bench: THREADS must be 1..%d\n", threadsOffered());
             return 2;
         }
         argc -= 2;

@@ -1,9 +1,6 @@
 // tarn-tool: developer commands over the engine library.
 #include "tool.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -35,16 +32,8 @@ std::vector<Move> legalMoves() {
 
 void initQuietTable() {
     if (thash) return;
-    std::fflush(stdout);
-    const int saved = dup(1);
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) dup2(devNull, 1);
     numelem = 16;
-    initHash();
-    std::fflush(stdout);
-    if (saved >= 0) dup2(saved, 1);
-    if (saved >= 0) close(saved);
-    if (devNull >= 0) close(devNull);
+    initHash(false);
 }
 
 bool readOpenings(const std::string& path, const char* command, std::vector<std::string>& out) {

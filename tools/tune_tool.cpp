@@ -416,6 +416,12 @@ void writeInts(std::ostream& out, const char* field, const int* values, int n) {
     out << "},\n";
 }
 
+// A field of one int, without braces (a compiler may warn of braces around
+// a scalar).
+void writeInt(std::ostream& out, const char* field, int value) {
+    out << "    ." << field << " = " << value << ",\n";
+}
+
 }  // namespace
 
 void tuneWriteCpp(std::ostream& out, const char* name) {
@@ -466,8 +472,8 @@ void tuneWriteCpp(std::ostream& out, const char* name) {
     pairs("royalFlight", w.royalFlight, 9, 9);
     writeInts(body, "royalAttackUnits", w.royalAttackUnits, kindCount);
     writeInts(body, "royalCheckUnits", w.royalCheckUnits, kindCount);
-    writeInts(body, "royalSafetyScale", &w.royalSafetyScale, 1);
-    writeInts(body, "royalSafetyCap", &w.royalSafetyCap, 1);
+    writeInt(body, "royalSafetyScale", w.royalSafetyScale);
+    writeInt(body, "royalSafetyCap", w.royalSafetyCap);
     written += 2 * kindCount + 2;
     pair("royalShield", w.royalShield);
     pair("tempo", w.tempo);

@@ -22,7 +22,7 @@ std::int64_t physicalMemoryBytes();
 constexpr std::size_t tableAlignment = 2 * 1024 * 1024;
 void* allocateTableMemory(std::size_t bytes);
 void releaseTableMemory(void* memory);
-// Zeroes the first bytes of such memory. On POSIX its whole pages go back to
+// Zeroes the first bytes of such memory. On Linux its whole pages go back to
 // the system, which gives them again, zeroed, when they are next touched: a
 // table of any size is cleared at once, and its memory is the machine's
 // again until the search fills it. Elsewhere the bytes are written.

@@ -39,24 +39,30 @@ void releaseTable() {
     allocatedEntries = 0;
 }
 
+// Whether initHash writes what it does (the protocol's lines); tarn-tool's
+// table is silent. Written by initHash alone.
+bool reporting = true;
+
 void install(HashEntry* table, std::int64_t count) {
     releaseTable();
     thash = table;
     setEntryCount(static_cast<int>(count));
-    std::printf("\nHash size %g kB\n", static_cast<double>(count * sizeof(HashEntry)) / 1000.0);
+    if (reporting)
+        std::printf("\nHash size %g kB\n", static_cast<double>(count * sizeof(HashEntry)) / 1000.0);
     clearHash();
 }
 }  // namespace
 
-bool initHash() {
+bool initHash(bool report) {
+    reporting = report;
     std::int64_t megabytes = numelem;
     std::int64_t count = megabytes * 1000000 / static_cast<std::int64_t>(sizeof(HashEntry));
-    std::printf("\nnumelem = %lld", static_cast<long long>(count));
+    if (reporting) std::printf("\nnumelem = %lld", static_cast<long long>(count));
     if (HashEntry* table = allocateTable(count)) {
         install(table, count);
         return true;
     }
-    std::printf("\nerror assigning thash\n");
+    if (reporting) std::printf("\nerror assigning thash\n");
     if (thash) {
         numelem = allocatedEntries;  // the multiplier still fits it
         return false;
@@ -70,7 +76,7 @@ bool initHash() {
     for (mb /= 2; mb >= 1; mb /= 2) {
         count = mb * 1000000 / static_cast<std::int64_t>(sizeof(HashEntry));
         if (HashEntry* table = allocateTable(count)) {
-            std::printf("\nnumelem = %lld", static_cast<long long>(count));
+            if (reporting) std::printf("\nnumelem = %lld", static_cast<long long>(count));
             install(table, count);
             return false;
         }

@@ -32,8 +32,9 @@ extern HashEntry* thash;
 // "\nerror assigning thash" and keeps the table in place when there is one
 // (call it without freeHash to keep the old table on failure); with none it
 // falls back to the largest size, halving, that can be had. thash is never
-// left null. True when the table has the size asked for.
-bool initHash();
+// left null. True when the table has the size asked for. With report false
+// nothing is written (tarn-tool's table).
+bool initHash(bool report = true);
 // The size of the table in place, MB rounded.
 std::int64_t hashMegabytes();
 // Most bytes a table may take; 0 = the machine's physical memory. (The

@@ -7,6 +7,10 @@ set(SHELL_SOURCES
 # table's memory. The rest of the engine is the same on every system.
 if(WIN32)
   list(APPEND SHELL_SOURCES src/shell/stdin_windows.cpp src/shell/system_windows.cpp)
+elseif(EMSCRIPTEN)
+  # WebAssembly: input from the host's queue (src/shell/wasm_host.js), the
+  # clock and memory through the POSIX calls its C library offers.
+  list(APPEND SHELL_SOURCES src/shell/stdin_wasm.cpp src/shell/system_posix.cpp)
 else()
   list(APPEND SHELL_SOURCES src/shell/stdin_posix.cpp src/shell/system_posix.cpp)
 endif()

@@ -39,13 +39,23 @@ void* allocateTableMemory(std::size_t bytes) {
 void releaseTableMemory(void* memory) { std::free(memory); }
 
 void zeroTableMemory(void* memory, std::size_t bytes) {
-    // The table starts on a page (tableAlignment); the part of a page at its
-    // end, and anything madvise refuses, is written.
+    char* const table = static_cast<char*>(memory);
+    std::size_t given = 0;
+#ifdef __linux__
+    // Linux documents that whole pages of private memory handed back by
+    // MADV_DONTNEED read as zero when next touched: a table of any size is
+    // cleared at once. Other systems (and C libraries whose madvise is a stub
+    // that reports success, as WebAssembly's) get the bytes written. The
+    // table starts on a page (tableAlignment); the part of a page at its end,
+    // and anything madvise refuses, is written.
     const long pageSize = sysconf(_SC_PAGESIZE);
     const std::size_t page = pageSize > 0 ? static_cast<std::size_t>(pageSize) : 0;
-    std::size_t given = page ? bytes / page * page : 0;
+    given = page ? bytes / page * page : 0;
     if (given && madvise(memory, given, MADV_DONTNEED) != 0) given = 0;
-    std::memset(static_cast<char*>(memory) + given, 0, bytes - given);
+    // Still not zero where it was handed back: written after all.
+    if (given && (table[0] != 0 || table[given - 1] != 0)) given = 0;
+#endif
+    std::memset(table + given, 0, bytes - given);
 }
 
 FileRead readRegularFile(const char* path, std::size_t maxBytes, std::vector<unsigned char>& bytes,

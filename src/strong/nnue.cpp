@@ -1,5 +1,6 @@
 // strong/nnue.cpp: loading the network, the accumulators and the output, with
-// an AVX2 path chosen at start-up and a portable one.
+// an AVX2 path chosen at start-up and a portable one (WebAssembly built
+// with SIMD128 has kernels of its own).
 #include "strong/nnue.h"
 
 #include <bit>
@@ -16,6 +17,13 @@
 #define TARN_NNUE_X86 1
 #else
 #define TARN_NNUE_X86 0
+#endif
+
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#define TARN_NNUE_SIMD128 1
+#else
+#define TARN_NNUE_SIMD128 0
 #endif
 
 static_assert(std::endian::native == std::endian::little, "the network file is read as it lies");
@@ -50,7 +58,7 @@ void combinePortable(std::int16_t* out, const std::int16_t* base, const std::int
 }
 
 // The output's sum: the clipped own and other halves times their weights.
-std::int32_t outputPortable(const std::int16_t* own, const std::int16_t* other,
+[[maybe_unused]] std::int32_t outputPortable(const std::int16_t* own, const std::int16_t* other,
                             const std::int16_t* weights) {
     std::int32_t sum = 0;
     for (int i = 0; i < nnueHidden; ++i) {
@@ -113,6 +121,36 @@ bool detectAvx2() {
 bool detectAvx2() { return false; }
 #endif
 
+// 2b. The SIMD128 kernels of WebAssembly: the same sums, 8 lanes at a time
+// (every engine that runs the module has them, so no choice at run time).
+#if TARN_NNUE_SIMD128
+void combineSimd128(std::int16_t* out, const std::int16_t* base, const std::int16_t* const* add,
+                    int addCount, const std::int16_t* const* remove, int removeCount) {
+    for (int i = 0; i < nnueHidden; i += 8) {
+        v128_t v = wasm_v128_load(base + i);
+        for (int k = 0; k < addCount; ++k) v = wasm_i16x8_add(v, wasm_v128_load(add[k] + i));
+        for (int k = 0; k < removeCount; ++k) v = wasm_i16x8_sub(v, wasm_v128_load(remove[k] + i));
+        wasm_v128_store(out + i, v);
+    }
+}
+
+std::int32_t outputSimd128(const std::int16_t* own, const std::int16_t* other,
+                           const std::int16_t* weights) {
+    const v128_t zero = wasm_i16x8_splat(0);
+    const v128_t top = wasm_i16x8_splat(nnueQA);
+    v128_t sum = wasm_i32x4_splat(0);
+    for (int i = 0; i < nnueHidden; i += 8) {
+        const v128_t a = wasm_i16x8_min(wasm_i16x8_max(wasm_v128_load(own + i), zero), top);
+        const v128_t b = wasm_i16x8_min(wasm_i16x8_max(wasm_v128_load(other + i), zero), top);
+        sum = wasm_i32x4_add(sum, wasm_i32x4_dot_i16x8(a, wasm_v128_load(weights + i)));
+        sum = wasm_i32x4_add(sum,
+                             wasm_i32x4_dot_i16x8(b, wasm_v128_load(weights + nnueHidden + i)));
+    }
+    return wasm_i32x4_extract_lane(sum, 0) + wasm_i32x4_extract_lane(sum, 1) +
+           wasm_i32x4_extract_lane(sum, 2) + wasm_i32x4_extract_lane(sum, 3);
+}
+#endif
+
 // Whether the processor has AVX2, and the path in use: written by nnueInit
 // (and the path by nnueUseAvx2) alone.
 bool avx2Available = false;
@@ -122,6 +160,9 @@ void combine(std::int16_t* out, const std::int16_t* base, const std::int16_t* co
              int addCount, const std::int16_t* const* remove, int removeCount) {
 #if TARN_NNUE_X86
     if (avx2) return combineAvx2(out, base, add, addCount, remove, removeCount);
+#endif
+#if TARN_NNUE_SIMD128
+    return combineSimd128(out, base, add, addCount, remove, removeCount);
 #endif
     combinePortable(out, base, add, addCount, remove, removeCount);
 }
@@ -349,6 +390,8 @@ int nnueEvaluate(const NnueAccumulator& acc, int side) {
 #if TARN_NNUE_X86
     const std::int32_t sum =
         avx2 ? outputAvx2(own, other, weights) : outputPortable(own, other, weights);
+#elif TARN_NNUE_SIMD128
+    const std::int32_t sum = outputSimd128(own, other, weights);
 #else
     const std::int32_t sum = outputPortable(own, other, weights);
 #endif

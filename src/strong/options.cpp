@@ -71,7 +71,7 @@ int getNothing() { return 0; }
 }  // namespace
 
 const EngineOption strongOptions[] = {
-    {"Threads", OptionKind::spin, 0, 1, maxSearchThreads, getThreads, setThreads, offeredUci},
+    {"Threads", OptionKind::spin, 0, 1, threadsOffered(), getThreads, setThreads, offeredUci},
     {"Use NNUE", OptionKind::check, 10, 0, 1, getUseNnue, setUseNnue, offeredUci | offeredXboard},
     {"EvalFile", OptionKind::text, 11, 0, 0, getNothing, nullptr, offeredUci | offeredXboard,
      nullptr, getEvalFile, setEvalFile},

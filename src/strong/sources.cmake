@@ -11,8 +11,17 @@ set(STRONG_SOURCES
   src/strong/nnue_default.cpp
   src/strong/options.cpp
 )
-# The default network, put into the binary by nnue_default.cpp.
+# The default network, put into the binary by nnue_default.cpp as an array
+# generated from the file.
 set(TARN_NNUE_DEFAULT ${CMAKE_CURRENT_SOURCE_DIR}/nets/default.nnue)
+set(TARN_NNUE_ARRAY ${CMAKE_CURRENT_BINARY_DIR}/generated/nnue_default.inc)
+add_custom_command(
+  OUTPUT ${TARN_NNUE_ARRAY}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${TARN_NNUE_DEFAULT} -DOUTPUT=${TARN_NNUE_ARRAY}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed-file.cmake
+  DEPENDS ${TARN_NNUE_DEFAULT} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed-file.cmake
+  COMMENT "Embedding the default network")
 set_source_files_properties(src/strong/nnue_default.cpp PROPERTIES
-  COMPILE_DEFINITIONS TARN_NNUE_DEFAULT="${TARN_NNUE_DEFAULT}"
-  OBJECT_DEPENDS ${TARN_NNUE_DEFAULT})
+  INCLUDE_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/generated
+  OBJECT_DEPENDS ${TARN_NNUE_ARRAY})

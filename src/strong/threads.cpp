@@ -72,7 +72,7 @@ StrongSearcher* newRecord(int thread) {
 int strongThreadCount() { return threadCount; }
 
 void strongSetThreads(int count) {
-    count = count < 1 ? 1 : count > maxSearchThreads ? maxSearchThreads : count;
+    count = count < 1 ? 1 : count > threadsOffered() ? threadsOffered() : count;
     Pool& p = pool();
     // 1. Surplus helpers end: told under the lock, then joined.
     for (int i = count; i < threadCount; ++i) {

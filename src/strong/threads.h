@@ -9,13 +9,28 @@
 
 #include "strong/searcher.h"
 
-// The most searcher threads (the option Threads' maximum).
+// The most searcher threads the engine has records for.
 constexpr int maxSearchThreads = 256;
+
+// The most searcher threads this build can run, the option Threads' maximum:
+// a WebAssembly build without threads runs one (a second aborts it); a
+// threaded one as many as its pool of workers made at start-up
+// (TARN_THREAD_POOL; one more would wait for a worker that the busy main
+// thread never makes); every other build maxSearchThreads.
+constexpr int threadsOffered() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 1;
+#elif defined(__EMSCRIPTEN__)
+    return TARN_THREAD_POOL < maxSearchThreads ? TARN_THREAD_POOL : maxSearchThreads;
+#else
+    return maxSearchThreads;
+#endif
+}
 
 // Searcher threads of a strong search, 1..maxSearchThreads: the main thread
 // and strongThreadCount() - 1 helpers.
 int strongThreadCount();
-// Makes count - 1 helpers (count clamped to 1..maxSearchThreads): new ones
+// Makes count - 1 helpers (count clamped to 1..threadsOffered()): new ones
 // with a new record each, surplus ones ended and their records freed. The
 // option Threads and xboard's "cores"; between searches only.
 void strongSetThreads(int count);

@@ -107,8 +107,8 @@ constexpr StrongWeights strongTunedWeights = {
     .royalFlight = {{-55, -53}, {-25, -25}, {-15, -4}, {-6, 11}, {7, 15}, {10, 14}, {11, 2}, {14, 6}, {14, -4},},
     .royalAttackUnits = {1, 2, 2, 3, 5, 0},
     .royalCheckUnits = {0, 3, 3, 4, 3, 0},
-    .royalSafetyScale = {24},
-    .royalSafetyCap = {500},
+    .royalSafetyScale = 24,
+    .royalSafetyCap = 500,
     .royalShield = {11, 4},
     .tempo = {13, 10},
 };
