@@ -39,7 +39,7 @@ for variant in build-web build-web-mt; do
 done
 
 # Files of the host: the log, tarn.ini, EvalFile paths.
-skip='^(StartUp\.(BannerThenQuitWithLog|RunsWithoutALog)|Config\.(TarnIniSetsTheTableSizeUnderXboard|SetOptionLinesAndLog|LogGrowsAcrossRuns)|Uci\.(EvalFileLoadsANetworkOrNamesTheFault|BadFenAndBadMovesAreAnswered)|StrongStyle\.ChosenByUciOptionXboardOptionAndTarnIniAlike)$'
+skip='^(StartUp\.(BannerThenQuitWithLog|RunsWithoutALog)|Config\.(TarnIniSetsTheTableSizeUnderXboard|SetOptionLinesAndLog|LogGrowsAcrossRuns)|Uci\.(EvalFileLoadsANetworkOrNamesTheFault|BadFenAndBadMovesAreAnswered)|StrongStyle\.ChosenByUciOptionXboardOptionAndTarnIniAlike|EvalFile\..*)$'
 for variant in build-web:1 build-web-mt:4; do
     dir=${variant%%:*} threads=${variant##*:}
     echo "== the end-to-end tests of $build with $dir/tarn.js under node (Threads up to $threads)"
