@@ -63,9 +63,13 @@ void setPawnStructure(int value) {
 }
 void setMultiPv(int value) { multiPv = value; }
 // The strong style's searcher threads (the classic style searches on one
-// whatever the number).
+// whatever the number). A number of threads that cannot be had keeps the
+// threads there are, as Hash keeps its table.
 void setThreads(int value) {
-    strongSetThreads(value);
+    const int had = strongThreadCount();
+    if (!strongSetThreads(value))
+        std::printf("%s Threads %d refused (not to be had): the search keeps its %d thread%s\n",
+                    xboardMode ? "telluser" : "info string", value, had, had == 1 ? "" : "s");
     logWeight("Threads", strongThreadCount());
 }
 void setSkillLevel(int value) { skillLevel = value; }

@@ -1,5 +1,5 @@
-// search/system.h: what the search asks of the operating system: its clock
-// and the memory of the transposition table. Implemented by the shell's
+// search/system.h: what the search asks of the operating system: its clock,
+// the memory of the transposition table and the priority of its threads. Implemented by the shell's
 // system file of each system (shell/system_posix.cpp,
 // shell/system_windows.cpp), so that search/ knows no system and includes
 // no shell.
@@ -26,3 +26,8 @@ void releaseTableMemory(void* memory);
 // table of any size is cleared at once, and its memory is the machine's
 // again until the search fills it. Elsewhere the bytes are written.
 void zeroTableMemory(void* memory, std::size_t bytes);
+
+// Lowers the calling thread's scheduling priority below the process's other
+// threads (a searcher that helps yields its core to the one that keeps the
+// time). Where the system offers no such thing, nothing changes.
+void lowerThreadPriority();

@@ -1,8 +1,11 @@
-// shell/system_posix.cpp: the search's clock and table memory on POSIX
-// systems (search/system.h).
+// shell/system_posix.cpp: the search's clock, table memory and thread
+// priority on POSIX systems (search/system.h).
 #include "search/system.h"
 
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,4 +47,15 @@ void zeroTableMemory(void* memory, std::size_t bytes) {
     std::size_t given = page ? bytes / page * page : 0;
     if (given && madvise(memory, given, MADV_DONTNEED) != 0) given = 0;
     std::memset(static_cast<char*>(memory) + given, 0, bytes - given);
+}
+
+void lowerThreadPriority() {
+#ifdef __linux__
+    // Linux keeps a nice value for each thread; raising one's own needs no
+    // privilege. At the lowest the thread has a small share of a core that
+    // another one wants, and does not take the core from it when it wakes.
+    const sched_param none{};
+    sched_setscheduler(0, SCHED_BATCH, &none);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+#endif
 }

@@ -1,5 +1,5 @@
-// shell/system_windows.cpp: the search's clock and table memory on Windows
-// (search/system.h).
+// shell/system_windows.cpp: the search's clock, table memory and thread
+// priority on Windows (search/system.h).
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include "search/system.h"
@@ -47,3 +47,8 @@ void* allocateTableMemory(std::size_t bytes) { return _aligned_malloc(bytes, tab
 void releaseTableMemory(void* memory) { _aligned_free(memory); }
 
 void zeroTableMemory(void* memory, std::size_t bytes) { std::memset(memory, 0, bytes); }
+
+void lowerThreadPriority() {
+    // A thread below normal runs on a core that no normal one wants.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}

@@ -194,17 +194,17 @@ void helperSearch(StrongSearcher& s, int index) {
 }
 
 // The helpers' records from the main one (its root moves in its order), and
-// the helpers started.
-void startHelpers(const StrongSearcher& main, int lineCount, int depthLimit) {
-    if (strongThreadCount() == 1) return;
+// count helpers started (0: the main thread searches alone).
+void startHelpers(const StrongSearcher& main, int lineCount, int depthLimit, int count) {
+    if (count > strongThreadCount() - 1) count = strongThreadCount() - 1;
     helperPlan = {lineCount, depthLimit};
-    for (int i = 1; i < strongThreadCount(); ++i) {
+    for (int i = 1; i <= count; ++i) {
         StrongSearcher& h = strongSearcherOf(i);
         prepare(h);
         h.rootCount = main.rootCount;
         for (int k = 0; k < main.rootCount; ++k) h.rootMoves[k] = main.rootMoves[k];
     }
-    strongStartHelpers(helperSearch);
+    strongStartHelpers(helperSearch, count);
 }
 
 }  // namespace
@@ -255,7 +255,10 @@ void strongThink() {
     const int deepest = strongMaxPly - 8;
     int depthLimit = limits.depth < 1 ? deepest : limits.depth < deepest ? limits.depth : deepest;
     if (weaker && depthLimit > skill.depth) depthLimit = skill.depth;
-    startHelpers(s, lineCount, depthLimit);
+    // A node budget (a set Elo) is the main thread's: it searches alone, so
+    // that the level plays the same game at any number of threads.
+    const bool alone = weaker && skill.nodes > 0;
+    startHelpers(s, lineCount, depthLimit, alone ? 0 : strongThreadCount() - 1);
     int score = 0;
     int completedScore = 0;  // line 0's score at the last completed iteration
     Move lastBest = 0;
@@ -289,7 +292,7 @@ void strongThink() {
     }
     s.pvFirst = 0;
     searchState.stop = true;  // the helpers' end
-    strongWaitHelpers();
+    strongStopHelpers();
 
     // 5. The move: the first root move, the best of the last iteration
     // unless one searched before a stop beat it (a stopped search's root
