@@ -29,6 +29,9 @@ struct Helper {
     // Raised to wake it: for a start by the helper that woke before it (the
     // main thread wakes helper 1 alone), and to end it.
     std::atomic<unsigned> bell;
+    // Set by the helper once it runs at its lower priority: until then it
+    // would take the core of a search from the main thread.
+    std::atomic<bool> ready;
 };
 
 // What the main thread and the helpers hand each other. Made once and never
@@ -75,6 +78,8 @@ void ring(Helper* h) {
 // more threads than cores do not keep the main thread from its clock.
 void helperLoop(Helper* h, int index) {
     lowerThreadPriority();
+    h->ready.store(true, std::memory_order_release);
+    h->ready.notify_one();
     Pool& p = pool();
     for (;;) {
         const unsigned bell = h->bell.load(std::memory_order_acquire);
@@ -102,7 +107,7 @@ StrongSearcher* newRecord(int thread) {
     return s;
 }
 
-// Ends helpers from .. threadCount - 1 (or to the first null) and frees them.
+// Ends helpers from .. to - 1 (up to the first missing one) and frees them.
 void endHelpers(int from, int to) {
     Pool& p = pool();
     p.endFrom.store(from, std::memory_order_release);
@@ -127,17 +132,20 @@ bool makeHelper(int i) {
     }
     h->record = record;
     h->taken.store(pool().starts.load(std::memory_order_acquire), std::memory_order_release);
+    bool started = true;
     try {
         h->thread = std::thread(helperLoop, h, i);
     } catch (const std::system_error&) {
-        h = nullptr;
+        started = false;
     } catch (const std::bad_alloc&) {
-        h = nullptr;
+        started = false;
     }
-    if (!h) {
+    if (!started) {
+        delete h;
         delete record;
         return false;
     }
+    h->ready.wait(false, std::memory_order_acquire);
     helpers[i] = h;
     return true;
 }
