@@ -111,7 +111,8 @@ def printed_allotment(out, limits, white):
 class Engine:
     """The engine under UCI (or, with other hello lines, under xboard)."""
 
-    def __init__(self, command, hello="uci", ready=b"uciok\n", style="", options=()):
+    def __init__(self, command, hello="uci", ready=b"uciok\n", style="", options=(),
+                 sync=("isready", b"readyok\n")):
         # In a scratch directory: the engine appends to log.txt where it runs.
         self.dir = tempfile.TemporaryDirectory()
         self.p = subprocess.Popen(command, stdin=subprocess.PIPE,
@@ -123,6 +124,10 @@ class Engine:
             self.send(style)
         for line in options:
             self.send(line)
+        # The options done (Threads makes its threads) before the first
+        # search is timed.
+        self.send(sync[0])
+        self.read_until(sync[1])
 
     def send(self, line):
         self.p.stdin.write((line + "\n").encode())
@@ -155,7 +160,7 @@ class Engine:
 class XboardEngine(Engine):
     def __init__(self, command, style="", options=()):
         super().__init__(command, "xboard\nprotover 2\nnopost", b"received nopost\n", style,
-                         options)
+                         options, ("ping 999", b"pong 999\n"))
 
     def search(self, fen, centiseconds, pings):
         """The engine moves in fen on a clock of centiseconds; a ping at each

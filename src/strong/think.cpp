@@ -210,6 +210,7 @@ void startHelpers(const StrongSearcher& main, int lineCount, int depthLimit, int
 }  // namespace
 
 void strongResetSearchState() {
+    strongWaitHelpers();
     clearHash();  // the next strong search clears its table and the searcher
     searchState.bestMove = noMove;
     searchState.stop = false;
@@ -217,7 +218,10 @@ void strongResetSearchState() {
 
 void strongThink() {
     StrongSearcher& s = strongSearcherOf(0);
-    // 1. A cleared table means a new game: the searchers forget too.
+    // 1. The helpers of the last search have ended (a front end may answer
+    // before they do). A cleared table means a new game: the searchers
+    // forget too.
+    strongWaitHelpers();
     strongTTNewSearch();
     searchState.stop = false;
     searchState.ponderMove = 0;
@@ -291,8 +295,12 @@ void strongThink() {
         if (nowMs() - limits.startTime > limits.softLimit * scale) break;
     }
     s.pvFirst = 0;
-    searchState.stop = true;  // the helpers' end
+    // The helpers' end: the ones not yet begun skip the search; the ones
+    // searching see the stop when the system runs them, which the answer of
+    // a front end does not wait for.
+    searchState.stop = true;
     strongStopHelpers();
+    if (!strongAnswerFirst) strongWaitHelpers();
 
     // 5. The move: the first root move, the best of the last iteration
     // unless one searched before a stop beat it (a stopped search's root

@@ -154,8 +154,11 @@ bool makeHelper(int i) {
 
 int strongThreadCount() { return threadCount; }
 
+int strongAnswerFirst = 0;
+
 bool strongSetThreads(int count) {
     count = count < 1 ? 1 : count > maxSearchThreads ? maxSearchThreads : count;
+    strongWaitHelpers();
     if (count < threadCount) {
         endHelpers(count, threadCount);
     } else {
@@ -191,6 +194,7 @@ std::uint64_t strongNodesOfAllThreads() {
 }
 
 void strongStartHelpers(StrongJob job, int count) {
+    strongWaitHelpers();
     searchHelpers = count < threadCount - 1 ? count : threadCount - 1;
     if (searchHelpers < 1) {
         searchHelpers = 0;
@@ -226,5 +230,4 @@ void strongStopHelpers() {
             helpers[i]->taken.compare_exchange_strong(last, start, std::memory_order_acq_rel))
             p.busy.fetch_sub(1, std::memory_order_acq_rel);
     }
-    strongWaitHelpers();
 }

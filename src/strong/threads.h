@@ -20,7 +20,8 @@ int strongThreadCount();
 // Makes count - 1 helpers (count clamped to 1..maxSearchThreads): new ones
 // with a new record each, surplus ones ended and their records freed. False
 // when a thread or a record cannot be had: the helpers there were stay, and
-// none more. The option Threads and xboard's "cores"; between searches only.
+// none more. The option Threads and xboard's "cores"; between searches only
+// (the helpers of the last one are waited for).
 bool strongSetThreads(int count);
 // Ends every helper before the process ends (the count drops to 1): a
 // search still running is stopped (searchState.stop) and waited for.
@@ -37,14 +38,20 @@ std::uint64_t strongNodesOfAllThreads();
 
 // What a helper does in a search: job(its record, its index 1..).
 using StrongJob = void (*)(StrongSearcher& s, int index);
-// Starts helpers 1 .. count (at most every helper) on job and returns at
-// once; at count 0 the search is the main thread's alone. Main thread only.
+// Starts helpers 1 .. count (at most every helper) on job, once the last
+// job is done, and returns at once; at count 0 the search is the main
+// thread's alone. Main thread only.
 void strongStartHelpers(StrongJob job, int count = maxSearchThreads);
 // Returns when every helper given the job of the last start has finished it.
 // Main thread only.
 void strongWaitHelpers();
-// The same once the search is told to stop (searchState.stop), without
-// waiting for a helper that has not yet begun the job: it skips it, so that
-// the main thread's answer never waits for a helper the system has not yet
-// run. Main thread only.
+// Once the search is told to stop (searchState.stop): the helpers that have
+// not yet begun the job skip it; returns at once. Main thread only.
 void strongStopHelpers();
+
+// 1 while a front end runs that answers a search before its helpers have
+// ended and waits for them (strongWaitHelpers) before its next command, so
+// that the answer never waits for a helper the system has not run since the
+// stop: uciLoop and xboardLoop set it. 0 (the tools, the tests in process):
+// the strong search waits for them before it returns.
+extern int strongAnswerFirst;
