@@ -96,8 +96,9 @@ TEST(ThreadsOption, ThreadsThatCannotBeHadAreRefusedAndTheThreadsThereAreKept) {
     constexpr long long limit = 1000000000;
     {
         Session s("", limit);
-        s.send("uci\nsetoption name Style value Strong\nsetoption name Threads value 256\n"
-               "setoption name Threads value 4\nsetoption name Threads value 256\nisready\n");
+        s.send(
+            "uci\nsetoption name Style value Strong\nsetoption name Threads value 256\n"
+            "setoption name Threads value 4\nsetoption name Threads value 256\nisready\n");
         EXPECT_EQ(s.until("readyok\n"),
                   uciAnswer +
                       "info string Threads 256 refused (not to be had): the search keeps its 1 "

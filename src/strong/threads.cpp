@@ -57,7 +57,6 @@ Pool& pool() {
 // wakes, which exist while it runs a job.
 Helper* helpers[maxSearchThreads];
 
-
 int threadCount = 1;
 // Helpers 1 .. searchHelpers were given the last job (strongStartHelpers;
 // the main thread's copy of Pool::given).
@@ -214,8 +213,7 @@ void strongWaitHelpers() {
     // waits for them awake for a while, so that on a busy machine its answer
     // does not wait for a scheduler's tick to wake it; then it sleeps.
     const auto awake = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
-    while (p.busy.load(std::memory_order_acquire) != 0 &&
-           std::chrono::steady_clock::now() < awake)
+    while (p.busy.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < awake)
         std::this_thread::yield();
     for (int b; (b = p.busy.load(std::memory_order_acquire)) != 0;)
         p.busy.wait(b, std::memory_order_acquire);
