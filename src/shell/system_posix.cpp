@@ -52,10 +52,12 @@ void zeroTableMemory(void* memory, std::size_t bytes) {
 void lowerThreadPriority() {
 #ifdef __linux__
     // Linux keeps a nice value for each thread; raising one's own needs no
-    // privilege. At the lowest the thread has a small share of a core that
-    // another one wants, and does not take the core from it when it wakes.
+    // privilege. As a batch thread it does not take a core from the thread
+    // there when it wakes; at nice 5 it has a third of the share of a thread
+    // at 0 on a core both want. (At the lowest, 19, a busy machine's other
+    // programs would leave it next to nothing.)
     const sched_param none{};
     sched_setscheduler(0, SCHED_BATCH, &none);
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
 #endif
 }
