@@ -19,7 +19,15 @@ stop and answer (STOP_MS; "past overhead"; only searches whose clock leaves
 more than 50 ms after the overhead count), with the largest excess over the
 clock less the overhead.
 
-  bench_time.py [--style strong] [--threads N] [--overhead MS] ENGINE_COMMAND...
+With --short it runs instead the shortest limits, where the time to stop
+the search and answer is most of what is spent: UCI "go movetime" of 1, 2,
+5 and 10 ms and xboard "st 1" (one second a move), with Move Overhead 0
+unless --overhead is given; it prints per kind the mean and the largest
+time from "go" to the move and how many were more than 1.5 ms late.
+With --threads N and e.g. "taskset -c 0-2" before the command it shows
+whether more threads than cores delay the answer.
+
+  bench_time.py [--style strong] [--threads N] [--overhead MS] [--short] ENGINE_COMMAND...
                 e.g. build/tarn, or wine build-windows/tarn.exe"""
 import re
 import os
@@ -103,7 +111,8 @@ def printed_allotment(out, limits, white):
 class Engine:
     """The engine under UCI (or, with other hello lines, under xboard)."""
 
-    def __init__(self, command, hello="uci", ready=b"uciok\n", style="", options=()):
+    def __init__(self, command, hello="uci", ready=b"uciok\n", style="", options=(),
+                 sync=("isready", b"readyok\n")):
         # In a scratch directory: the engine appends to log.txt where it runs.
         self.dir = tempfile.TemporaryDirectory()
         self.p = subprocess.Popen(command, stdin=subprocess.PIPE,
@@ -115,6 +124,10 @@ class Engine:
             self.send(style)
         for line in options:
             self.send(line)
+        # The options done (Threads makes its threads) before the first
+        # search is timed.
+        self.send(sync[0])
+        self.read_until(sync[1])
 
     def send(self, line):
         self.p.stdin.write((line + "\n").encode())
@@ -147,7 +160,7 @@ class Engine:
 class XboardEngine(Engine):
     def __init__(self, command, style="", options=()):
         super().__init__(command, "xboard\nprotover 2\nnopost", b"received nopost\n", style,
-                         options)
+                         options, ("ping 999", b"pong 999\n"))
 
     def search(self, fen, centiseconds, pings):
         """The engine moves in fen on a clock of centiseconds; a ping at each
@@ -223,13 +236,59 @@ def kinds(rng):
     return runs
 
 
+def short_limits(command, strong, uci_options, xb_options, overhead):
+    """The --short run: the time from "go" to the move at the shortest
+    limits. 0 when every search answered."""
+    if overhead is None:
+        uci_options = ["setoption name Move Overhead value 0"] + uci_options
+        xb_options = ["option Move Overhead=0"] + xb_options
+    late_ms = 1.5
+    stats = {}
+    engine = Engine(command, style="setoption name Style value Strong" if strong else "",
+                    options=uci_options)
+    # Not counted: the first search clears the table.
+    engine.search(POSITIONS[0], "go movetime 1")
+    for mt in (1, 2, 5, 10):
+        for n in range(40):
+            elapsed, _ = engine.search(POSITIONS[n % len(POSITIONS)], f"go movetime {mt}")
+            stats.setdefault(f"movetime {mt}", []).append((elapsed, mt))
+    engine.quit()
+    engine = XboardEngine(command, style="option Style=Strong" if strong else "",
+                          options=xb_options)
+    engine.send("st 1")
+    for n in range(-1, 16):
+        fen = POSITIONS[max(n, 0) % len(POSITIONS)]
+        engine.send(f"force\nsetboard {fen}")
+        engine.send("ping 0")
+        engine.read_until(b"pong 0\n")
+        start = time.monotonic()
+        engine.send("go")
+        engine.read_until(b"\nmove ")
+        elapsed = (time.monotonic() - start) * 1000
+        engine.read_until(b"\n")
+        if n >= 0:
+            stats.setdefault("xboard st 1", []).append((elapsed, 1000))
+    engine.quit()
+    print(f"bench-time --short: Move Overhead {0 if overhead is None else overhead} ms")
+    print(f"{'kind':14} {'searches':>8} {'mean ms':>9} {'max ms':>9} {'late > ' + str(late_ms) + ' ms':>14}")
+    for kind, runs in stats.items():
+        times = [e for e, _ in runs]
+        late = sum(1 for e, limit in runs if e > limit + late_ms)
+        print(f"{kind:14} {len(runs):8d} {sum(times) / len(times):9.1f} {max(times):9.1f} {late:14d}")
+    return 0
+
+
 def main():
     # The engine's command: its binary, or e.g. "wine build-windows/tarn.exe";
     # paths made absolute, as the engine runs in a scratch directory.
     args = sys.argv[1:]
     global OVERHEAD
-    strong, overhead, threads = False, None, 0
-    while len(args) >= 2 and args[0] in ("--style", "--overhead", "--threads"):
+    strong, overhead, threads, short = False, None, 0, False
+    while args and args[0] in ("--style", "--overhead", "--threads", "--short"):
+        if args[0] == "--short":
+            short = True
+            args = args[1:]
+            continue
         if args[0] == "--style":
             strong = args[1].lower() == "strong"
         elif args[0] == "--threads":
@@ -244,6 +303,8 @@ def main():
         uci_options.append(f"setoption name Threads value {threads}")
         xb_options.append(f"cores {threads}")
     command = [os.path.abspath(a) if os.path.exists(a) else a for a in args]
+    if short:
+        return short_limits(command, strong, uci_options, xb_options, overhead)
     rng = random.Random(1)
     runs = kinds(rng)
     stats = {}

@@ -74,7 +74,12 @@ inline std::string session(const std::string& input, const std::string& workDir 
 // A session driven step by step.
 struct Session {
     EngineProcess e;
-    explicit Session(const std::string& workDir = "") {
+    // The engine in workDir (scratch when empty), within addressSpaceLimit
+    // bytes (0: no limit), on one core when oneCore.
+    explicit Session(const std::string& workDir = "", long long addressSpaceLimit = 0,
+                     bool oneCore = false) {
+        e.addressSpaceLimit = addressSpaceLimit;
+        e.oneCore = oneCore;
         EXPECT_TRUE(startEngine(e, workDir));
         EXPECT_EQ(readUntil(e, banner), banner);
     }

@@ -206,6 +206,35 @@ TEST_F(Helpers, AJobEndsWhenTheMainThreadSaysSoAndTheEndJoinsEveryHelper) {
     for (int i = 1; i < 8; ++i) EXPECT_EQ(runs[i].load(), 2) << "helper " << i;
 }
 
+TEST_F(Helpers, AStopSkipsTheHelpersThatHaveNotBegunAndTheyNeverRunItLate) {
+    // Stopped at once, most starts are skipped by most helpers; a skipped
+    // one is not run afterwards, and the next start reaches every helper.
+    strongSetThreads(8);
+    constexpr int starts = 500;
+    for (int search = 0; search < starts; ++search) {
+        strongStartHelpers(countingJob);
+        strongStopHelpers();
+    }
+    int seen[8];
+    for (int i = 1; i < 8; ++i) seen[i] = runs[i].load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(runs[i].load(), seen[i]) << "helper " << i;
+        EXPECT_LE(seen[i], starts) << "helper " << i;
+    }
+    strongStartHelpers(countingJob);
+    strongWaitHelpers();
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(runs[i].load(), seen[i] + 1) << "helper " << i;
+        EXPECT_EQ(recordSeen[i].load(), &strongSearcherOf(i));
+    }
+    // A start given to none (a search of the main thread alone) runs nothing.
+    strongStartHelpers(countingJob, 0);
+    strongStopHelpers();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(runs[i].load(), seen[i] + 1) << "helper " << i;
+}
+
 TEST_F(Helpers, TheNodeLimitAndTheCountAreOfEveryThread) {
     // A strong search of the start position limited to 300000 nodes at 4
     // threads: the count that stops it and that it reports is the sum.

@@ -88,6 +88,113 @@ bool looksLikeAMove(const std::string& move) {
     return std::regex_match(move, text);
 }
 
+// Through Wine the engine is a Windows program, which neither the limit of
+// its address space nor the thread priorities it asks for reach as they do
+// a Linux one.
+bool throughWine() {
+    const char* given = std::getenv("TARN_ENGINE");
+    return given && *given;
+}
+
+TEST(ThreadsOption, ThreadsThatCannotBeHadAreRefusedAndTheThreadsThereAreKept) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit";
+#endif
+    if (throughWine()) GTEST_SKIP() << "a limit of a Linux process";
+    // 1 GB: less than the records of 256 threads alone (5 MB each), far more
+    // than the engine needs with a few.
+    constexpr long long limit = 1000000000;
+    {
+        Session s("", limit);
+        s.send(
+            "uci\nsetoption name Style value Strong\nsetoption name Threads value 256\n"
+            "setoption name Threads value 4\nsetoption name Threads value 256\nisready\n");
+        EXPECT_EQ(s.until("readyok\n"),
+                  uciAnswer +
+                      "info string Threads 256 refused (not to be had): the search keeps its 1 "
+                      "thread\n\nThreads adjusted to 1\n"
+                      "\nThreads adjusted to 4\n"
+                      "info string Threads 256 refused (not to be had): the search keeps its 4 "
+                      "threads\n\nThreads adjusted to 4\n"
+                      "readyok\n");
+        // The four search and play on.
+        s.send("position startpos\ngo depth 8\n");
+        const std::string out = s.lineWith("\nbestmove ");
+        EXPECT_TRUE(looksLikeAMove(playedMove(out))) << out;
+        s.send("quit\n");
+        EXPECT_EQ(s.end(), "");
+    }
+    {  // xboard's "cores": a message the GUI shows, and the game goes on.
+        Session s("", limit);
+        s.send("xboard\nprotover 2\noption Style=Strong\ncores 256\nping 1\n");
+        const std::string out = s.until("pong 1\n");
+        EXPECT_NE(out.find("\ntelluser Threads 256 refused (not to be had): the search keeps its 1 "
+                           "thread\n\nThreads adjusted to 1\n"),
+                  std::string::npos)
+            << out;
+        s.send("new\nst 1\nsd 6\ngo\n");
+        const std::string played = s.lineWith("\nmove ");
+        EXPECT_TRUE(looksLikeAMove(moveAfter(played, "\nmove "))) << played;
+        s.send("quit\n");
+        s.end();
+    }
+}
+
+TEST(ThreadsSearch, ASetEloPlaysTheSameGameAtAnyNumberOfThreads) {
+    // Its node budget is the main thread's: at 8 threads the same nodes and
+    // moves as at 1, search after search (1500 and 2600 choose no move at
+    // random).
+    for (const char* elo : {"1500", "2600"}) {
+        std::vector<std::string> games;
+        for (int threads : {1, 8}) {
+            StrongThreads s(threads);
+            s.send(std::string("setoption name UCI_LimitStrength value true\n"
+                               "setoption name UCI_Elo value ") +
+                   elo + "\nucinewgame\n");
+            std::string game;
+            for (const char* moves : {"", " moves c2c3 d7d5"}) {
+                s.send(std::string("position fen rmbqkb1r/pppp1ppp/5m2/4p3/4P3/5M2/PPPP1PPP/"
+                                   "RMBQKB1R w KQkq - 2 3") +
+                       moves + "\ngo wtime 600000 btime 600000\n");
+                const std::string out = s.lineWith("\nbestmove ");
+                const auto nodes = fieldValues(out, "nodes");
+                ASSERT_FALSE(nodes.empty()) << out;
+                game += std::to_string(nodes.back()) + " " + playedMove(out) + "\n";
+            }
+            games.push_back(game);
+            s.send("quit\n");
+            s.end();
+        }
+        EXPECT_EQ(games[0], games[1]) << "Elo " << elo;
+    }
+}
+
+TEST(ThreadsSearch, OnOneCoreTheHelpersLeaveItToTheMainThread) {
+    // Eight threads on one core: the helpers search on what the main thread
+    // leaves them, so its first iteration ends after about the nodes it
+    // needs alone (some tens), not after the helpers have had the core for
+    // a while (tens of thousands), and it keeps to its time. Most searches,
+    // as the system gives a helper a turn now and then.
+    if (throughWine()) GTEST_SKIP() << "Wine does not pass on the helpers' lower priority";
+    Session s("", 0, true);
+    s.send("uci\nsetoption name Style value Strong\nsetoption name Threads value 8\nisready\n");
+    s.until("readyok\n");
+    int alone = 0;
+    std::string outs;
+    for (const char* moves : {"", " moves e2e4", " moves d2d4", " moves c2c3", " moves g2g3"}) {
+        s.send(std::string("position startpos") + moves + "\ngo movetime 20\n");
+        const std::string out = s.lineWith("\nbestmove ");
+        const auto nodes = fieldValues(out, "nodes");
+        ASSERT_FALSE(nodes.empty()) << out;
+        if (nodes.front() < 1000) ++alone;
+        EXPECT_TRUE(looksLikeAMove(playedMove(out))) << out;
+        outs += out;
+    }
+    EXPECT_GE(alone, 3) << outs;
+    s.send("quit\n");
+    s.end();
+}
+
 TEST(ThreadsSearch, StopQuitMoveNowAndEndOfInputAnswerAsWithOneThread) {
     for (int threads : {1, 8}) {
         SCOPED_TRACE("threads " + std::to_string(threads));

@@ -17,6 +17,7 @@
 #include "search/state.h"
 #include "search/think.h"
 #include "search/tt.h"
+#include "strong/threads.h"
 
 namespace {
 
@@ -301,8 +302,12 @@ void uciLoop() {
     firstAnswer();
     readFen(startFen);  // a "go" before any "position" searches the start
 
+    strongAnswerFirst = 1;
     for (;;) {
         std::fflush(stdout);
+        // The last search's answer is out; its helpers end before a
+        // command may change what they read.
+        strongWaitHelpers();
         const int length = readLine(line, sizeof line);
         if (length == -1) quitEngine();  // the GUI has gone
         if (length == lineTooLong) {

@@ -24,6 +24,7 @@
 #include "search/state.h"
 #include "search/think.h"
 #include "search/tt.h"
+#include "strong/threads.h"
 
 namespace {
 
@@ -492,6 +493,7 @@ void xboardLoop() {
     resetLimits();
     xboardMode = 1;
     ownBook = 1;
+    strongAnswerFirst = 1;
 
     for (;;) {
         std::fflush(stdout);
@@ -506,7 +508,10 @@ void xboardLoop() {
             // 4. The engine on move thinks before it reads on.
             if (computerSide == mainBoard.pos.side) engineMove();
         }
-        // 5. The next command; the end of input ends the engine.
+        // 5. The next command, once the last search's helpers have ended
+        // (its move is out); the end of input ends the engine.
+        std::fflush(stdout);
+        strongWaitHelpers();
         const int length = readLine(line, sizeof line);
         if (length == -1) quitEngine();
         if (length == lineTooLong) {

@@ -1,5 +1,6 @@
 // search/system.h: what the search asks of the operating system: its clock,
-// the memory of the transposition table, and the files it reads (networks). Implemented by the shell's
+// the memory of the transposition table, the files it reads (networks) and
+// the priority of its threads. Implemented by the shell's
 // system file of each system (shell/system_posix.cpp,
 // shell/system_windows.cpp), so that search/ knows no system and includes
 // no shell.
@@ -36,3 +37,8 @@ void zeroTableMemory(void* memory, std::size_t bytes);
 enum class FileRead { ok, cannotOpen, notRegular, tooLong, cannotRead };
 FileRead readRegularFile(const char* path, std::size_t maxBytes, std::vector<unsigned char>& bytes,
                          std::uint64_t& size);
+
+// Lowers the calling thread's scheduling priority below the process's other
+// threads (a searcher that helps yields its core to the one that keeps the
+// time). Where the system offers no such thing, nothing changes.
+void lowerThreadPriority();

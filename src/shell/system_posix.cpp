@@ -1,10 +1,13 @@
-// shell/system_posix.cpp: the search's clock, table memory and file reading
-// on POSIX systems (search/system.h).
+// shell/system_posix.cpp: the search's clock, table memory, file reading
+// and thread priority on POSIX systems (search/system.h).
 #include "search/system.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -94,4 +97,17 @@ FileRead readRegularFile(const char* path, std::size_t maxBytes, std::vector<uns
     }
     ::close(fd);
     return result;
+}
+
+void lowerThreadPriority() {
+#ifdef __linux__
+    // Linux keeps a nice value for each thread; raising one's own needs no
+    // privilege. As a batch thread it does not take a core from the thread
+    // there when it wakes; at nice 5 it has a third of the share of a thread
+    // at 0 on a core both want. (At the lowest, 19, a busy machine's other
+    // programs would leave it next to nothing.)
+    const sched_param none{};
+    sched_setscheduler(0, SCHED_BATCH, &none);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+#endif
 }

@@ -1,5 +1,5 @@
-// shell/system_windows.cpp: the search's clock, table memory and file
-// reading on Windows (search/system.h).
+// shell/system_windows.cpp: the search's clock, table memory, file reading
+// and thread priority on Windows (search/system.h).
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include "search/system.h"
@@ -82,4 +82,8 @@ FileRead readRegularFile(const char* path, std::size_t maxBytes, std::vector<uns
     }
     CloseHandle(file);
     return result;
+
+void lowerThreadPriority() {
+    // A thread below normal runs on a core that no normal one wants.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 }

@@ -14,10 +14,18 @@
 namespace {
 
 // The searcher threads (the classic style searches on one whatever the
-// number); the number there now is echoed.
+// number); the number there now is echoed. A number of threads that cannot
+// be had keeps the threads there are, as Hash keeps its table.
 int getThreads() { return strongThreadCount(); }
 void setThreads(int value) {
-    strongSetThreads(value);
+    const int had = strongThreadCount();
+    if (!strongSetThreads(value)) {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "Threads %d refused (not to be had): the search keeps its %d thread%s", value,
+                      had, had == 1 ? "" : "s");
+        tellUser(Tell::always, text);
+    }
     echoSetting("Threads", strongThreadCount());
 }
 

@@ -188,22 +188,23 @@ void helperSearch(StrongSearcher& s, int index) {
 }
 
 // The helpers' records from the main one (its root moves in its order), and
-// the helpers started.
-void startHelpers(const StrongSearcher& main, int lineCount, int depthLimit) {
-    if (strongThreadCount() == 1) return;
+// count helpers started (0: the main thread searches alone).
+void startHelpers(const StrongSearcher& main, int lineCount, int depthLimit, int count) {
+    if (count > strongThreadCount() - 1) count = strongThreadCount() - 1;
     helperPlan = {lineCount, depthLimit};
-    for (int i = 1; i < strongThreadCount(); ++i) {
+    for (int i = 1; i <= count; ++i) {
         StrongSearcher& h = strongSearcherOf(i);
         prepare(h);
         h.rootCount = main.rootCount;
         for (int k = 0; k < main.rootCount; ++k) h.rootMoves[k] = main.rootMoves[k];
     }
-    strongStartHelpers(helperSearch);
+    strongStartHelpers(helperSearch, count);
 }
 
 }  // namespace
 
 void strongResetSearchState() {
+    strongWaitHelpers();
     clearHash();  // the next strong search clears its table and the searcher
     searchState.bestMove = noMove;
     searchState.stop = false;
@@ -211,7 +212,10 @@ void strongResetSearchState() {
 
 void strongThink() {
     StrongSearcher& s = strongSearcherOf(0);
-    // 1. A cleared table means a new game: the searchers forget too.
+    // 1. The helpers of the last search have ended (a front end may answer
+    // before they do). A cleared table means a new game: the searchers
+    // forget too.
+    strongWaitHelpers();
     strongTTNewSearch();
     searchState.stop = false;
     searchState.ponderMove = 0;
@@ -246,7 +250,10 @@ void strongThink() {
     const int deepest = strongMaxPly - 8;
     int depthLimit = limits.depth < 1 ? deepest : limits.depth < deepest ? limits.depth : deepest;
     if (weaker && depthLimit > skill.depth) depthLimit = skill.depth;
-    startHelpers(s, lineCount, depthLimit);
+    // A node budget (a set Elo) is the main thread's: it searches alone, so
+    // that the level plays the same game at any number of threads.
+    const bool alone = weaker && skill.nodes > 0;
+    startHelpers(s, lineCount, depthLimit, alone ? 0 : strongThreadCount() - 1);
     int score = 0;
     int completedScore = 0;  // line 0's score at the last completed iteration
     Move lastBest = 0;
@@ -282,8 +289,12 @@ void strongThink() {
         if (nowMs() - limits.startTime > limits.softLimit * scale) break;
     }
     s.pvFirst = 0;
-    searchState.stop = true;  // the helpers' end
-    strongWaitHelpers();
+    // The helpers' end: the ones not yet begun skip the search; the ones
+    // searching see the stop when the system runs them, which the answer of
+    // a front end does not wait for.
+    searchState.stop = true;
+    strongStopHelpers();
+    if (!strongAnswerFirst) strongWaitHelpers();
 
     // 5. The move: the first root move, the best of the last iteration
     // unless one searched before a stop beat it (a stopped search's root

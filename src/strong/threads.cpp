@@ -1,35 +1,51 @@
 // strong/threads.cpp: the helper threads, their records, and the hand-over
 // of a job at the start and the end of a search.
+//
+// The hand-over takes no lock: a helper that is descheduled while it holds
+// one would hold up the main thread. Each start has a number; a helper takes
+// the current one by a compare-and-swap on its own record of the last start
+// taken, and the main thread, when it stops a search, takes the ones not yet
+// taken in the same way, so that each start is run by its helper or skipped,
+// never both.
 #include "strong/threads.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "search/state.h"
+#include "search/system.h"
 
 namespace {
 
 struct Helper {
     std::thread thread;
     StrongSearcher* record;
-    bool quit;  // end the thread. Under Pool::mutex
+    // The number of the last start this helper took, or that the main thread
+    // took from it to skip it (strongStopHelpers).
+    std::atomic<unsigned> taken;
+    // Raised to wake it: for a start by the helper that woke before it (the
+    // main thread wakes helper 1 alone), and to end it.
+    std::atomic<unsigned> bell;
+    // Set by the helper once it runs at its lower priority: until then it
+    // would take the core of a search from the main thread.
+    std::atomic<bool> ready;
 };
 
-// What the main thread and the helpers hand each other, under its mutex.
-// Made once and never destroyed, so that the end of the process does not
-// take it away from a helper that still waits on it.
+// What the main thread and the helpers hand each other. Made once and never
+// destroyed, so that the end of the process does not take it away from a
+// helper that still waits on it.
 struct Pool {
-    std::mutex mutex;
-    std::condition_variable wake;  // a new job, or a helper's quit
-    std::condition_variable idle;  // the last helper finished its job
-    unsigned starts = 0;           // jobs started so far
-    // Helpers still on the current job: changed under the mutex, read
-    // without it by the main thread's wait.
+    std::atomic<unsigned> starts{0};  // jobs started so far: the current one's number
+    // Helpers still on the current job: set at its start, lowered by each
+    // helper that ends it and by the main thread for each one it skips.
     std::atomic<int> busy{0};
-    StrongJob job = nullptr;  // the current job
+    std::atomic<StrongJob> job{nullptr};  // the current job
+    std::atomic<int> given{0};            // helpers 1 .. given run it
+    // Helpers of this index and above end (between searches only).
+    std::atomic<int> endFrom{maxSearchThreads};
 };
 Pool& pool() {
     static Pool* const p = new Pool;
@@ -37,68 +53,124 @@ Pool& pool() {
 }
 
 // helpers[1 .. threadCount - 1]. Written only by strongSetThreads (the
-// main thread, between searches).
+// main thread, between searches); a helper reads the entries of the ones it
+// wakes, which exist while it runs a job.
 Helper* helpers[maxSearchThreads];
+
 int threadCount = 1;
+// Helpers 1 .. searchHelpers were given the last job (strongStartHelpers;
+// the main thread's copy of Pool::given).
+int searchHelpers = 0;
 // Record 0, the main thread's; made by the first strongSearcherOf(0).
 StrongSearcher* mainRecord = nullptr;
 
-// A helper: waits for a job, runs it, tells the main thread it is done.
-void helperLoop(Helper* h, int index, unsigned seen) {
+void ring(Helper* h) {
+    h->bell.fetch_add(1, std::memory_order_acq_rel);
+    h->bell.notify_one();
+}
+
+// A helper: waits for its bell, takes the start unless it was taken from it,
+// wakes the two helpers below it in the tree of indices (2i, 2i + 1: waking
+// a thread can cost the waker its core for a while, so the main thread wakes
+// one), runs the job, tells the main thread it is done. A helper yields to
+// the main thread where they share a core (lowerThreadPriority), so that
+// more threads than cores do not keep the main thread from its clock.
+void helperLoop(Helper* h, int index) {
+    lowerThreadPriority();
+    h->ready.store(true, std::memory_order_release);
+    h->ready.notify_one();
     Pool& p = pool();
-    std::unique_lock lock(p.mutex);
     for (;;) {
-        p.wake.wait(lock, [&] { return h->quit || p.starts != seen; });
-        if (h->quit) return;
-        seen = p.starts;
-        const StrongJob job = p.job;
-        lock.unlock();
-        job(*h->record, index);
-        lock.lock();
-        if (--p.busy == 0) p.idle.notify_all();
+        const unsigned bell = h->bell.load(std::memory_order_acquire);
+        if (index >= p.endFrom.load(std::memory_order_acquire)) return;
+        const unsigned start = p.starts.load(std::memory_order_acquire);
+        const int given = p.given.load(std::memory_order_acquire);
+        unsigned last = h->taken.load(std::memory_order_acquire);
+        if (last != start && index <= given &&
+            h->taken.compare_exchange_strong(last, start, std::memory_order_acq_rel)) {
+            for (int child = 2 * index; child <= 2 * index + 1 && child <= given; ++child)
+                ring(helpers[child]);
+            p.job.load(std::memory_order_acquire)(*h->record, index);
+            if (p.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) p.busy.notify_all();
+            continue;
+        }
+        h->bell.wait(bell, std::memory_order_acquire);
     }
 }
 
 // A record as a new searcher has it: all zero but its thread's index (made
-// in place: it is too large for a stack).
+// in place: it is too large for a stack). Null when its memory cannot be had.
 StrongSearcher* newRecord(int thread) {
-    auto* s = new StrongSearcher();
-    s->thread = thread;
+    auto* s = new (std::nothrow) StrongSearcher();
+    if (s) s->thread = thread;
     return s;
+}
+
+// Ends helpers from .. to - 1 (up to the first missing one) and frees them.
+void endHelpers(int from, int to) {
+    Pool& p = pool();
+    p.endFrom.store(from, std::memory_order_release);
+    for (int i = from; i < to && helpers[i]; ++i) ring(helpers[i]);
+    for (int i = from; i < to && helpers[i]; ++i) {
+        helpers[i]->thread.join();
+        delete helpers[i]->record;
+        delete helpers[i];
+        helpers[i] = nullptr;
+    }
+    p.endFrom.store(maxSearchThreads, std::memory_order_release);
+}
+
+// Makes helper i, waiting for the next start; false when its record, its
+// thread or their memory cannot be had.
+bool makeHelper(int i) {
+    StrongSearcher* record = newRecord(i);
+    Helper* h = record ? new (std::nothrow) Helper{} : nullptr;
+    if (!h) {
+        delete record;
+        return false;
+    }
+    h->record = record;
+    h->taken.store(pool().starts.load(std::memory_order_acquire), std::memory_order_release);
+    bool started = true;
+    try {
+        h->thread = std::thread(helperLoop, h, i);
+    } catch (const std::system_error&) {
+        started = false;
+    } catch (const std::bad_alloc&) {
+        started = false;
+    }
+    if (!started) {
+        delete h;
+        delete record;
+        return false;
+    }
+    h->ready.wait(false, std::memory_order_acquire);
+    helpers[i] = h;
+    return true;
 }
 
 }  // namespace
 
 int strongThreadCount() { return threadCount; }
 
-void strongSetThreads(int count) {
+int strongAnswerFirst = 0;
+
+bool strongSetThreads(int count) {
     count = count < 1 ? 1 : count > threadsOffered() ? threadsOffered() : count;
-    Pool& p = pool();
-    // 1. Surplus helpers end: told under the lock, then joined.
-    for (int i = count; i < threadCount; ++i) {
-        Helper* h = helpers[i];
-        {
-            std::lock_guard lock(p.mutex);
-            h->quit = true;
+    strongWaitHelpers();
+    if (count < threadCount) {
+        endHelpers(count, threadCount);
+    } else {
+        for (int i = threadCount; i < count; ++i) {
+            if (makeHelper(i)) continue;
+            // Refused: the ones made for it end; the count stays.
+            endHelpers(threadCount, i);
+            return false;
         }
-        p.wake.notify_all();
-        h->thread.join();
-        delete h->record;
-        delete h;
-        helpers[i] = nullptr;
-    }
-    // 2. New ones start waiting for the next job.
-    for (int i = threadCount; i < count; ++i) {
-        Helper* h = new Helper{std::thread{}, newRecord(i), false};
-        unsigned starts;
-        {
-            std::lock_guard lock(p.mutex);
-            starts = p.starts;
-        }
-        h->thread = std::thread(helperLoop, h, i, starts);
-        helpers[i] = h;
     }
     threadCount = count;
+    if (searchHelpers > threadCount - 1) searchHelpers = threadCount - 1;
+    return true;
 }
 
 void strongEndThreads() {
@@ -115,21 +187,24 @@ StrongSearcher& strongSearcherOf(int i) {
 
 std::uint64_t strongNodesOfAllThreads() {
     std::uint64_t sum = strongSearcherOf(0).nodes;
-    for (int i = 1; i < threadCount; ++i)
+    for (int i = 1; i <= searchHelpers; ++i)
         sum += helpers[i]->record->publishedNodes.load(std::memory_order_relaxed);
     return sum;
 }
 
-void strongStartHelpers(StrongJob job) {
-    if (threadCount == 1) return;
-    Pool& p = pool();
-    {
-        std::lock_guard lock(p.mutex);
-        p.job = job;
-        p.busy = threadCount - 1;
-        ++p.starts;
+void strongStartHelpers(StrongJob job, int count) {
+    strongWaitHelpers();
+    searchHelpers = count < threadCount - 1 ? count : threadCount - 1;
+    if (searchHelpers < 1) {
+        searchHelpers = 0;
+        return;
     }
-    p.wake.notify_all();
+    Pool& p = pool();
+    p.job.store(job, std::memory_order_release);
+    p.given.store(searchHelpers, std::memory_order_release);
+    p.busy.store(searchHelpers, std::memory_order_release);
+    p.starts.fetch_add(1, std::memory_order_acq_rel);
+    ring(helpers[1]);
 }
 
 void strongWaitHelpers() {
@@ -138,8 +213,19 @@ void strongWaitHelpers() {
     // waits for them awake for a while, so that on a busy machine its answer
     // does not wait for a scheduler's tick to wake it; then it sleeps.
     const auto awake = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
-    while (p.busy.load() != 0 && std::chrono::steady_clock::now() < awake)
+    while (p.busy.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < awake)
         std::this_thread::yield();
-    std::unique_lock lock(p.mutex);
-    p.idle.wait(lock, [&] { return p.busy == 0; });
+    for (int b; (b = p.busy.load(std::memory_order_acquire)) != 0;)
+        p.busy.wait(b, std::memory_order_acquire);
+}
+
+void strongStopHelpers() {
+    Pool& p = pool();
+    const unsigned start = p.starts.load(std::memory_order_acquire);
+    for (int i = 1; i <= searchHelpers; ++i) {
+        unsigned last = helpers[i]->taken.load(std::memory_order_acquire);
+        if (last != start &&
+            helpers[i]->taken.compare_exchange_strong(last, start, std::memory_order_acq_rel))
+            p.busy.fetch_sub(1, std::memory_order_acq_rel);
+    }
 }

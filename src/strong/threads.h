@@ -4,7 +4,9 @@
 // record and sleeps between searches. The main thread starts the helpers on
 // a job at the start of a search and waits for them at its end; it alone
 // reads the input and the clock, and the helpers learn of the end of a
-// search through the stop flag alone.
+// search through the stop flag alone. The helpers run at a lower priority
+// than the main thread, so that on fewer cores than threads it keeps to its
+// time limit.
 #pragma once
 
 #include "strong/searcher.h"
@@ -31,9 +33,11 @@ constexpr int threadsOffered() {
 // and strongThreadCount() - 1 helpers.
 int strongThreadCount();
 // Makes count - 1 helpers (count clamped to 1..threadsOffered()): new ones
-// with a new record each, surplus ones ended and their records freed. The
-// option Threads and xboard's "cores"; between searches only.
-void strongSetThreads(int count);
+// with a new record each, surplus ones ended and their records freed. False
+// when a thread or a record cannot be had: the helpers there were stay, and
+// none more. The option Threads and xboard's "cores"; between searches only
+// (the helpers of the last one are waited for).
+bool strongSetThreads(int count);
 // Ends every helper before the process ends (the count drops to 1): a
 // search still running is stopped (searchState.stop) and waited for.
 void strongEndThreads();
@@ -42,14 +46,27 @@ void strongEndThreads();
 // thread's, made by the first call).
 StrongSearcher& strongSearcherOf(int i);
 
-// The nodes of the running (or the last) search over every thread: the main
-// thread's count and what each helper published. Main thread only.
+// The nodes of the running (or the last) search over every thread of it:
+// the main thread's count and what each helper given its job published.
+// Main thread only.
 std::uint64_t strongNodesOfAllThreads();
 
 // What a helper does in a search: job(its record, its index 1..).
 using StrongJob = void (*)(StrongSearcher& s, int index);
-// Starts every helper on job and returns at once. Main thread only.
-void strongStartHelpers(StrongJob job);
-// Returns when every helper has finished the job of the last start. Main
-// thread only.
+// Starts helpers 1 .. count (at most every helper) on job, once the last
+// job is done, and returns at once; at count 0 the search is the main
+// thread's alone. Main thread only.
+void strongStartHelpers(StrongJob job, int count = maxSearchThreads);
+// Returns when every helper given the job of the last start has finished it.
+// Main thread only.
 void strongWaitHelpers();
+// Once the search is told to stop (searchState.stop): the helpers that have
+// not yet begun the job skip it; returns at once. Main thread only.
+void strongStopHelpers();
+
+// 1 while a front end runs that answers a search before its helpers have
+// ended and waits for them (strongWaitHelpers) before its next command, so
+// that the answer never waits for a helper the system has not run since the
+// stop: uciLoop and xboardLoop set it. 0 (the tools, the tests in process):
+// the strong search waits for them before it returns.
+extern int strongAnswerFirst;

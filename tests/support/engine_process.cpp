@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +99,20 @@ bool startEngine(EngineProcess& e, const std::string& workDir, const std::string
         close(out[0]);
         close(out[1]);
         if (chdir(e.workDir.c_str()) != 0) _exit(126);
+        if (e.addressSpaceLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(e.addressSpaceLimit),
+                               static_cast<rlim_t>(e.addressSpaceLimit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
+        if (e.oneCore) {
+            cpu_set_t cores;
+            if (sched_getaffinity(0, sizeof cores, &cores) != 0) _exit(126);
+            int first = 0;
+            while (first < CPU_SETSIZE && !CPU_ISSET(first, &cores)) ++first;
+            CPU_ZERO(&cores);
+            CPU_SET(first, &cores);
+            if (sched_setaffinity(0, sizeof cores, &cores) != 0) _exit(126);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }

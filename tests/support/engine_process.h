@@ -10,6 +10,11 @@ struct EngineProcess {
     int fromEngine = -1;  // read end of its standard output
     std::string workDir;  // the engine's working directory
     std::string output;   // everything read so far and not yet returned
+    // Set before startEngine: the bytes of address space the engine may map
+    // (0: no limit), and whether it runs on one core alone (the first its
+    // parent may run on).
+    long long addressSpaceLimit = 0;
+    bool oneCore = false;
 };
 
 // A fresh empty directory under the system's temporary directory, removed
