@@ -108,8 +108,8 @@ TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
     struct Case {
         const char* fen;
         int depth;
-        const char* best;
-        int atLeast;  // the root score
+        const char* best;  // nullptr: any move of the score
+        int atLeast;       // the root score
     } cases[] = {
         // The commoner steps next to the cornered royal piece and covers both
         // of its jumps.
@@ -119,8 +119,9 @@ TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
         {"r3k3/8/8/8/8/6P1/5P2/7K b - - 0 1", 2, "a8a1", strongMateBound},
         // Promotion, then a queen against the lone royal piece: mate in 3.
         {"7k/P7/8/8/8/8/8/K7 w - - 0 1", 6, "a7a8q", strongMateBound},
-        // Mate in 6 with the queen against royal piece and pawns.
-        {"6k1/5ppp/8/8/8/8/8/3QK3 w - - 0 1", 12, "d1d8", strongMateBound},
+        // Mate in 5 with the queen against royal piece and pawns, from
+        // several first moves (d1d4, d1d5, d1d8): no longer mate.
+        {"6k1/5ppp/8/8/8/8/8/3QK3 w - - 0 1", 12, nullptr, strongMate - 9},
         // The rook takes the queen it faces.
         {"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", 6, "d2d5", 300},
     };
@@ -131,7 +132,10 @@ TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
             strongUseNnue = useNnue;
             const std::string out = uciSearch(c.fen, c.depth);
             strongUseNnue = 0;
-            EXPECT_STREQ(moveToText(searchState.bestMove.move), c.best) << c.fen << " " << useNnue;
+            if (c.best) {
+                EXPECT_STREQ(moveToText(searchState.bestMove.move), c.best)
+                    << c.fen << " " << useNnue;
+            }
             EXPECT_GE(lastScore(out), c.atLeast) << c.fen << " " << useNnue << "\n" << out;
         }
     }
