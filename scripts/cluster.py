@@ -491,18 +491,16 @@ def tune_pair(job):
 def make_chunk(job):
     """Chunk job["chunk"] of seed job["seed"] of a generation: `tarn-tool
     gendata` with the job's options (their {file:} references resolved),
-    which makes the chunks a folder lacks: those before it are laid there as
-    empty files.  Returns {"generation", "seed", "chunk", "bytes", "sha256",
+    making that chunk alone (--first-chunk).  Returns {"generation", "seed", "chunk", "bytes", "sha256",
     "games", "positions", "seconds", "worker"}."""
     worker_ready(job["plugin"])
     home = scratch_folder("chunk-")
     try:
         out = os.path.join(home, "out")
         os.makedirs(out)
-        for c in range(job["chunk"]):
-            open(os.path.join(out, "chunk-%06d.bin" % c), "wb").close()
         argv = [resolve(job["tool"]), "gendata", "--out", out, "--seed", str(job["seed"]),
-                "--chunks", str(job["chunk"] + 1)] + [resolve(o) for o in job["options"]]
+                "--first-chunk", str(job["chunk"]), "--chunks", str(job["chunk"] + 1)] + \
+            [resolve(o) for o in job["options"]]
         began = time.monotonic()
         done = subprocess.run(argv, capture_output=True, text=True)
         seconds = time.monotonic() - began

@@ -3,7 +3,8 @@
 # DIR/whole, then chunk 0 alone in DIR/resumed and chunks 0-1 there again
 # (which must make chunk 1 only, after a half-written .tmp left by a killed
 # run); the chunk files must be equal byte for byte, and a record is 32 bytes.
-# The evaluation is chosen by --eval: the network file NET (the one in the
+# --first-chunk 1 makes chunk 1 alone, the same. The evaluation is chosen
+# by --eval: the network file NET (the one in the
 # binary) gives the default's data, the hand-written evaluation other data,
 # and a missing file is refused with its name before any game.
 #   cmake -DTOOL=... -DDIR=... -DNET=... -P tests/gendata_resume.cmake
@@ -16,8 +17,18 @@ execute_process(COMMAND ${TOOL} ${args} --out ${DIR}/resumed --chunks 1 RESULT_V
 file(WRITE ${DIR}/resumed/chunk-000001.tmp "half a chunk")
 execute_process(COMMAND ${TOOL} ${args} --out ${DIR}/resumed --chunks 2 RESULT_VARIABLE s3
                 ERROR_VARIABLE log)
-if(NOT s1 EQUAL 0 OR NOT s2 EQUAL 0 OR NOT s3 EQUAL 0)
-  message(FATAL_ERROR "gendata failed: ${s1} ${s2} ${s3}")
+execute_process(COMMAND ${TOOL} ${args} --out ${DIR}/alone --first-chunk 1 --chunks 2
+                RESULT_VARIABLE s7 ERROR_QUIET)
+if(NOT s1 EQUAL 0 OR NOT s2 EQUAL 0 OR NOT s3 EQUAL 0 OR NOT s7 EQUAL 0)
+  message(FATAL_ERROR "gendata failed: ${s1} ${s2} ${s3} ${s7}")
+endif()
+if(EXISTS ${DIR}/alone/chunk-000000.bin)
+  message(FATAL_ERROR "--first-chunk 1 made chunk 0")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${DIR}/whole/chunk-000001.bin
+                        ${DIR}/alone/chunk-000001.bin RESULT_VARIABLE differ)
+if(differ)
+  message(FATAL_ERROR "chunk 1 made alone differs from the whole run's")
 endif()
 if(log MATCHES "chunk-000000")
   message(FATAL_ERROR "the resumed run made chunk 0 again: ${log}")

@@ -3,7 +3,8 @@
 // move, each kept position written with the search's score and the game's
 // result as one 32-byte record.
 //
-//   tarn-tool gendata --out DIR [--seed S] [--chunks C] [--games-per-chunk G]
+//   tarn-tool gendata --out DIR [--seed S] [--chunks C] [--first-chunk F]
+//                     [--games-per-chunk G]
 //                     [--nodes K] [--openings FILE] [--random-plies R]
 //                     [--skip-plies P] [--max-plies M]
 //                     [--win-score W] [--win-plies N]
@@ -17,7 +18,7 @@
 // (hce). The games are written in chunks of
 // G: chunk c holds games c * G .. c * G + G - 1 in DIR/chunk-NNNNNN.bin,
 // written to a .tmp file first and renamed when complete. A run makes the
-// chunks 0 .. C - 1 that DIR lacks, so a killed run loses at most the chunk
+// chunks F (0 unless given) .. C - 1 that DIR lacks, so a killed run loses at most the chunk
 // it was writing, and a run with a larger C appends. DIR and its parents
 // are made when missing. Several processes work
 // at once with a seed and a folder each.
@@ -68,7 +69,8 @@ namespace {
 struct Settings {
     std::string out;              // the folder of the chunks, created when missing
     unsigned long long seed = 1;  // the shard's seed
-    int chunks = 1000000;         // chunks 0 .. chunks - 1 are made
+    int chunks = 1000000;         // chunks firstChunk .. chunks - 1 are made
+    int firstChunk = 0;
     int gamesPerChunk = 100;      // games a chunk
     double nodes = 5000;          // a move's search
     std::string openings;         // FEN file, "" = the start position
@@ -103,6 +105,8 @@ bool parse(int argc, char** argv, Settings& s) {
             s.seed = std::strtoull(v, nullptr, 10);
         else if (a == "--chunks")
             s.chunks = std::atoi(v);
+        else if (a == "--first-chunk")
+            s.firstChunk = std::atoi(v);
         else if (a == "--games-per-chunk")
             s.gamesPerChunk = std::atoi(v);
         else if (a == "--nodes")
@@ -124,7 +128,8 @@ bool parse(int argc, char** argv, Settings& s) {
         else
             return false;
     }
-    return !s.out.empty() && s.chunks > 0 && s.gamesPerChunk > 0 && s.nodes > 0 &&
+    return !s.out.empty() && s.chunks > 0 && s.firstChunk >= 0 && s.firstChunk < s.chunks &&
+           s.gamesPerChunk > 0 && s.nodes > 0 &&
            s.randomPlies >= 0 && s.skipPlies >= 0 && s.maxPlies > 0 && s.winScore > 0 &&
            s.winPlies > 0;
 }
@@ -211,7 +216,7 @@ int toolGendata(int argc, char** argv) {
     Settings s;
     if (!parse(argc, argv, s)) {
         std::fprintf(stderr,
-                     "usage: tarn-tool gendata --out DIR [--seed S] [--chunks C]\n"
+                     "usage: tarn-tool gendata --out DIR [--seed S] [--chunks C] [--first-chunk F]\n"
                      "       [--games-per-chunk G] [--nodes K] [--openings FILE]\n"
                      "       [--random-plies R] [--skip-plies P] [--max-plies M]\n"
                      "       [--win-score W] [--win-plies N] [--eval hce|default|FILE]\n");
@@ -238,7 +243,7 @@ int toolGendata(int argc, char** argv) {
     searchStyle = styleStrong;
 
     std::vector<Record> records;
-    for (int c = 0; c < s.chunks; ++c) {
+    for (int c = s.firstChunk; c < s.chunks; ++c) {
         char name[32];
         std::snprintf(name, sizeof name, "/chunk-%06d", c);
         const std::string path = s.out + name + ".bin";
