@@ -51,6 +51,11 @@ void zeroTableMemory(void* memory, std::size_t bytes) { std::memset(memory, 0, b
 FileRead readRegularFile(const char* path, std::size_t maxBytes, std::vector<unsigned char>& bytes,
                          std::uint64_t& size) {
     size = 0;
+    // A directory is not opened at all (CreateFile would refuse it as if it
+    // were missing).
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return FileRead::notRegular;
     const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return FileRead::cannotOpen;
@@ -82,6 +87,7 @@ FileRead readRegularFile(const char* path, std::size_t maxBytes, std::vector<uns
     }
     CloseHandle(file);
     return result;
+}
 
 void lowerThreadPriority() {
     // A thread below normal runs on a core that no normal one wants.

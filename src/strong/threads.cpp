@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -20,6 +22,26 @@
 
 namespace {
 
+// A value that threads wait on to change. std::atomic's own wait and notify
+// can lose a wake-up where the system has no wait on an address of its own
+// (Windows: the library then shares a few queues among all atomics), so a
+// sleeper waits on a condition variable; a waker takes the mutex only for a
+// moment, after the change, which no sleeper can then miss.
+template <typename T>
+struct Signal {
+    std::atomic<T> value{};
+    std::mutex mutex;
+    std::condition_variable changed;
+    void notify() {
+        { std::lock_guard lock(mutex); }
+        changed.notify_all();
+    }
+    void waitWhile(T old) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return value.load(std::memory_order_acquire) != old; });
+    }
+};
+
 struct Helper {
     std::thread thread;
     StrongSearcher* record;
@@ -28,10 +50,10 @@ struct Helper {
     std::atomic<unsigned> taken;
     // Raised to wake it: for a start by the helper that woke before it (the
     // main thread wakes helper 1 alone), and to end it.
-    std::atomic<unsigned> bell;
+    Signal<unsigned> bell;
     // Set by the helper once it runs at its lower priority: until then it
     // would take the core of a search from the main thread.
-    std::atomic<bool> ready;
+    Signal<bool> ready;
 };
 
 // What the main thread and the helpers hand each other. Made once and never
@@ -41,7 +63,7 @@ struct Pool {
     std::atomic<unsigned> starts{0};  // jobs started so far: the current one's number
     // Helpers still on the current job: set at its start, lowered by each
     // helper that ends it and by the main thread for each one it skips.
-    std::atomic<int> busy{0};
+    Signal<int> busy;
     std::atomic<StrongJob> job{nullptr};  // the current job
     std::atomic<int> given{0};            // helpers 1 .. given run it
     // Helpers of this index and above end (between searches only).
@@ -65,8 +87,8 @@ int searchHelpers = 0;
 StrongSearcher* mainRecord = nullptr;
 
 void ring(Helper* h) {
-    h->bell.fetch_add(1, std::memory_order_acq_rel);
-    h->bell.notify_one();
+    h->bell.value.fetch_add(1, std::memory_order_acq_rel);
+    h->bell.notify();
 }
 
 // A helper: waits for its bell, takes the start unless it was taken from it,
@@ -77,11 +99,11 @@ void ring(Helper* h) {
 // more threads than cores do not keep the main thread from its clock.
 void helperLoop(Helper* h, int index) {
     lowerThreadPriority();
-    h->ready.store(true, std::memory_order_release);
-    h->ready.notify_one();
+    h->ready.value.store(true, std::memory_order_release);
+    h->ready.notify();
     Pool& p = pool();
     for (;;) {
-        const unsigned bell = h->bell.load(std::memory_order_acquire);
+        const unsigned bell = h->bell.value.load(std::memory_order_acquire);
         if (index >= p.endFrom.load(std::memory_order_acquire)) return;
         const unsigned start = p.starts.load(std::memory_order_acquire);
         const int given = p.given.load(std::memory_order_acquire);
@@ -91,10 +113,10 @@ void helperLoop(Helper* h, int index) {
             for (int child = 2 * index; child <= 2 * index + 1 && child <= given; ++child)
                 ring(helpers[child]);
             p.job.load(std::memory_order_acquire)(*h->record, index);
-            if (p.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) p.busy.notify_all();
+            if (p.busy.value.fetch_sub(1, std::memory_order_acq_rel) == 1) p.busy.notify();
             continue;
         }
-        h->bell.wait(bell, std::memory_order_acquire);
+        h->bell.waitWhile(bell);
     }
 }
 
@@ -144,7 +166,7 @@ bool makeHelper(int i) {
         delete record;
         return false;
     }
-    h->ready.wait(false, std::memory_order_acquire);
+    h->ready.waitWhile(false);
     helpers[i] = h;
     return true;
 }
@@ -202,7 +224,7 @@ void strongStartHelpers(StrongJob job, int count) {
     Pool& p = pool();
     p.job.store(job, std::memory_order_release);
     p.given.store(searchHelpers, std::memory_order_release);
-    p.busy.store(searchHelpers, std::memory_order_release);
+    p.busy.value.store(searchHelpers, std::memory_order_release);
     p.starts.fetch_add(1, std::memory_order_acq_rel);
     ring(helpers[1]);
 }
@@ -213,10 +235,10 @@ void strongWaitHelpers() {
     // waits for them awake for a while, so that on a busy machine its answer
     // does not wait for a scheduler's tick to wake it; then it sleeps.
     const auto awake = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
-    while (p.busy.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < awake)
+    while (p.busy.value.load(std::memory_order_acquire) != 0 &&
+           std::chrono::steady_clock::now() < awake)
         std::this_thread::yield();
-    for (int b; (b = p.busy.load(std::memory_order_acquire)) != 0;)
-        p.busy.wait(b, std::memory_order_acquire);
+    for (int b; (b = p.busy.value.load(std::memory_order_acquire)) != 0;) p.busy.waitWhile(b);
 }
 
 void strongStopHelpers() {
@@ -226,6 +248,6 @@ void strongStopHelpers() {
         unsigned last = helpers[i]->taken.load(std::memory_order_acquire);
         if (last != start &&
             helpers[i]->taken.compare_exchange_strong(last, start, std::memory_order_acq_rel))
-            p.busy.fetch_sub(1, std::memory_order_acq_rel);
+            p.busy.value.fetch_sub(1, std::memory_order_acq_rel);
     }
 }
