@@ -5,7 +5,7 @@
 
 A source file and its header count as one unit (board/fen.cpp and
 board/fen.h are "board/fen").  The folders are ranked
-board < eval < search < strong < protocol < shell; the rules:
+board < tables < eval < search < strong < protocol < shell; the rules:
 
   1. a unit includes nothing of a higher folder;
   2. no two folders include each other;
@@ -18,7 +18,7 @@ import os
 import re
 import sys
 
-LAYERS = ["board", "eval", "search", "strong", "protocol", "shell"]
+LAYERS = ["board", "tables", "eval", "search", "strong", "protocol", "shell"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

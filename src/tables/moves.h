@@ -1,0 +1,40 @@
+// tables/moves.h: the moves of a table position (no pawns, no castling):
+// the royal knight jumps, the commoner steps like a chess king, the others
+// slide. A generator of its own, cross-checked against board/ in the tests.
+#pragma once
+
+#include <cstdint>
+
+#include "tables/index.h"
+
+// Whether a man of side bySide attacks square on p.
+bool tableAttacked(const TablePos& p, int square, int bySide);
+// Whether p can arise in a game: men on distinct squares and the side not
+// to move's royal knight not attacked.
+bool tablePositionLegal(const TablePos& p);
+// Whether the side to move's royal knight is attacked.
+bool tableInCheck(const TablePos& p);
+
+// A move of slot from to square to; captured = the slot taken, -1 = none.
+struct TableMove {
+    int from;
+    int to;
+    int captured;
+};
+constexpr int tableMaxMoves = 2 * 27 + 8 + 8 + 27;
+
+// The pseudo-legal moves of the side to move (a capture of the royal
+// knight never appears: the positions generated are legal). Returns the count.
+int tableMoves(const TablePos& p, TableMove* out);
+// The position after m, side to move changed; a captured man stays in its
+// slot (the caller drops it).
+TablePos tableAfter(const TablePos& p, const TableMove& m);
+// p without slot s (later slots move down one).
+TablePos tableWithout(const TablePos& p, int s);
+// The squares to which slot s of the side not to move could have come from
+// (a move back to an empty square: its reverse is a quiet move). Returns the
+// count of squares written to out (room for 27).
+int tableUnmoveSquares(const TablePos& p, int s, int* out);
+// p with the colours swapped and the board mirrored rank-wise, the men
+// re-slotted into flipped's order (white's first, each side in kind order).
+TablePos tableFlipColours(const TablePos& p);

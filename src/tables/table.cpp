@@ -1,0 +1,49 @@
+// tables/table.cpp: looking positions up in a set of tables.
+#include "tables/table.h"
+
+#include "tables/moves.h"
+
+const TableData* findTable(const TableSet& set, const TableMaterial& m) {
+    const std::string name = materialName(m);
+    for (const TableData& t : set.tables)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+TableValue tableValue(std::int16_t dtm, std::int16_t dtz) {
+    if (dtm == tableInvalid || dtm == 0) return tvDraw;
+    if (dtm > 0) return (dtz > 0 && dtz <= tableRulePlies) ? tvWin : tvCursedWin;
+    return (dtz < 0 && -dtz - 1 <= tableRulePlies) ? tvLoss : tvBlessedLoss;
+}
+
+TableMaterial materialOf(const TablePos& p) {
+    TableMaterial m;
+    m.others = p.men - 2;
+    for (int i = 0; i < m.others; ++i) {
+        m.kind[i] = p.kind[2 + i];
+        m.colour[i] = p.colour[2 + i];
+    }
+    return m;
+}
+
+bool lookupPosition(const TableSet& set, const TablePos& p, std::int16_t& dtm, std::int16_t& dtz) {
+    if (p.men == 2) {
+        dtm = dtz = 0;
+        return true;
+    }
+    TableMaterial m = materialOf(p);
+    const TablePos* q = &p;
+    TablePos flipped;
+    if (!materialIsCanonical(m)) {
+        flipped = tableFlipColours(p);
+        q = &flipped;
+        m = flipMaterial(m);
+    }
+    const TableData* t = findTable(set, m);
+    if (!t) return false;
+    const std::uint64_t e = static_cast<std::uint64_t>(q->stm) * t->layout.size +
+                            positionIndex(t->layout, *q);
+    dtm = t->dtm[e];
+    dtz = t->dtz[e];
+    return true;
+}

@@ -1,0 +1,222 @@
+// tables_tool.cpp: "tarn-tool tables", the endgame tables:
+//   tarn-tool tables gen --out DIR [--threads N] [--men 3|4]
+//       makes every pawnless table of 3 to N men missing from DIR (a table
+//       already there and sound is kept), printing progress;
+//   tarn-tool tables verify DIR [--threads N]
+//       re-derives every entry of every table in DIR from its successors,
+//       one ply deep; exits 1 on any disagreement or unreadable table;
+//   tarn-tool tables stats DIR
+//       per table: positions, the share won for each side to move, the
+//       longest mate.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "tables/file.h"
+#include "tables/generate.h"
+#include "tool.h"
+
+namespace {
+
+struct TablesArgs {
+    std::string dir;
+    int threads = 0;
+    int men = 4;
+};
+
+int defaultThreads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+bool parseArgs(int argc, char** argv, bool wantOut, TablesArgs& a) {
+    a.threads = defaultThreads();
+    for (int i = 2; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (std::strcmp(argv[i], "--out") == 0 && more && wantOut) {
+            a.dir = argv[++i];
+        } else if (std::strcmp(argv[i], "--threads") == 0 && more) {
+            char* end;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (*end != 0 || n < 1 || n > 1024) return false;
+            a.threads = static_cast<int>(n);
+        } else if (std::strcmp(argv[i], "--men") == 0 && more && wantOut) {
+            const std::string m = argv[++i];
+            if (m != "3" && m != "4") return false;
+            a.men = m[0] - '0';
+        } else if (!wantOut && a.dir.empty() && argv[i][0] != '-') {
+            a.dir = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return !a.dir.empty();
+}
+
+std::string pathOf(const std::string& dir, const std::string& name) {
+    return dir + "/" + name + tableFileSuffix;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: tarn-tool tables gen --out DIR [--threads N] [--men 3|4]\n"
+                 "       tarn-tool tables verify DIR [--threads N]\n"
+                 "       tarn-tool tables stats DIR\n");
+    return 2;
+}
+
+int tablesGen(const TablesArgs& a) {
+    mkdir(a.dir.c_str(), 0777);
+    struct stat st;
+    if (stat(a.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "tables: cannot make %s\n", a.dir.c_str());
+        return 2;
+    }
+    TableMaterial list[256];
+    int count = 0;
+    pawnlessMaterials(a.men, list, count, 256);
+    std::uint64_t todo = 0;
+    for (int i = 0; i < count; ++i) todo += 2 * makeLayout(list[i]).size;
+    TableSet set;
+    std::uint64_t doneSlots = 0, madeSlots = 0, positions = 0;
+    const auto start = std::chrono::steady_clock::now();
+    double genSeconds = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = materialName(list[i]);
+        const std::string path = pathOf(a.dir, name);
+        TableData t;
+        std::string error;
+        const std::uint64_t slots = 2 * makeLayout(list[i]).size;
+        if (readTableFile(path, t, error)) {
+            doneSlots += slots;
+            std::printf("[%d/%d] %s: kept (already made)\n", i + 1, count, name.c_str());
+            set.tables.push_back(std::move(t));
+            continue;
+        }
+        const auto tableStart = std::chrono::steady_clock::now();
+        TableGenStats stats;
+        t = generateTable(list[i], set, a.threads, stats);
+        if (t.dtm.empty()) {
+            std::fprintf(stderr, "tables: %s lacks a smaller table\n", name.c_str());
+            return 1;
+        }
+        if (!writeTableFile(path, t, error)) {
+            std::fprintf(stderr, "tables: %s\n", error.c_str());
+            return 1;
+        }
+        const double secs = secondsSince(tableStart);
+        genSeconds += secs;
+        doneSlots += slots;
+        madeSlots += slots;
+        positions += stats.positions;
+        const double rate = madeSlots / (genSeconds > 0 ? genSeconds : 1e-9);
+        const double left = (todo - doneSlots) / (rate > 0 ? rate : 1);
+        struct stat fs;
+        const long long bytes = stat(path.c_str(), &fs) == 0 ? static_cast<long long>(fs.st_size) : -1;
+        std::printf("[%d/%d] %s: %" PRIu64 " positions, %d plies, %.2f s, %.0f positions/s, "
+                    "%lld bytes; about %.0f s left\n",
+                    i + 1, count, name.c_str(), stats.positions, stats.levels, secs,
+                    stats.positions / (secs > 0 ? secs : 1e-9), bytes, left);
+        std::fflush(stdout);
+        set.tables.push_back(std::move(t));
+    }
+    std::printf("tables: %d of %d in %s, %" PRIu64 " positions made in %.1f s on %d threads\n", count,
+                count, a.dir.c_str(), positions, secondsSince(start), a.threads);
+    return 0;
+}
+
+// The sound tables of dir, in the order gen makes them; names the broken.
+int readAll(const std::string& dir, TableSet& set, int& present) {
+    TableMaterial list[256];
+    int count = 0, broken = 0;
+    pawnlessMaterials(4, list, count, 256);
+    present = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = pathOf(dir, materialName(list[i]));
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        ++present;
+        TableData t;
+        std::string error;
+        if (!readTableFile(path, t, error)) {
+            std::printf("%s\n", error.c_str());
+            ++broken;
+            continue;
+        }
+        set.tables.push_back(std::move(t));
+    }
+    return broken;
+}
+
+int tablesVerify(const TablesArgs& a) {
+    TableSet set;
+    int present = 0;
+    int bad = readAll(a.dir, set, present);
+    if (present == 0) {
+        std::printf("verify: no tables in %s\n", a.dir.c_str());
+        return 1;
+    }
+    for (const TableData& t : set.tables) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::uint64_t wrong = verifyTable(t, set, a.threads);
+        if (wrong == ~0ull) {
+            std::printf("%s: a smaller table is missing\n", t.name.c_str());
+            ++bad;
+        } else {
+            std::printf("%s: %" PRIu64 " entries, %" PRIu64 " disagree, %.2f s\n", t.name.c_str(),
+                        static_cast<std::uint64_t>(t.dtm.size()), wrong, secondsSince(start));
+            bad += wrong != 0;
+        }
+    }
+    std::printf("verify: %zu tables, %d bad\n", set.tables.size(), bad);
+    return bad ? 1 : 0;
+}
+
+int tablesStats(const TablesArgs& a) {
+    TableSet set;
+    int present = 0;
+    const int bad = readAll(a.dir, set, present);
+    std::printf("| ending | positions | won, white to move | won, black to move | longest mate |\n");
+    std::printf("| --- | ---: | ---: | ---: | ---: |\n");
+    for (const TableData& t : set.tables) {
+        const TableSummary s = summarizeTable(t);
+        auto share = [&](int stm) {
+            return s.legal[stm] ? 100.0 * static_cast<double>(s.won[stm]) / s.legal[stm] : 0.0;
+        };
+        std::printf("| %s | %" PRIu64 " | %.2f %% (%" PRIu64 " spoilt) | %.2f %% (%" PRIu64
+                    " spoilt) | %d moves |\n",
+                    t.name.c_str(), s.legal[0] + s.legal[1], share(tableWhite), s.cursed[tableWhite],
+                    share(tableBlack), s.cursed[tableBlack], (s.longestMate + 1) / 2);
+    }
+    return bad ? 1 : 0;
+}
+
+}  // namespace
+
+int toolTables(int argc, char** argv) {
+    if (argc < 2) return usage();
+    TablesArgs a;
+    if (std::strcmp(argv[1], "gen") == 0) {
+        if (!parseArgs(argc, argv, true, a)) return usage();
+        return tablesGen(a);
+    }
+    if (std::strcmp(argv[1], "verify") == 0) {
+        if (!parseArgs(argc, argv, false, a)) return usage();
+        return tablesVerify(a);
+    }
+    if (std::strcmp(argv[1], "stats") == 0) {
+        if (!parseArgs(argc, argv, false, a)) return usage();
+        return tablesStats(a);
+    }
+    return usage();
+}
