@@ -7,7 +7,10 @@
 //       one ply deep; exits 1 on any disagreement or unreadable table;
 //   tarn-tool tables stats DIR
 //       per table: positions, the share won for each side to move, the
-//       longest mate.
+//       longest mate;
+//   tarn-tool tables probe DIR "FEN"
+//       the value of a position under the fifty-move rule, its mate and
+//       capture distances, and each legal move's value.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -18,7 +21,11 @@
 #include <string>
 #include <thread>
 
+#include "board/fen.h"
+#include "board/board.h"
+#include "tables/convert.h"
 #include "tables/file.h"
+#include "tables/moves.h"
 #include "tables/generate.h"
 #include "tool.h"
 
@@ -71,7 +78,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: tarn-tool tables gen --out DIR [--threads N] [--men 3|4]\n"
                  "       tarn-tool tables verify DIR [--threads N]\n"
-                 "       tarn-tool tables stats DIR\n");
+                 "       tarn-tool tables stats DIR\n"
+                 "       tarn-tool tables probe DIR \"FEN\"\n");
     return 2;
 }
 
@@ -186,19 +194,87 @@ int tablesStats(const TablesArgs& a) {
     TableSet set;
     int present = 0;
     const int bad = readAll(a.dir, set, present);
-    std::printf("| ending | positions | won, white to move | won, black to move | longest mate |\n");
-    std::printf("| --- | ---: | ---: | ---: | ---: |\n");
+    std::printf("| ending | positions | won, white to move | won, black to move | longest mate | from |\n");
+    std::printf("| --- | ---: | ---: | ---: | ---: | --- |\n");
     for (const TableData& t : set.tables) {
         const TableSummary s = summarizeTable(t);
         auto share = [&](int stm) {
             return s.legal[stm] ? 100.0 * static_cast<double>(s.won[stm]) / s.legal[stm] : 0.0;
         };
+        TablePos p = positionTemplate(t.layout.material);
+        p.stm = static_cast<int>(s.longestEntry / t.layout.size);
+        decodeIndex(t.layout, s.longestEntry % t.layout.size, p);
         std::printf("| %s | %" PRIu64 " | %.2f %% (%" PRIu64 " spoilt) | %.2f %% (%" PRIu64
-                    " spoilt) | %d moves |\n",
+                    " spoilt) | %d moves | %s |\n",
                     t.name.c_str(), s.legal[0] + s.legal[1], share(tableWhite), s.cursed[tableWhite],
-                    share(tableBlack), s.cursed[tableBlack], (s.longestMate + 1) / 2);
+                    share(tableBlack), s.cursed[tableBlack], (s.longestMate + 1) / 2,
+                    s.longestMate ? tablePosFen(p).c_str() : "-");
     }
     return bad ? 1 : 0;
+}
+
+const char* valueName(TableValue v) {
+    switch (v) {
+        case tvWin: return "win";
+        case tvCursedWin: return "win spoilt by the fifty-move rule";
+        case tvDraw: return "draw";
+        case tvBlessedLoss: return "loss saved by the fifty-move rule";
+        case tvLoss: return "loss";
+    }
+    return "?";
+}
+
+// "win, mate in 3 moves (5 plies), 5 plies to the next capture or mate".
+std::string describe(std::int16_t dtm, std::int16_t dtz) {
+    char text[160];
+    const TableValue v = tableValue(dtm, dtz);
+    if (dtm == 0) {
+        std::snprintf(text, sizeof text, "%s", valueName(v));
+    } else if (dtm > 0) {
+        std::snprintf(text, sizeof text, "%s, mates in %d moves (%d plies), %d plies to conversion",
+                      valueName(v), (dtm + 1) / 2, dtm, dtz > 0 ? dtz : -1);
+    } else {
+        std::snprintf(text, sizeof text, "%s, mated in %d moves (%d plies), %d plies to conversion",
+                      valueName(v), (-dtm - 1) / 2, -dtm - 1, dtz < 0 ? -dtz - 1 : -1);
+    }
+    return text;
+}
+
+const char* squareName(int s) {
+    static char names[64][3];
+    names[s][0] = static_cast<char>('a' + (s & 7));
+    names[s][1] = static_cast<char>('1' + (s >> 3));
+    return names[s];
+}
+
+int tablesProbe(const std::string& dir, const char* fen) {
+    TablePos p;
+    if (!readFen(fen) || !tablePosFromPosition(mainBoard.pos, p) || !tablePositionLegal(p)) {
+        std::fprintf(stderr, "probe: '%s' is no legal table position (at most %d men, no pawns, no castling)\n",
+                     fen, tableMaxMen);
+        return 2;
+    }
+    TableSet set;
+    int present = 0;
+    readAll(dir, set, present);
+    std::int16_t dtm, dtz;
+    if (!lookupPosition(set, p, dtm, dtz)) {
+        std::printf("probe: no table for %s in %s\n", materialName(materialOf(p)).c_str(), dir.c_str());
+        return 1;
+    }
+    std::printf("%s: %s\n", materialName(materialOf(p)).c_str(), describe(dtm, dtz).c_str());
+    TableMove moves[tableMaxMoves];
+    const int n = tableMoves(p, moves);
+    for (int i = 0; i < n; ++i) {
+        TablePos q = tableAfter(p, moves[i]);
+        if (tableAttacked(q, q.sq[p.stm], q.stm)) continue;
+        if (moves[i].captured >= 0) q = tableWithout(q, moves[i].captured);
+        std::int16_t m, z;
+        if (!lookupPosition(set, q, m, z)) continue;
+        std::printf("  %s%s: opponent %s\n", squareName(p.sq[moves[i].from]), squareName(moves[i].to),
+                    describe(m, z).c_str());
+    }
+    return 0;
 }
 
 }  // namespace
@@ -218,5 +294,6 @@ int toolTables(int argc, char** argv) {
         if (!parseArgs(argc, argv, false, a)) return usage();
         return tablesStats(a);
     }
+    if (std::strcmp(argv[1], "probe") == 0 && argc == 4) return tablesProbe(argv[2], argv[3]);
     return usage();
 }

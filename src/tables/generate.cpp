@@ -384,7 +384,10 @@ TableSummary summarizeTable(const TableData& t) {
         if (v > 0) {
             ++s.won[stm];
             if (tableValue(v, t.dtz[e]) == tvCursedWin) ++s.cursed[stm];
-            s.longestMate = std::max<int>(s.longestMate, v);
+            if (v > s.longestMate) {
+                s.longestMate = v;
+                s.longestEntry = e;
+            }
         }
     }
     return s;

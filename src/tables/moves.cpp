@@ -58,7 +58,8 @@ constexpr Line lines = makeLines();
 
 std::uint64_t occupancy(const TablePos& p) {
     std::uint64_t o = 0;
-    for (int s = 0; s < p.men; ++s) o |= 1ull << p.sq[s];
+    for (int s = 0; s < p.men; ++s)
+        if (p.sq[s] >= 0) o |= 1ull << p.sq[s];
     return o;
 }
 
@@ -104,7 +105,7 @@ int targets(int kind, int from, std::uint64_t occ, int* out) {
 bool tableAttacked(const TablePos& p, int square, int bySide) {
     const std::uint64_t occ = occupancy(p);
     for (int s = 0; s < p.men; ++s)
-        if (p.colour[s] == bySide && p.sq[s] != square && manAttacks(p.kind[s], p.sq[s], square, occ))
+        if (p.colour[s] == bySide && p.sq[s] >= 0 && p.sq[s] != square && manAttacks(p.kind[s], p.sq[s], square, occ))
             return true;
     return false;
 }
@@ -143,6 +144,7 @@ int tableMoves(const TablePos& p, TableMove* out) {
 
 TablePos tableAfter(const TablePos& p, const TableMove& m) {
     TablePos q = p;
+    if (m.captured >= 0) q.sq[m.captured] = -1;
     q.sq[m.from] = m.to;
     q.stm = 1 - p.stm;
     return q;

@@ -27,7 +27,8 @@ constexpr int tableMaxMoves = 2 * 27 + 8 + 8 + 27;
 // knight never appears: the positions generated are legal). Returns the count.
 int tableMoves(const TablePos& p, TableMove* out);
 // The position after m, side to move changed; a captured man stays in its
-// slot (the caller drops it).
+// slot on square -1 (off the board: attacks and moves pass it by) until the
+// caller drops it with tableWithout.
 TablePos tableAfter(const TablePos& p, const TableMove& m);
 // p without slot s (later slots move down one).
 TablePos tableWithout(const TablePos& p, int s);
