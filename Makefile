@@ -3,7 +3,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 WINBUILD ?= build-windows
 
-.PHONY: all build run test sanitize-test tsan-test clean bench-perft bench-eval bench-search bench-time bench-threads bench-match \
+TABLES ?= tables
+TABLE_THREADS ?= $(JOBS)
+
+.PHONY: all build run test tables sanitize-test tsan-test clean bench-perft bench-eval bench-search bench-time bench-threads bench-match \
 	windows windows-test bench-time-windows
 
 all: build
@@ -37,6 +40,11 @@ tsan-test:
 	cmake --build build-tsan -j $(JOBS) --target tarn threads_tests threads_uci_tests
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 		ctest --test-dir build-tsan -L threads -E '^ThreadsOption\.' --output-on-failure -j 4
+
+# The pawnless endgame tables of 3 and 4 men in $(TABLES) (about 16 MB, a
+# couple of minutes on 4 threads); a stopped run resumes with the tables missing.
+tables: build
+	./$(BUILD)/tarn-tool tables gen --out $(TABLES) --men 4 --threads $(TABLE_THREADS)
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan $(WINBUILD) dist
