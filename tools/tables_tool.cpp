@@ -1,7 +1,8 @@
 // tables_tool.cpp: "tarn-tool tables", the endgame tables:
-//   tarn-tool tables gen --out DIR [--threads N] [--men 3|4]
+//   tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--only NAME,...]
 //       makes every pawnless table of 3 to N men missing from DIR (a table
-//       already there and sound is kept), printing progress;
+//       already there and sound is kept), printing progress; with --only,
+//       just the tables named (their smaller ones must be in DIR);
 //   tarn-tool tables verify DIR [--threads N]
 //       re-derives every entry of every table in DIR from its successors,
 //       one ply deep; exits 1 on any disagreement or unreadable table;
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board/fen.h"
 #include "board/board.h"
@@ -35,6 +37,7 @@ struct TablesArgs {
     std::string dir;
     int threads = 0;
     int men = 4;
+    std::vector<std::string> only;  // the tables named by --only, empty for all
 };
 
 int defaultThreads() {
@@ -55,8 +58,16 @@ bool parseArgs(int argc, char** argv, bool wantOut, TablesArgs& a) {
             a.threads = static_cast<int>(n);
         } else if (std::strcmp(argv[i], "--men") == 0 && more && wantOut) {
             const std::string m = argv[++i];
-            if (m != "3" && m != "4") return false;
+            if (m != "3" && m != "4" && m != "5") return false;
             a.men = m[0] - '0';
+        } else if (std::strcmp(argv[i], "--only") == 0 && more && wantOut) {
+            const char* list = argv[++i];
+            for (const char* at = list;; ++at)
+                if (*at == ',' || *at == 0) {
+                    a.only.emplace_back(list, at);
+                    if (*at == 0) break;
+                    list = at + 1;
+                }
         } else if (!wantOut && a.dir.empty() && argv[i][0] != '-') {
             a.dir = argv[i];
         } else {
@@ -76,7 +87,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: tarn-tool tables gen --out DIR [--threads N] [--men 3|4]\n"
+                 "usage: tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--only NAME,...]\n"
                  "       tarn-tool tables verify DIR [--threads N]\n"
                  "       tarn-tool tables stats DIR\n"
                  "       tarn-tool tables probe DIR \"FEN\"\n");
@@ -93,8 +104,16 @@ int tablesGen(const TablesArgs& a) {
     TableMaterial list[256];
     int count = 0;
     pawnlessMaterials(a.men, list, count, 256);
+    auto wanted = [&](const TableMaterial& m) {
+        if (a.only.empty()) return true;
+        const std::string name = materialName(m);
+        for (const std::string& o : a.only)
+            if (o == name) return true;
+        return false;
+    };
     std::uint64_t todo = 0;
-    for (int i = 0; i < count; ++i) todo += 2 * makeLayout(list[i]).size;
+    for (int i = 0; i < count; ++i)
+        if (wanted(list[i])) todo += 2 * makeLayout(list[i]).size;
     TableSet set;
     std::uint64_t doneSlots = 0, madeSlots = 0, positions = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -105,12 +124,19 @@ int tablesGen(const TablesArgs& a) {
         TableData t;
         std::string error;
         const std::uint64_t slots = 2 * makeLayout(list[i]).size;
-        if (readTableFile(path, t, error)) {
-            doneSlots += slots;
-            std::printf("[%d/%d] %s: kept (already made)\n", i + 1, count, name.c_str());
-            set.tables.push_back(std::move(t));
+        // Tables of the most men are no smaller table of another: not kept in memory.
+        const bool keep = 2 + list[i].others < a.men;
+        struct stat fs;
+        const bool present = stat(path.c_str(), &fs) == 0;
+        if ((keep || wanted(list[i])) && present && readTableFile(path, t, error)) {
+            if (wanted(list[i])) {
+                doneSlots += slots;
+                std::printf("[%d/%d] %s: kept (already made)\n", i + 1, count, name.c_str());
+            }
+            if (keep) set.tables.push_back(std::move(t));
             continue;
         }
+        if (!wanted(list[i])) continue;
         const auto tableStart = std::chrono::steady_clock::now();
         TableGenStats stats;
         t = generateTable(list[i], set, a.threads, stats);
@@ -129,17 +155,18 @@ int tablesGen(const TablesArgs& a) {
         positions += stats.positions;
         const double rate = madeSlots / (genSeconds > 0 ? genSeconds : 1e-9);
         const double left = (todo - doneSlots) / (rate > 0 ? rate : 1);
-        struct stat fs;
         const long long bytes = stat(path.c_str(), &fs) == 0 ? static_cast<long long>(fs.st_size) : -1;
         std::printf("[%d/%d] %s: %" PRIu64 " positions, %d plies, %.2f s, %.0f positions/s, "
                     "%lld bytes; about %.0f s left\n",
                     i + 1, count, name.c_str(), stats.positions, stats.levels, secs,
                     stats.positions / (secs > 0 ? secs : 1e-9), bytes, left);
         std::fflush(stdout);
-        set.tables.push_back(std::move(t));
+        if (keep) set.tables.push_back(std::move(t));
     }
-    std::printf("tables: %d of %d in %s, %" PRIu64 " positions made in %.1f s on %d threads\n", count,
-                count, a.dir.c_str(), positions, secondsSince(start), a.threads);
+    int all = 0;
+    for (int i = 0; i < count; ++i) all += wanted(list[i]);
+    std::printf("tables: %d of %d in %s, %" PRIu64 " positions made in %.1f s on %d threads\n", all,
+                all, a.dir.c_str(), positions, secondsSince(start), a.threads);
     return 0;
 }
 
@@ -147,7 +174,7 @@ int tablesGen(const TablesArgs& a) {
 int readAll(const std::string& dir, TableSet& set, int& present) {
     TableMaterial list[256];
     int count = 0, broken = 0;
-    pawnlessMaterials(4, list, count, 256);
+    pawnlessMaterials(5, list, count, 256);
     present = 0;
     for (int i = 0; i < count; ++i) {
         const std::string path = pathOf(dir, materialName(list[i]));
