@@ -9,6 +9,10 @@
 //   tarn-tool tables stats DIR
 //       per table: positions, the share won for each side to move, the
 //       longest mate;
+//   tarn-tool tables sample DIR COUNT [SEED]
+//       COUNT random legal positions of the tables in DIR, spread evenly
+//       over the tables, one a line: FEN;win N (the side to move mates in
+//       N moves), FEN;loss N (it is mated in N) or FEN;draw;
 //   tarn-tool tables probe DIR "FEN"
 //       the value of a position under the fifty-move rule, its mate and
 //       capture distances, and each legal move's value.
@@ -90,6 +94,7 @@ int usage() {
                  "usage: tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--only NAME,...]\n"
                  "       tarn-tool tables verify DIR [--threads N]\n"
                  "       tarn-tool tables stats DIR\n"
+                 "       tarn-tool tables sample DIR COUNT [SEED]\n"
                  "       tarn-tool tables probe DIR \"FEN\"\n");
     return 2;
 }
@@ -304,6 +309,34 @@ int tablesProbe(const std::string& dir, const char* fen) {
     return 0;
 }
 
+int tablesSample(const std::string& dir, int count, unsigned long long seed) {
+    TableSet set;
+    int present = 0;
+    readAll(dir, set, present);
+    if (set.tables.empty()) {
+        std::fprintf(stderr, "sample: no tables in %s\n", dir.c_str());
+        return 1;
+    }
+    ToolRandom random{seed ? seed : 1};
+    for (int n = 0; n < count; ++n) {
+        const TableData& t = set.tables[n % set.tables.size()];
+        for (;;) {
+            const std::uint64_t e =
+                ((static_cast<std::uint64_t>(random.next()) << 32) | random.next()) % t.dtm.size();
+            if (t.dtm[e] == tableInvalid) continue;
+            TablePos p = positionTemplate(t.layout.material);
+            p.stm = static_cast<int>(e / t.layout.size);
+            decodeIndex(t.layout, e % t.layout.size, p);
+            const int v = t.dtm[e];
+            if (v > 0) std::printf("%s;win %d\n", tablePosFen(p).c_str(), (v + 1) / 2);
+            else if (v < 0) std::printf("%s;loss %d\n", tablePosFen(p).c_str(), (-v - 1) / 2);
+            else std::printf("%s;draw\n", tablePosFen(p).c_str());
+            break;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int toolTables(int argc, char** argv) {
@@ -322,5 +355,10 @@ int toolTables(int argc, char** argv) {
         return tablesStats(a);
     }
     if (std::strcmp(argv[1], "probe") == 0 && argc == 4) return tablesProbe(argv[2], argv[3]);
+    if (std::strcmp(argv[1], "sample") == 0 && (argc == 4 || argc == 5)) {
+        const int count = std::atoi(argv[3]);
+        if (count < 1) return usage();
+        return tablesSample(argv[2], count, argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 1);
+    }
     return usage();
 }
