@@ -86,7 +86,7 @@ TEST(TableIndex, NamesAndBalances) {
     TableMaterial m;
     EXPECT_TRUE(parseMaterial("KRQvK", m));
     EXPECT_EQ(materialName(m), "KQRvK");
-    for (const char* bad : {"", "K", "KvQ", "KPvK", "KQvKQRB", "KQQQQvK", "KQQvKQQ", "QvK", "KQvKx"})
+    for (const char* bad : {"", "K", "KvQ", "KXvK", "KQvKQRB", "KQQQQvK", "KQQvKQQ", "QvK", "KQvKx"})
         EXPECT_FALSE(parseMaterial(bad, m)) << bad;
     EXPECT_TRUE(materialIsCanonical(material("KQvKR")));
     EXPECT_FALSE(materialIsCanonical(material("KRvKQ")));
@@ -94,8 +94,8 @@ TEST(TableIndex, NamesAndBalances) {
     EXPECT_EQ(materialName(flipMaterial(material("KRvKQ"))), "KQvKR");
     TableMaterial list[64];
     int three = 0, four = 0;
-    pawnlessMaterials(3, list, three, 64);
-    pawnlessMaterials(4, list, four, 64);
+    tableMaterials(3, false, list, three, 64);
+    tableMaterials(4, false, list, four, 64);
     EXPECT_EQ(three, 4);
     EXPECT_EQ(four, 24);  // 4 + 10 of one side's two men + 10 of one man each
 }
@@ -146,7 +146,8 @@ TEST(TableIndex, SymmetricImagesShareOneIndex) {
 // on random positions of every kind of man.
 TEST_F(Tables, MovesAgreeWithTheBoard) {
     Random r;
-    for (const char* name : {"KQRvK", "KBNvK", "KQvKR", "KNvKB", "KRvKN", "KQQvK"}) {
+    for (const char* name : {"KQRvK", "KBNvK", "KQvKR", "KNvKB", "KRvKN", "KQQvK", "KPvKP", "KPPvK",
+                             "KRvKP", "KNPvK"}) {
         for (int n = 0; n < 400; ++n) {
             const TablePos p = randomPosition(material(name), r);
             const std::string fen = tablePosFen(p);

@@ -1,4 +1,5 @@
-# tarn-tool tables end to end: TOOL (a ;-list) makes the 3-men set in DIR,
+# tarn-tool tables end to end: TOOL (a ;-list) makes the 3-men set in DIR
+# (KPvK last, from the four pawnless ones),
 # verifies it one ply deep, makes it again keeping every table, then remakes
 # only a removed table and one left broken; a broken table is named by
 # verify with its fault (exit 1), and a missing folder is refused.
@@ -6,14 +7,14 @@
 file(REMOVE_RECURSE ${DIR})
 execute_process(COMMAND ${TOOL} tables gen --out ${DIR} --men 3 --threads 2
                 RESULT_VARIABLE s1 OUTPUT_VARIABLE first)
-if(NOT s1 EQUAL 0 OR NOT first MATCHES "\\[4/4\\] KNvK: [0-9]+ positions")
+if(NOT s1 EQUAL 0 OR NOT first MATCHES "\\[5/5\\] KPvK: [0-9]+ positions")
   message(FATAL_ERROR "gen failed (${s1}): ${first}")
 endif()
 if(NOT first MATCHES "positions/s" OR NOT first MATCHES "s left")
   message(FATAL_ERROR "gen printed no progress: ${first}")
 endif()
 execute_process(COMMAND ${TOOL} tables verify ${DIR} RESULT_VARIABLE s2 OUTPUT_VARIABLE verified)
-if(NOT s2 EQUAL 0 OR NOT verified MATCHES "verify: 4 tables, 0 bad")
+if(NOT s2 EQUAL 0 OR NOT verified MATCHES "verify: 5 tables, 0 bad")
   message(FATAL_ERROR "verify failed (${s2}): ${verified}")
 endif()
 file(READ ${DIR}/KQvK.tarntb kept HEX)

@@ -1,6 +1,7 @@
 // tables_tool.cpp: "tarn-tool tables", the endgame tables:
-//   tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--only NAME,...]
-//       makes every pawnless table of 3 to N men missing from DIR (a table
+//   tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--pawnless] [--only NAME,...]
+//       makes every table of 3 to N men (--pawnless: those without pawns)
+//       missing from DIR (a table
 //       already there and sound is kept), printing progress; with --only,
 //       just the tables named (their smaller ones must be in DIR);
 //   tarn-tool tables verify DIR [--threads N]
@@ -41,6 +42,7 @@ struct TablesArgs {
     std::string dir;
     int threads = 0;
     int men = 4;
+    bool pawns = true;
     std::vector<std::string> only;  // the tables named by --only, empty for all
 };
 
@@ -64,6 +66,8 @@ bool parseArgs(int argc, char** argv, bool wantOut, TablesArgs& a) {
             const std::string m = argv[++i];
             if (m != "3" && m != "4" && m != "5") return false;
             a.men = m[0] - '0';
+        } else if (std::strcmp(argv[i], "--pawnless") == 0 && wantOut) {
+            a.pawns = false;
         } else if (std::strcmp(argv[i], "--only") == 0 && more && wantOut) {
             const char* list = argv[++i];
             for (const char* at = list;; ++at)
@@ -91,7 +95,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--only NAME,...]\n"
+                 "usage: tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--pawnless] [--only NAME,...]\n"
                  "       tarn-tool tables verify DIR [--threads N]\n"
                  "       tarn-tool tables stats DIR\n"
                  "       tarn-tool tables sample DIR COUNT [SEED]\n"
@@ -108,7 +112,7 @@ int tablesGen(const TablesArgs& a) {
     }
     TableMaterial list[256];
     int count = 0;
-    pawnlessMaterials(a.men, list, count, 256);
+    tableMaterials(a.men, a.pawns, list, count, 256);
     auto wanted = [&](const TableMaterial& m) {
         if (a.only.empty()) return true;
         const std::string name = materialName(m);
@@ -129,8 +133,10 @@ int tablesGen(const TablesArgs& a) {
         TableData t;
         std::string error;
         const std::uint64_t slots = 2 * makeLayout(list[i]).size;
-        // Tables of the most men are no smaller table of another: not kept in memory.
-        const bool keep = 2 + list[i].others < a.men;
+        // Tables of the most men are no smaller table of another, save for
+        // a promotion: without pawns they are not kept in memory. (A set of
+        // five men with pawns keeps them all: it wants loading on demand.)
+        const bool keep = 2 + list[i].others < a.men || a.pawns;
         struct stat fs;
         const bool present = stat(path.c_str(), &fs) == 0;
         if ((keep || wanted(list[i])) && present && readTableFile(path, t, error)) {
@@ -179,7 +185,7 @@ int tablesGen(const TablesArgs& a) {
 int readAll(const std::string& dir, TableSet& set, int& present) {
     TableMaterial list[256];
     int count = 0, broken = 0;
-    pawnlessMaterials(5, list, count, 256);
+    tableMaterials(5, true, list, count, 256);
     present = 0;
     for (int i = 0; i < count; ++i) {
         const std::string path = pathOf(dir, materialName(list[i]));

@@ -6,8 +6,8 @@
 namespace {
 
 // Board piece code (white's) of a table kind, and back.
-constexpr int codeOfKind[] = {whiteQueen, whiteRook, whiteBishop, whiteCommoner, whiteRoyal};
-constexpr char letterOfKind[] = {'Q', 'R', 'B', 'N', 'K'};
+constexpr int codeOfKind[] = {whiteQueen, whiteRook, whiteBishop, whiteCommoner, whitePawn, whiteRoyal};
+constexpr char letterOfKind[] = {'Q', 'R', 'B', 'N', 'P', 'K'};
 
 int kindOfCode(int whiteCode) {
     for (int k = 0; k <= tkRoyal; ++k)
@@ -28,7 +28,7 @@ bool tablePosFromPosition(const Position& p, TablePos& q) {
             const int colour = c.colour == colourWhite ? tableWhite : tableBlack;
             const int white = c.type - (colour == tableBlack ? 1 : 0);
             const int kind = kindOfCode(white);
-            if (kind < 0 || ++men > tableMaxMen) return false;  // a pawn, or too many men
+            if (kind < 0 || ++men > tableMaxMen) return false;
             if (kind == tkRoyal) {
                 royal[colour] = file + 8 * rank;
                 continue;

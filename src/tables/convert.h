@@ -6,8 +6,8 @@
 #include "board/position.h"
 #include "tables/index.h"
 
-// p as a table position: false when p has pawns, castling rights, an en
-// passant square, or more than tableMaxMen men (q then unspecified).
+// p as a table position: false when p has castling rights, an en passant
+// square, or more than tableMaxMen men (q then unspecified).
 bool tablePosFromPosition(const Position& p, TablePos& q);
 // The FEN of q (Tarn's letters, N the commoner), half-move clock 0.
 std::string tablePosFen(const TablePos& q);

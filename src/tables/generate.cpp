@@ -1,13 +1,17 @@
 // tables/generate.cpp: the retrograde solver.
 //
-// Two passes over the same balance: the first counts plies to mate (dtm),
-// with the values of positions after a capture taken from the smaller
-// tables; the second counts plies to the winner's next capture into a
-// position won under the fifty-move rule, or to mate (dtz), where captures
-// into other positions count as draws. Each pass:
+// A balance is solved one pawn step at a time: its pawn sets of one advance
+// total together (a move of a man other than a pawn keeps the total, a
+// mirror image too), the farthest advanced first, so that a pawn move
+// always leads to a part already solved or to another table. Two passes
+// over each part: the first counts plies to mate (dtm), with the values of
+// positions after a capture, promotion or pawn move ("exits") taken from
+// the solved parts and smaller tables; the second counts plies to the
+// winner's next exit into a position won under the fifty-move rule, or to
+// mate (dtz), where exits into other positions count as draws. Each pass:
 //   1. marks every slot legal or not, counts each position's quiet
 //      successors as the back moves from them will meet it, and records the
-//      best exit by capture;
+//      best exit;
 //   2. walks the plies n = 0, 1, ...: a position lost in n makes every
 //      predecessor won in n + 1; a position won in n takes one from each
 //      predecessor's count, and a predecessor left with none (and no better
@@ -61,34 +65,104 @@ constexpr std::uint8_t flagLegal = 1, flagCheck = 2, flagMoves = 4;
 
 enum class Pass { dtm, dtz };
 
-// Where a capture of each slot leads.
-struct Exit {
-    const TableData* table = nullptr;  // nullptr: two bare royal knights
-    bool flip = false;
+// Whether m stays in the part being solved: a quiet move of a man that can
+// walk back.
+bool inPart(const TablePos& p, const TableMove& m) {
+    return m.captured < 0 && m.promotion < 0 && tableSlotWalksBack(p, m.from);
+}
+
+// The table being made, with its solved parts, and the smaller ones.
+struct Sources {
+    const TableData& own;
+    const TableSet& subs;
+    // Both entries of q (normalized, any balance); false when no table has it.
+    bool find(const TablePos& q, std::int16_t& dtm, std::int16_t& dtz) const {
+        if (q.men == own.layout.material.others + 2) {
+            const TableMaterial m = materialOf(q);
+            bool same = true;
+            for (int i = 0; i < m.others; ++i)
+                same &= m.kind[i] == own.layout.material.kind[i] &&
+                        m.colour[i] == own.layout.material.colour[i];
+            if (same) {
+                const std::uint64_t e = static_cast<std::uint64_t>(q.stm) * own.layout.size +
+                                        positionIndex(own.layout, q);
+                dtm = own.dtm[e];
+                dtz = own.dtz[e];
+                return true;
+            }
+        }
+        return lookupPosition(subs, q, dtm, dtz);
+    }
 };
+
+// The order of values for the side to move: a shorter win first, a longer
+// loss before a shorter one.
+int dtmRank(int v) { return v > 0 ? 100000 - v : v == 0 ? 0 : -100000 - v; }
+
+// The value after exit m from p, for the side to move after it: its dtm and
+// its value under the rule, en passant captures that m's double step opens
+// included. False when a table is missing.
+bool exitValue(const Sources& from, const TablePos& p, const TableMove& m, std::int16_t& dtm,
+               TableValue& value) {
+    const TablePos child = tableAfter(p, m);
+    std::int16_t z = 0;
+    bool any = true;
+    TableMove ep[2];
+    const int eps = m.doubleStep ? tableEnPassantCaptures(child, m.from, ep) : 0;
+    if (eps > 0) {
+        // The stored entry knows the child without en passant: it counts
+        // only when the child has another legal move.
+        TableMove moves[tableMaxMoves];
+        const int n = tableMoves(child, moves);
+        any = false;
+        for (int i = 0; i < n && !any; ++i) any = tableMoveLegal(child, moves[i]);
+    }
+    dtm = 0;
+    value = tvDraw;
+    bool first = true;
+    if (any) {
+        if (!from.find(tableNormalized(child), dtm, z)) return false;
+        value = tableValue(dtm, z);
+        first = false;
+    }
+    for (int i = 0; i < eps; ++i) {
+        std::int16_t gm, gz;
+        if (!from.find(tableNormalized(tableAfter(child, ep[i])), gm, gz)) return false;
+        const std::int16_t cm = gm < 0 ? static_cast<std::int16_t>(-gm)
+                                : gm > 0 ? static_cast<std::int16_t>(-gm - 2) : 0;
+        const auto cv = static_cast<TableValue>(-tableValue(gm, gz));
+        if (first || dtmRank(cm) > dtmRank(dtm)) dtm = cm;
+        if (first || cv > value) value = cv;
+        first = false;
+    }
+    return true;
+}
 
 struct Solver {
     const TableLayout& layout;
-    const Exit* exits;
+    const Sources& sources;
     Pass pass;
     int threads;
+    std::uint64_t lo, part;  // the part: indices [lo, lo + part) of each side to move
     std::uint64_t total;
     std::vector<std::atomic<std::uint32_t>> words;
     std::vector<std::uint8_t> flags;
     std::vector<std::uint16_t> exitWin, exitLoss;
     std::atomic<std::uint32_t> highest{0};
+    std::atomic<bool> missing{false};
 
-    Solver(const TableLayout& l, const Exit* e, Pass p, int t)
-        : layout(l), exits(e), pass(p), threads(t), total(2 * l.size), words(total),
-          flags(total), exitWin(total), exitLoss(total) {}
+    Solver(const TableLayout& l, const Sources& s, Pass p, int t, std::uint64_t first, std::uint64_t count)
+        : layout(l), sources(s), pass(p), threads(t), lo(first), part(count), total(2 * count),
+          words(total), flags(total), exitWin(total), exitLoss(total) {}
 
+    std::uint64_t global(std::uint64_t e) const { return (e / part) * layout.size + lo + e % part; }
     bool decode(std::uint64_t e, TablePos& p) const {
         p = positionTemplate(layout.material);
-        p.stm = static_cast<int>(e / layout.size);
-        return decodeIndex(layout, e % layout.size, p);
+        p.stm = static_cast<int>(e / part);
+        return decodeIndex(layout, lo + e % part, p);
     }
     std::uint64_t entry(const TablePos& p) const {
-        return static_cast<std::uint64_t>(p.stm) * layout.size + positionIndex(layout, p);
+        return static_cast<std::uint64_t>(p.stm) * part + positionIndex(layout, p) - lo;
     }
     void raise(std::uint32_t ply) {
         std::uint32_t h = highest.load(std::memory_order_relaxed);
@@ -96,25 +170,12 @@ struct Solver {
         }
     }
 
-    // The value, for the side to move after it, of capture move m from p.
-    std::int16_t exitValue(const TablePos& p, const TableMove& m) const {
-        const Exit& x = exits[m.captured];
-        if (!x.table) return 0;
-        TablePos q = tableWithout(tableAfter(p, m), m.captured);
-        if (x.flip) q = tableFlipColours(q);
-        const std::uint64_t e =
-            static_cast<std::uint64_t>(q.stm) * x.table->layout.size + positionIndex(x.table->layout, q);
-        if (pass == Pass::dtm) return x.table->dtm[e];
-        const TableValue v = tableValue(x.table->dtm[e], x.table->dtz[e]);
-        return v == tvWin ? 1 : v == tvLoss ? -1 : 0;
-    }
-
     // Calls f(entry of q) for every legal predecessor q of p by a quiet move.
     template <class F>
     void predecessors(const TablePos& p, const F& f) const {
         const int mover = 1 - p.stm;
         for (int s = 0; s < p.men; ++s) {
-            if (p.colour[s] != mover) continue;
+            if (p.colour[s] != mover || !tableSlotWalksBack(p, s)) continue;
             int from[27];
             const int n = tableUnmoveSquares(p, s, from);
             for (int i = 0; i < n; ++i) {
@@ -128,7 +189,7 @@ struct Solver {
     }
 
     void init() {
-        // 1a. Legality, check, exits by capture.
+        // 1a. Legality, check, exits.
         parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end) {
             TablePos p;
             TableMove moves[tableMaxMoves];
@@ -140,13 +201,21 @@ struct Solver {
                 if (!decode(e, p) || !tablePositionLegal(p)) continue;
                 std::uint8_t f = flagLegal;
                 if (tableInCheck(p)) f |= flagCheck;
-                const int n = tableMoves(p, moves);
-                for (int i = 0; i < n; ++i) {
-                    const TablePos q = tableAfter(p, moves[i]);
-                    if (tableAttacked(q, q.sq[p.stm], q.stm)) continue;
+                const int count = tableMoves(p, moves);
+                for (int i = 0; i < count; ++i) {
+                    if (!tableMoveLegal(p, moves[i])) continue;
                     f |= flagMoves;
-                    if (moves[i].captured < 0) continue;
-                    const std::int16_t v = exitValue(p, moves[i]);
+                    if (inPart(p, moves[i])) continue;
+                    std::int16_t dtm;
+                    TableValue value;
+                    if (!exitValue(sources, p, moves[i], dtm, value)) {
+                        missing = true;
+                        continue;
+                    }
+                    const std::int16_t v = pass == Pass::dtm ? dtm
+                                           : value == tvWin  ? 1
+                                           : value == tvLoss ? -1
+                                                             : 0;
                     if (v < 0) {
                         // The opponent is lost after the capture.
                         const int ply = pass == Pass::dtm ? -v - 1 + 1 : 1;
@@ -243,38 +312,21 @@ struct Solver {
         return static_cast<int>(n);
     }
 
-    std::vector<std::int16_t> result() const {
-        std::vector<std::int16_t> out(total);
+    // Writes the part's entries into out (a whole table's).
+    void store(std::vector<std::int16_t>& out) const {
         for (std::uint64_t e = 0; e < total; ++e) {
             const std::uint32_t w = words[e].load(std::memory_order_relaxed);
+            std::int16_t v = 0;
             if (!(flags[e] & flagLegal))
-                out[e] = tableInvalid;
+                v = tableInvalid;
             else if (stateOf(w) == stWin)
-                out[e] = static_cast<std::int16_t>(plyOf(w));
+                v = static_cast<std::int16_t>(plyOf(w));
             else if (stateOf(w) == stLoss)
-                out[e] = static_cast<std::int16_t>(-static_cast<int>(plyOf(w)) - 1);
-            else
-                out[e] = 0;
+                v = static_cast<std::int16_t>(-static_cast<int>(plyOf(w)) - 1);
+            out[global(e)] = v;
         }
-        return out;
     }
 };
-
-void findExits(const TableMaterial& m, const TableSet& subs, Exit* exits, bool& missing) {
-    missing = false;
-    const TablePos p = positionTemplate(m);
-    for (int s = 2; s < p.men; ++s) {
-        const TablePos q = tableWithout(p, s);
-        if (q.men == 2) continue;
-        TableMaterial sub = materialOf(q);
-        if (!materialIsCanonical(sub)) {
-            sub = flipMaterial(sub);
-            exits[s].flip = true;
-        }
-        exits[s].table = findTable(subs, sub);
-        if (!exits[s].table) missing = true;
-    }
-}
 
 // The expected entry of p from its successors' values (each for the side
 // to move after the move): the smallest win, else a draw, else the longest loss.
@@ -292,33 +344,35 @@ TableData generateTable(const TableMaterial& m, const TableSet& subs, int thread
     TableData t;
     t.layout = makeLayout(m);
     t.name = materialName(m);
-    Exit exits[tableMaxMen];
-    bool missing;
-    findExits(m, subs, exits, missing);
-    if (missing) return t;
-    {
-        Solver dtm(t.layout, exits, Pass::dtm, threads);
-        dtm.init();
-        stats.levels = dtm.solve();
-        t.dtm = dtm.result();
+    t.dtm.assign(2 * t.layout.size, tableInvalid);
+    t.dtz.assign(2 * t.layout.size, tableInvalid);
+    const Sources sources{t, subs};
+    stats = TableGenStats{};
+    const std::vector<std::uint64_t>& steps = t.layout.stepStart;
+    for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
+        const std::uint64_t lo = steps[k] * t.layout.pieceSlots;
+        const std::uint64_t count = (steps[k + 1] - steps[k]) * t.layout.pieceSlots;
+        for (Pass pass : {Pass::dtm, Pass::dtz}) {
+            Solver solver(t.layout, sources, pass, threads, lo, count);
+            solver.init();
+            if (solver.missing) {
+                t.dtm.clear();
+                t.dtz.clear();
+                return t;
+            }
+            stats.levels = std::max(stats.levels, solver.solve());
+            solver.store(pass == Pass::dtm ? t.dtm : t.dtz);
+        }
     }
-    {
-        Solver dtz(t.layout, exits, Pass::dtz, threads);
-        dtz.init();
-        stats.levels = std::max(stats.levels, dtz.solve());
-        t.dtz = dtz.result();
-    }
-    stats.positions = 0;
     for (std::int16_t v : t.dtm) stats.positions += v != tableInvalid;
     return t;
 }
 
 std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads) {
-    Exit exits[tableMaxMen];
-    bool missing;
-    findExits(t.layout.material, subs, exits, missing);
-    if (missing || t.dtm.size() != 2 * t.layout.size || t.dtz.size() != t.dtm.size()) return ~0ull;
+    if (t.dtm.size() != 2 * t.layout.size || t.dtz.size() != t.dtm.size()) return ~0ull;
+    const Sources sources{t, subs};
     std::atomic<std::uint64_t> wrong{0};
+    std::atomic<bool> missing{false};
     parallelFor(2 * t.layout.size, threads, [&](std::uint64_t begin, std::uint64_t end) {
         TablePos p;
         TableMove moves[tableMaxMoves];
@@ -335,23 +389,23 @@ std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads)
             bool drawM = false, drawZ = false, any = false;
             const int n = tableMoves(p, moves);
             for (int i = 0; i < n; ++i) {
-                TablePos q = tableAfter(p, moves[i]);
-                if (tableAttacked(q, q.sq[p.stm], q.stm)) continue;
+                if (!tableMoveLegal(p, moves[i])) continue;
                 any = true;
                 std::int16_t vm, vz;
-                if (moves[i].captured >= 0) {
-                    q = tableWithout(q, moves[i].captured);
-                    std::int16_t sm = 0, sz = 0;
-                    if (q.men > 2 && !lookupPosition(subs, q, sm, sz)) return;
-                    const TableValue v = tableValue(sm, sz);
-                    vm = sm;
-                    // A capture is one ply to the next capture; only the
-                    // rule's wins and losses count.
+                if (!inPart(p, moves[i])) {
+                    TableValue v;
+                    if (!exitValue(sources, p, moves[i], vm, v)) {
+                        missing = true;
+                        return;
+                    }
+                    // An exit is one ply to the next exit; only the rule's
+                    // wins and losses count.
                     vz = v == tvWin ? 1 : v == tvLoss ? -1 : 0;
                     if (vz < 0) winZ = 1;
                     else if (vz > 0) lossZ = std::max(lossZ, 1);
                     else drawZ = true;
                 } else {
+                    const TablePos q = tableAfter(p, moves[i]);
                     const std::uint64_t qe =
                         static_cast<std::uint64_t>(q.stm) * t.layout.size + positionIndex(t.layout, q);
                     vm = t.dtm[qe];
@@ -371,7 +425,7 @@ std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads)
         }
         wrong.fetch_add(bad, std::memory_order_relaxed);
     });
-    return wrong.load();
+    return missing ? ~0ull : wrong.load();
 }
 
 TableSummary summarizeTable(const TableData& t) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr char kindLetter[] = {'Q', 'R', 'B', 'N', 'K'};
+constexpr char kindLetter[] = {'Q', 'R', 'B', 'N', 'P', 'K'};
 
 // Sorts n <= tableMaxOthers numbers in place.
 void sortSmall(int* a, int n) {
@@ -25,41 +25,56 @@ struct PairTables {
     std::vector<std::uint16_t> pairOf;                        // id -> white + 64 * black
 };
 
-bool pairCanonical(int w, int b) {
+bool pairCanonical(int w, int b, bool pawns) {
     const int fw = w & 7, rw = w >> 3;
+    if (pawns) return fw <= 3;
     if (fw > 3 || rw > fw) return false;
     if (rw == fw && (b >> 3) > (b & 7)) return false;
     return true;
 }
 
-// Filled once, then only read.
-const PairTables& pairTables() {
-    static PairTables t;
-    static std::once_flag once;
-    std::call_once(once, [] {
+// Filled once, then only read; [1] for balances with pawns (left-right
+// mirror only).
+PairTables makePairTables(bool pawns) {
+    PairTables t;
+    {
         for (auto& row : t.id) row.fill(-1);
         for (auto& row : t.transforms) row.fill(0);
         for (int w = 0; w < 64; ++w)
             for (int b = 0; b < 64; ++b)
-                if (w != b && !knightApart(w, b) && pairCanonical(w, b)) {
+                if (w != b && !knightApart(w, b) && pairCanonical(w, b, pawns)) {
                     t.id[w][b] = static_cast<int>(t.pairOf.size());
                     t.pairOf.push_back(static_cast<std::uint16_t>(w + 64 * b));
                 }
         for (int w = 0; w < 64; ++w)
             for (int b = 0; b < 64; ++b) {
                 if (w == b || knightApart(w, b)) continue;
-                for (int s = 0; s < 8; ++s)
-                    if (pairCanonical(transformSquare(s, w), transformSquare(s, b)))
+                for (int s = 0; s < (pawns ? 2 : 8); ++s)
+                    if (pairCanonical(transformSquare(s, w), transformSquare(s, b), pawns))
                         t.transforms[w][b] |= static_cast<std::uint8_t>(1u << s);
             }
-    });
+    }
     return t;
 }
+
+const PairTables& pairTables(bool pawns) {
+    static const PairTables tables[2] = {makePairTables(false), makePairTables(true)};
+    return tables[pawns ? 1 : 0];
+}
+
 
 std::uint64_t choose(int n, int k) {
     if (k < 0 || n < k) return 0;
     std::uint64_t r = 1;
     for (int i = 1; i <= k; ++i) r = r * static_cast<std::uint64_t>(n - k + i) / i;
+    return r;
+}
+
+// A set of k squares' rank in the combinatorial number system.
+std::uint64_t setRank(int* s, int k) {
+    sortSmall(s, k);
+    std::uint64_t r = 0;
+    for (int j = 0; j < k; ++j) r += choose(s[j], j + 1);
     return r;
 }
 
@@ -153,8 +168,8 @@ bool parseMaterial(const std::string& name, TableMaterial& m) {
         const std::size_t from = side == 0 ? 1 : v + 2;
         const std::size_t to = side == 0 ? v : name.size();
         for (std::size_t i = from; i < to; ++i) {
-            const char* at = std::find(kindLetter, kindLetter + 4, name[i]);
-            if (at == kindLetter + 4 || counts[0] + counts[1] >= tableMaxOthers) return false;
+            const char* at = std::find(kindLetter, kindLetter + 5, name[i]);
+            if (at == kindLetter + 5 || counts[0] + counts[1] >= tableMaxOthers) return false;
             sides[side][counts[side]++] = static_cast<int>(at - kindLetter);
         }
     }
@@ -175,14 +190,15 @@ TableMaterial flipMaterial(const TableMaterial& m) {
     return fromSides(b, nb, w, nw);
 }
 
-void pawnlessMaterials(int men, TableMaterial* out, int& count, int capacity) {
+void tableMaterials(int men, bool pawns, TableMaterial* out, int& count, int capacity) {
+    const int last = pawns ? tkPawn : tkCommoner;
     count = 0;
     for (int others = 1; others <= men - 2 && others <= tableMaxOthers; ++others) {
         // Every multiset of kinds for each split white / black.
         for (int nw = others; nw >= 0; --nw) {
             const int nb = others - nw;
             std::vector<std::vector<int>> whiteSets, blackSets;
-            auto sets = [](int n, std::vector<std::vector<int>>& outSets) {
+            auto sets = [last](int n, std::vector<std::vector<int>>& outSets) {
                 std::vector<int> cur(n, 0);
                 if (n == 0) {
                     outSets.push_back(cur);
@@ -191,7 +207,7 @@ void pawnlessMaterials(int men, TableMaterial* out, int& count, int capacity) {
                 for (;;) {
                     outSets.push_back(cur);
                     int i = n - 1;
-                    while (i >= 0 && cur[i] == tkCommoner) --i;
+                    while (i >= 0 && cur[i] == last) --i;
                     if (i < 0) break;
                     ++cur[i];
                     for (int j = i + 1; j < n; ++j) cur[j] = cur[i];
@@ -207,24 +223,83 @@ void pawnlessMaterials(int men, TableMaterial* out, int& count, int capacity) {
                 }
         }
     }
+    // Fewer pawns first among balances of as many men (stable: the order
+    // above otherwise).
+    std::stable_sort(out, out + count, [](const TableMaterial& x, const TableMaterial& y) {
+        return x.others != y.others ? x.others < y.others : pawnCount(x) < pawnCount(y);
+    });
 }
 
-int royalPairCount() { return static_cast<int>(pairTables().pairOf.size()); }
+int pawnCount(const TableMaterial& m) {
+    int n = 0;
+    for (int i = 0; i < m.others; ++i) n += m.kind[i] == tkPawn;
+    return n;
+}
+
+int royalPairCount(bool pawns) { return static_cast<int>(pairTables(pawns).pairOf.size()); }
+
+int pawnAdvance(const TablePos& p) {
+    int n = 0;
+    for (int s = 2; s < p.men; ++s)
+        if (p.kind[s] == tkPawn && p.sq[s] >= 0)
+            n += p.colour[s] == tableWhite ? (p.sq[s] >> 3) - 1 : 6 - (p.sq[s] >> 3);
+    return n;
+}
 
 TableLayout makeLayout(const TableMaterial& m) {
     TableLayout l;
     l.material = m;
-    for (int i = 0; i < m.others;) {
-        int j = i + 1;
-        while (j < m.others && m.kind[j] == m.kind[i] && m.colour[j] == m.colour[i]) ++j;
-        l.groupStart[l.groups] = 2 + i;
-        l.groupLength[l.groups] = j - i;
-        l.groupSlots[l.groups] = choose(64, j - i);
-        ++l.groups;
-        i = j;
+    l.pawns = pawnCount(m) > 0;
+    // Pawn groups first, then the others.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < m.others;) {
+            int j = i + 1;
+            while (j < m.others && m.kind[j] == m.kind[i] && m.colour[j] == m.colour[i]) ++j;
+            if ((m.kind[i] == tkPawn) == (pass == 0)) {
+                l.groupStart[l.groups] = 2 + i;
+                l.groupLength[l.groups] = j - i;
+                l.groupSlots[l.groups] = choose(pass == 0 ? 48 : 64, j - i);
+                ++l.groups;
+                l.pawnGroups += pass == 0;
+            }
+            i = j;
+        }
+    l.pieceSlots = static_cast<std::uint64_t>(royalPairCount(l.pawns));
+    for (int g = l.pawnGroups; g < l.groups; ++g) l.pieceSlots *= l.groupSlots[g];
+    // Pawn sets without two pawns on one square, farthest advanced first.
+    std::uint64_t combined = 1;
+    for (int g = 0; g < l.pawnGroups; ++g) combined *= l.groupSlots[g];
+    std::vector<std::pair<int, std::uint32_t>> sets;
+    TablePos p = positionTemplate(m);
+    for (std::uint64_t c = 0; c < combined && l.pawns; ++c) {
+        std::uint64_t rest = c, occupied = 0;
+        bool overlap = false;
+        for (int g = l.pawnGroups - 1; g >= 0; --g) {
+            const std::uint64_t r = rest % l.groupSlots[g];
+            rest /= l.groupSlots[g];
+            for (int j = 0; j < l.groupLength[g]; ++j) {
+                const int sq = 8 + static_cast<int>(l.groupLength[g] == 1 ? r : (comboTable(l.groupLength[g])[r] >> (8 * j)) & 63);
+                p.sq[l.groupStart[g] + j] = sq;
+                overlap |= (occupied >> sq) & 1;
+                occupied |= 1ull << sq;
+            }
+        }
+        if (!overlap) sets.push_back({-pawnAdvance(p), static_cast<std::uint32_t>(c)});
     }
-    l.size = static_cast<std::uint64_t>(royalPairCount());
-    for (int g = 0; g < l.groups; ++g) l.size *= l.groupSlots[g];
+    std::stable_sort(sets.begin(), sets.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    if (l.pawns) {
+        l.rankOfPawnSet.assign(combined, ~0u);
+        for (std::size_t r = 0; r < sets.size(); ++r) {
+            l.pawnSetOf.push_back(sets[r].second);
+            l.rankOfPawnSet[sets[r].second] = static_cast<std::uint32_t>(r);
+            if (r == 0 || sets[r].first != sets[r - 1].first) l.stepStart.push_back(r);
+        }
+        l.pawnSets = sets.size();
+    }
+    l.stepStart.push_back(l.pawns ? l.pawnSets : 1);
+    if (!l.pawns) l.stepStart.insert(l.stepStart.begin(), 0);
+    l.size = l.pawnSets * l.pieceSlots;
     return l;
 }
 
@@ -243,23 +318,28 @@ TablePos positionTemplate(const TableMaterial& m) {
 }
 
 std::uint64_t positionIndex(const TableLayout& l, const TablePos& p) {
-    const PairTables& pt = pairTables();
+    const PairTables& pt = pairTables(l.pawns);
     unsigned ts = pt.transforms[p.sq[0]][p.sq[1]];
     std::uint64_t best = ~0ull;
     while (ts) {
         const int t = __builtin_ctz(ts);
         ts &= ts - 1;
+        std::uint64_t pawnSet = 0;
+        for (int g = 0; g < l.pawnGroups; ++g) {
+            int s[tableMaxOthers];
+            const int k = l.groupLength[g];
+            for (int j = 0; j < k; ++j) s[j] = transformSquare(t, p.sq[l.groupStart[g] + j]) - 8;
+            pawnSet = pawnSet * l.groupSlots[g] + setRank(s, k);
+        }
         std::uint64_t index = static_cast<std::uint64_t>(
             pt.id[transformSquare(t, p.sq[0])][transformSquare(t, p.sq[1])]);
-        for (int g = 0; g < l.groups; ++g) {
+        for (int g = l.pawnGroups; g < l.groups; ++g) {
             int s[tableMaxOthers];
             const int k = l.groupLength[g];
             for (int j = 0; j < k; ++j) s[j] = transformSquare(t, p.sq[l.groupStart[g] + j]);
-            sortSmall(s, k);
-            std::uint64_t r = 0;
-            for (int j = 0; j < k; ++j) r += choose(s[j], j + 1);
-            index = index * l.groupSlots[g] + r;
+            index = index * l.groupSlots[g] + setRank(s, k);
         }
+        if (l.pawns) index += static_cast<std::uint64_t>(l.rankOfPawnSet[pawnSet]) * l.pieceSlots;
         best = std::min(best, index);
     }
     return best;
@@ -268,18 +348,28 @@ std::uint64_t positionIndex(const TableLayout& l, const TablePos& p) {
 bool decodeIndex(const TableLayout& l, std::uint64_t i, TablePos& p) {
     if (i >= l.size) return false;
     const std::uint64_t original = i;
-    for (int g = l.groups - 1; g >= 0; --g) {
-        const std::uint64_t r = i % l.groupSlots[g];
-        i /= l.groupSlots[g];
+    auto place = [&](int g, std::uint64_t r, int offset) {
         const int k = l.groupLength[g];
         if (k == 1) {
-            p.sq[l.groupStart[g]] = static_cast<int>(r);
+            p.sq[l.groupStart[g]] = static_cast<int>(r) + offset;
         } else {
             const std::uint32_t packed = comboTable(k)[r];
-            for (int j = 0; j < k; ++j) p.sq[l.groupStart[g] + j] = (packed >> (8 * j)) & 63;
+            for (int j = 0; j < k; ++j) p.sq[l.groupStart[g] + j] = static_cast<int>((packed >> (8 * j)) & 63) + offset;
+        }
+    };
+    std::uint64_t pieces = i % l.pieceSlots;
+    if (l.pawns) {
+        std::uint64_t set = l.pawnSetOf[i / l.pieceSlots];
+        for (int g = l.pawnGroups - 1; g >= 0; --g) {
+            place(g, set % l.groupSlots[g], 8);
+            set /= l.groupSlots[g];
         }
     }
-    const std::uint16_t pair = pairTables().pairOf[i];
+    for (int g = l.groups - 1; g >= l.pawnGroups; --g) {
+        place(g, pieces % l.groupSlots[g], 0);
+        pieces /= l.groupSlots[g];
+    }
+    const std::uint16_t pair = pairTables(l.pawns).pairOf[pieces];
     p.sq[0] = pair & 63;
     p.sq[1] = pair >> 6;
     std::uint64_t occupied = 0;

@@ -4,11 +4,12 @@
 // Squares here are 0..63 (a1 = 0, b1 = 1, ..., h8 = 63), not the board's
 // mailbox. A table position lists its men by slot: slot 0 the white royal
 // knight, slot 1 the black one, slots 2.. the other men, white's first, each
-// side's in kind order (queen, rook, bishop, commoner).
+// side's in kind order (queen, rook, bishop, commoner, pawn).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int tableMaxOthers = 3;
 constexpr int tableMaxMen = 2 + tableMaxOthers;
@@ -19,7 +20,8 @@ enum TableKind : int {
     tkRook = 1,
     tkBishop = 2,
     tkCommoner = 3,
-    tkRoyal = 4,
+    tkPawn = 4,
+    tkRoyal = 5,
 };
 constexpr int tableWhite = 0;
 constexpr int tableBlack = 1;
@@ -43,32 +45,48 @@ struct TablePos {
 // "KQRvK", "KBvKN" (N the commoner, as in FEN).
 std::string materialName(const TableMaterial& m);
 // Reads a name as materialName writes it, men of a side in any order (sorted
-// into kind order). False for anything else, pawns included.
+// into kind order). False for anything else.
 bool parseMaterial(const std::string& name, TableMaterial& m);
 // A table is kept for the colouring whose white men come first in this order:
 // more men, then the stronger kinds (KQvKR, not KRvKQ).
 bool materialIsCanonical(const TableMaterial& m);
 // m with the colours swapped (and each side's men kept in kind order).
 TableMaterial flipMaterial(const TableMaterial& m);
-// Every pawnless balance of 3 to men men, canonical colourings, those with
-// fewer men first (the order in which they must be made).
-void pawnlessMaterials(int men, TableMaterial* out, int& count, int capacity);
+// Every balance of 3 to men men, canonical colourings, in an order in which
+// they can be made: fewer men first, then fewer pawns (a capture leads to
+// fewer men, a promotion to fewer pawns). pawns: with pawns, or only the
+// pawnless ones.
+void tableMaterials(int men, bool pawns, TableMaterial* out, int& count, int capacity);
+// Pawns in m.
+int pawnCount(const TableMaterial& m);
 
 // The index of one balance. Positions are numbered per side to move:
-// the royal-knight pair (white's on a1-d1-d4's triangle, black's below the
-// long diagonal when white's stands on it; never a knight's move apart) times
-// each group of like men (a set of k squares for k like men).
+// the pawns' squares (their rank in the list of pawn sets ordered by how
+// far the pawns stand advanced, farthest first), then the royal-knight pair
+// (without pawns: white's on a1-d1-d4's triangle, black's below the long
+// diagonal when white's stands on it; with pawns: white's on files a-d;
+// never a knight's move apart), then each group of like men (a set of k
+// squares for k like men).
 struct TableLayout {
     TableMaterial material;
-    int groups = 0;
+    bool pawns = false;
+    int groups = 0;  // pawn groups first
+    int pawnGroups = 0;
     int groupStart[tableMaxOthers] = {};  // first slot of group g
     int groupLength[tableMaxOthers] = {};
-    std::uint64_t groupSlots[tableMaxOthers] = {};  // C(64, length)
-    std::uint64_t size = 0;                          // positions per side to move
+    std::uint64_t groupSlots[tableMaxOthers] = {};  // C(64, length), pawns C(48, length)
+    std::uint64_t pieceSlots = 0;  // pairs x the other groups' slots: one pawn set's positions
+    std::uint64_t pawnSets = 1;    // pawn sets (1 without pawns)
+    std::uint64_t size = 0;        // positions per side to move
+    // Pawn sets: by rank, their combined group number; and back.
+    std::vector<std::uint32_t> pawnSetOf, rankOfPawnSet;
+    // Pawn-set ranks [stepStart[k], stepStart[k + 1]) have advance total
+    // steps[k]; a pawn move always leads to an earlier range.
+    std::vector<std::uint64_t> stepStart;
 };
 
-// Number of royal-knight pairs the index keeps.
-int royalPairCount();
+// Number of royal-knight pairs the index keeps, without and with pawns.
+int royalPairCount(bool pawns);
 TableLayout makeLayout(const TableMaterial& m);
 // The position p's material as a TablePos template (men, kinds, colours set;
 // squares 0).
@@ -82,8 +100,11 @@ std::uint64_t positionIndex(const TableLayout& l, const TablePos& p);
 // another index stands for.
 bool decodeIndex(const TableLayout& l, std::uint64_t i, TablePos& p);
 
+// How far the pawns of p stand advanced: the ranks each has walked from its
+// start rank (a pawn move raises it).
+int pawnAdvance(const TablePos& p);
 // Square maps of the 8 board symmetries (t: bit 0 mirrors files, bit 1
-// ranks, bit 2 swaps files and ranks first).
+// ranks, bit 2 swaps files and ranks first); with pawns only 0 and 1.
 int transformSquare(int t, int square);
 // Whether two squares are a knight's move apart.
 bool knightApart(int a, int b);

@@ -63,10 +63,23 @@ std::uint64_t occupancy(const TablePos& p) {
     return o;
 }
 
-bool manAttacks(int kind, int from, int square, std::uint64_t occ) {
+// The squares a pawn of colour on square attacks.
+std::uint64_t pawnAttacks(int colour, int square) {
+    const int f = square & 7, r = (square >> 3) + (colour == tableWhite ? 1 : -1);
+    if (r < 0 || r > 7) return 0;
+    std::uint64_t m = 0;
+    if (f > 0) m |= 1ull << (f - 1 + 8 * r);
+    if (f < 7) m |= 1ull << (f + 1 + 8 * r);
+    return m;
+}
+
+constexpr int promotionKinds[] = {tkQueen, tkRook, tkBishop, tkCommoner};
+
+bool manAttacks(int kind, int colour, int from, int square, std::uint64_t occ) {
     switch (kind) {
         case tkRoyal: return (knightMask[from] >> square) & 1;
         case tkCommoner: return (kingMask[from] >> square) & 1;
+        case tkPawn: return (pawnAttacks(colour, from) >> square) & 1;
         default: break;
     }
     const int line = lines.kind[from][square];
@@ -105,7 +118,7 @@ int targets(int kind, int from, std::uint64_t occ, int* out) {
 bool tableAttacked(const TablePos& p, int square, int bySide) {
     const std::uint64_t occ = occupancy(p);
     for (int s = 0; s < p.men; ++s)
-        if (p.colour[s] == bySide && p.sq[s] >= 0 && p.sq[s] != square && manAttacks(p.kind[s], p.sq[s], square, occ))
+        if (p.colour[s] == bySide && p.sq[s] >= 0 && p.sq[s] != square && manAttacks(p.kind[s], p.colour[s], p.sq[s], square, occ))
             return true;
     return false;
 }
@@ -114,6 +127,7 @@ bool tablePositionLegal(const TablePos& p) {
     std::uint64_t occ = 0;
     for (int s = 0; s < p.men; ++s) {
         if (p.sq[s] < 0 || p.sq[s] > 63 || ((occ >> p.sq[s]) & 1)) return false;
+        if (p.kind[s] == tkPawn && ((p.sq[s] >> 3) == 0 || (p.sq[s] >> 3) == 7)) return false;
         occ |= 1ull << p.sq[s];
     }
     return !tableAttacked(p, p.sq[1 - p.stm], p.stm);
@@ -124,19 +138,47 @@ bool tableInCheck(const TablePos& p) { return tableAttacked(p, p.sq[p.stm], 1 - 
 int tableMoves(const TablePos& p, TableMove* out) {
     const std::uint64_t occ = occupancy(p);
     int bySquare[64];
-    for (int s = 0; s < p.men; ++s) bySquare[p.sq[s]] = s;
+    for (int s = 0; s < p.men; ++s)
+        if (p.sq[s] >= 0) bySquare[p.sq[s]] = s;
     int n = 0;
     for (int s = 0; s < p.men; ++s) {
-        if (p.colour[s] != p.stm) continue;
+        if (p.colour[s] != p.stm || p.sq[s] < 0) continue;
+        if (p.kind[s] == tkPawn) {
+            const int step = p.stm == tableWhite ? 8 : -8, from = p.sq[s];
+            const int lastRank = p.stm == tableWhite ? 7 : 0;
+            auto add = [&](int to, int victim) {
+                if ((to >> 3) == lastRank) {
+                    for (int k : promotionKinds) out[n++] = {s, to, victim, k, false};
+                } else {
+                    out[n++] = {s, to, victim, -1, false};
+                }
+            };
+            const int one = from + step;
+            if (!((occ >> one) & 1)) {
+                add(one, -1);
+                const int startRank = p.stm == tableWhite ? 1 : 6;
+                if ((from >> 3) == startRank && !((occ >> (one + step)) & 1))
+                    out[n++] = {s, one + step, -1, -1, true};
+            }
+            std::uint64_t hits = pawnAttacks(p.stm, from) & occ;
+            while (hits) {
+                const int to = __builtin_ctzll(hits);
+                hits &= hits - 1;
+                const int victim = bySquare[to];
+                if (p.colour[victim] != p.stm && p.kind[victim] != tkRoyal) add(to, victim);
+            }
+            continue;
+        }
         int to[27];
         const int k = targets(p.kind[s], p.sq[s], occ, to);
         for (int i = 0; i < k; ++i) {
             if (!((occ >> to[i]) & 1)) {
-                out[n++] = {s, to[i], -1};
+                out[n++] = {s, to[i], -1, -1, false};
                 continue;
             }
             const int victim = bySquare[to[i]];
-            if (p.colour[victim] != p.stm && p.kind[victim] != tkRoyal) out[n++] = {s, to[i], victim};
+            if (p.colour[victim] != p.stm && p.kind[victim] != tkRoyal)
+                out[n++] = {s, to[i], victim, -1, false};
         }
     }
     return n;
@@ -146,8 +188,42 @@ TablePos tableAfter(const TablePos& p, const TableMove& m) {
     TablePos q = p;
     if (m.captured >= 0) q.sq[m.captured] = -1;
     q.sq[m.from] = m.to;
+    if (m.promotion >= 0) q.kind[m.from] = m.promotion;
     q.stm = 1 - p.stm;
     return q;
+}
+
+bool tableMoveLegal(const TablePos& p, const TableMove& m) {
+    const TablePos q = tableAfter(p, m);
+    return !tableAttacked(q, q.sq[p.stm], q.stm);
+}
+
+TablePos tableNormalized(const TablePos& p) {
+    TablePos q = p;
+    q.men = 2;
+    for (int side = tableWhite; side <= tableBlack; ++side)
+        for (int k = 0; k < tkRoyal; ++k)
+            for (int s = 2; s < p.men; ++s)
+                if (p.sq[s] >= 0 && p.colour[s] == side && p.kind[s] == k) {
+                    q.sq[q.men] = p.sq[s];
+                    q.kind[q.men] = k;
+                    q.colour[q.men] = side;
+                    ++q.men;
+                }
+    return q;
+}
+
+int tableEnPassantCaptures(const TablePos& p, int pawnSlot, TableMove* out) {
+    const int target = p.sq[pawnSlot];
+    const int passed = target + (p.colour[pawnSlot] == tableWhite ? -8 : 8);
+    int n = 0;
+    for (int s = 2; s < p.men; ++s) {
+        if (p.kind[s] != tkPawn || p.colour[s] != p.stm || p.sq[s] < 0) continue;
+        if (!((pawnAttacks(p.stm, p.sq[s]) >> passed) & 1)) continue;
+        const TableMove m{s, passed, pawnSlot, -1, false};
+        if (tableMoveLegal(p, m)) out[n++] = m;
+    }
+    return n;
 }
 
 TablePos tableWithout(const TablePos& p, int s) {
@@ -179,11 +255,12 @@ TablePos tableFlipColours(const TablePos& p) {
     int n = 2;
     for (int side = tableBlack; side >= tableWhite; --side)
         for (int s = 2; s < p.men; ++s)
-            if (p.colour[s] == side) {
+            if (p.colour[s] == side && p.sq[s] >= 0) {
                 q.sq[n] = p.sq[s] ^ 56;
                 q.kind[n] = p.kind[s];
                 q.colour[n] = 1 - side;
                 ++n;
             }
+    q.men = n;
     return q;
 }

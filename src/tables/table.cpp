@@ -3,10 +3,21 @@
 
 #include "tables/moves.h"
 
+namespace {
+
+// The men of a balance by side and kind, 2 bits a count.
+std::uint32_t materialKey(const TableMaterial& m) {
+    std::uint32_t key = 0;
+    for (int i = 0; i < m.others; ++i) key += 1u << (2 * (m.colour[i] * 8 + m.kind[i]));
+    return key;
+}
+
+}  // namespace
+
 const TableData* findTable(const TableSet& set, const TableMaterial& m) {
-    const std::string name = materialName(m);
+    const std::uint32_t key = materialKey(m);
     for (const TableData& t : set.tables)
-        if (t.name == name) return &t;
+        if (materialKey(t.layout.material) == key && t.layout.material.others == m.others) return &t;
     return nullptr;
 }
 
@@ -27,15 +38,16 @@ TableMaterial materialOf(const TablePos& p) {
 }
 
 bool lookupPosition(const TableSet& set, const TablePos& p, std::int16_t& dtm, std::int16_t& dtz) {
-    if (p.men == 2) {
+    TablePos normal = tableNormalized(p);
+    if (normal.men == 2) {
         dtm = dtz = 0;
         return true;
     }
-    TableMaterial m = materialOf(p);
-    const TablePos* q = &p;
+    TableMaterial m = materialOf(normal);
+    const TablePos* q = &normal;
     TablePos flipped;
     if (!materialIsCanonical(m)) {
-        flipped = tableFlipColours(p);
+        flipped = tableFlipColours(normal);
         q = &flipped;
         m = flipMaterial(m);
     }

@@ -49,9 +49,10 @@ const TableData* findTable(const TableSet& set, const TableMaterial& m);
 // The value under the rule of an entry pair (dtm, dtz).
 TableValue tableValue(std::int16_t dtm, std::int16_t dtz);
 
-// Looks p up (its balance in either colouring): true with both entries, for
-// p's side to move; false when the set has no table for it. Two bare royal
-// knights draw without a table. p must be a legal position.
+// Looks p up (its balance in either colouring, its men in any slot order,
+// captured ones on square -1): true with both entries, for p's side to
+// move; false when the set has no table for it. Two bare royal knights draw
+// without a table. p must be a legal position.
 bool lookupPosition(const TableSet& set, const TablePos& p, std::int16_t& dtm, std::int16_t& dtz);
 
 // The balance of p's men.
