@@ -58,14 +58,14 @@ TablePos fromFen(const char* fen) {
     return p;
 }
 
-// The pawnless 3-men tables, made once for the whole suite (a fraction of a second).
+// The 3-men tables, made once for the whole suite (half a second).
 class Tables : public testing::Test {
 protected:
     static TableSet* set;
     static void SetUpTestSuite() {
         init();
         set = new TableSet;
-        for (const char* name : {"KQvK", "KRvK", "KBvK", "KNvK"}) {
+        for (const char* name : {"KQvK", "KRvK", "KBvK", "KNvK", "KPvK"}) {
             TableGenStats stats;
             set->tables.push_back(generateTable(material(name), *set, 2, stats));
         }
@@ -217,6 +217,9 @@ TEST_F(Tables, KnownResultsOfThreeMen) {
         {"k7/8/3Q4/8/8/8/8/K7 b - - 0 1", 0},      // stalemate: a draw
         {"8/8/8/8/5N2/8/7k/K7 w - - 0 1", 15},     // the commoner's longest mate, 8 moves
         {"7k/8/6K1/8/8/8/8/1R6 w - - 0 1", 0},     // a rook alone draws
+        {"8/4P3/8/8/8/8/8/K6k w - - 0 1", 5},      // the pawn queens and mates (Fairy-Stockfish: mate 3)
+        {"8/8/8/8/8/6P1/8/K4k2 w - - 0 1", 35},    // the pawn's longest win (Fairy-Stockfish: mate 18)
+        {"8/8/8/8/8/6P1/8/K4k2 b - - 0 1", 0},     // black to move takes the pawn in time
     };
     for (const Position& c : positions) EXPECT_EQ(dtmOf(c.fen), c.dtm) << c.fen;
 }

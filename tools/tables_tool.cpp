@@ -309,8 +309,9 @@ int tablesProbe(const std::string& dir, const char* fen) {
         if (moves[i].captured >= 0) q = tableWithout(q, moves[i].captured);
         std::int16_t m, z;
         if (!lookupPosition(set, q, m, z)) continue;
-        std::printf("  %s%s: opponent %s\n", squareName(p.sq[moves[i].from]), squareName(moves[i].to),
-                    describe(m, z).c_str());
+        const char promotion[2] = {moves[i].promotion >= 0 ? "qrbn"[moves[i].promotion] : '\0', '\0'};
+        std::printf("  %s%s%s: opponent %s\n", squareName(p.sq[moves[i].from]), squareName(moves[i].to),
+                    promotion, describe(m, z).c_str());
     }
     return 0;
 }
