@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,7 +105,8 @@ int usage() {
 }
 
 int tablesGen(const TablesArgs& a) {
-    mkdir(a.dir.c_str(), 0777);
+    std::error_code ignored;
+    std::filesystem::create_directories(a.dir, ignored);
     struct stat st;
     if (stat(a.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         std::fprintf(stderr, "tables: cannot make %s\n", a.dir.c_str());
