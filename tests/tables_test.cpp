@@ -216,12 +216,18 @@ TEST_F(Tables, KnownResultsOfThreeMen) {
         {"k7/8/2Q5/8/8/8/8/K7 b - - 0 1", -1},     // mated: b6 and c7 covered, in check
         {"k7/8/3Q4/8/8/8/8/K7 b - - 0 1", 0},      // stalemate: a draw
         {"8/8/8/8/5N2/8/7k/K7 w - - 0 1", 15},     // the commoner's longest mate, 8 moves
-        {"7k/8/6K1/8/8/8/8/1R6 w - - 0 1", 0},     // a rook alone draws
+        {"7k/8/5K2/8/8/8/8/1R6 w - - 0 1", 0},     // a rook alone draws
         {"8/4P3/8/8/8/8/8/K6k w - - 0 1", 5},      // the pawn queens and mates (Fairy-Stockfish: mate 3)
         {"8/8/8/8/8/6P1/8/K4k2 w - - 0 1", 35},    // the pawn's longest win (Fairy-Stockfish: mate 18)
         {"8/8/8/8/8/6P1/8/K4k2 b - - 0 1", 0},     // black to move takes the pawn in time
     };
     for (const Position& c : positions) EXPECT_EQ(dtmOf(c.fen), c.dtm) << c.fen;
+    // No position: the side not to move in check (royal knights a knight's
+    // move apart, or the rook attacking). Refused, nothing read.
+    for (const char* fen : {"7k/8/6K1/8/8/8/8/1R6 w - - 0 1", "7k/8/5K2/8/8/8/8/7R w - - 0 1"}) {
+        std::int16_t dtm, dtz;
+        EXPECT_FALSE(lookupPosition(*set, fromFen(fen), dtm, dtz)) << fen;
+    }
 }
 
 // Each entry agrees with the best of its successors; one wrong entry is found.

@@ -92,8 +92,8 @@ TableLayout makeLayout(const TableMaterial& m);
 // squares 0).
 TablePos positionTemplate(const TableMaterial& m);
 // The index of p under the board's symmetries, in 0..size-1; the same for
-// every mirror image of p. Requires two royal knights not a knight's move
-// apart and not on one square (any other overlap gives some index).
+// every mirror image of p; ~0 when the royal knights stand a knight's move
+// apart or on one square (any other overlap gives some index).
 std::uint64_t positionIndex(const TableLayout& l, const TablePos& p);
 // The position of index i (side to move left as in p). False when i names
 // no position: men sharing a square, or a slot that a mirror image of

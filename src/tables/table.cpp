@@ -53,9 +53,10 @@ bool lookupPosition(const TableSet& set, const TablePos& p, std::int16_t& dtm, s
     }
     const TableData* t = findTable(set, m);
     if (!t) return false;
-    const std::uint64_t e = static_cast<std::uint64_t>(q->stm) * t->layout.size +
-                            positionIndex(t->layout, *q);
+    const std::uint64_t index = positionIndex(t->layout, *q);
+    if (index >= t->layout.size) return false;  // royal knights a knight's move apart
+    const std::uint64_t e = static_cast<std::uint64_t>(q->stm) * t->layout.size + index;
     dtm = t->dtm[e];
     dtz = t->dtz[e];
-    return true;
+    return dtm != tableInvalid;
 }

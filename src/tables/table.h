@@ -51,8 +51,9 @@ TableValue tableValue(std::int16_t dtm, std::int16_t dtz);
 
 // Looks p up (its balance in either colouring, its men in any slot order,
 // captured ones on square -1): true with both entries, for p's side to
-// move; false when the set has no table for it. Two bare royal knights draw
-// without a table. p must be a legal position.
+// move; false when the set has no table for it or p is no position of it
+// (royal knights a knight's move apart, the side not to move in check). Two
+// bare royal knights draw without a table.
 bool lookupPosition(const TableSet& set, const TablePos& p, std::int16_t& dtm, std::int16_t& dtz);
 
 // The balance of p's men.
