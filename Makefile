@@ -30,14 +30,15 @@ sanitize-test:
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # The tests that start threads (the strong style's helpers, the shared
-# table, searches at up to 8 threads through the engine binary) under the
+# table, searches at up to 8 threads through the engine binary, the endgame
+# tables' solver) under the
 # thread sanitizer; a race it reports fails them. The option tests are left
 # out: they search with no helper, and their 256 records of 5 MB are slow to
 # clear under the sanitizer. Four at a time, so that the slowed searches stay
 # within the tests' waits on a busy machine.
 tsan-test:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_TSAN=ON >/dev/null
-	cmake --build build-tsan -j $(JOBS) --target tarn threads_tests threads_uci_tests
+	cmake --build build-tsan -j $(JOBS) --target tarn threads_tests threads_uci_tests tables_tests
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 		ctest --test-dir build-tsan -L threads -E '^ThreadsOption\.' --output-on-failure -j 4
 

@@ -8,3 +8,10 @@ add_test(NAME tables_tool.gen_resume_verify
          COMMAND ${CMAKE_COMMAND} "-DTOOL=${TABLES_TOOL_COMMAND}"
                  -DDIR=${CMAKE_CURRENT_BINARY_DIR}/tables-tool-test
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/tables_tool.cmake)
+
+# The solver's threads under the thread sanitizer (make tsan-test).
+if(TARN_TSAN)
+  add_test(NAME tables.threads_make_the_same_table
+           COMMAND tables_tests --gtest_filter=Tables.ThreadsMakeTheSameTable)
+  set_tests_properties(tables.threads_make_the_same_table PROPERTIES LABELS threads)
+endif()

@@ -247,13 +247,17 @@ TEST_F(Tables, OnePlyVerification) {
     EXPECT_EQ(verifyTable(t, four, 4), 1u);
 }
 
-// One thread or several: the same table.
+// One thread or several: the same table (with pawns, part by part too).
+// The thread sanitizer build runs this one (label threads).
 TEST_F(Tables, ThreadsMakeTheSameTable) {
-    TableGenStats a, b;
-    const TableData one = generateTable(material("KRvKN"), *set, 1, a);
-    const TableData many = generateTable(material("KRvKN"), *set, 4, b);
-    EXPECT_EQ(one.dtm, many.dtm);
-    EXPECT_EQ(one.dtz, many.dtz);
+    for (const char* name : {"KNvK", "KPvK"}) {
+        TableGenStats a, b;
+        const TableData one = generateTable(material(name), *set, 1, a);
+        const TableData many = generateTable(material(name), *set, 4, b);
+        EXPECT_EQ(one.dtm, many.dtm) << name;
+        EXPECT_EQ(one.dtz, many.dtz) << name;
+        EXPECT_EQ(one.dtm, findTable(*set, material(name))->dtm) << name;
+    }
 }
 
 std::vector<char> readBytes(const std::string& path) {
