@@ -125,31 +125,47 @@ int tablesGen(const TablesArgs& a) {
     std::uint64_t todo = 0;
     for (int i = 0; i < count; ++i)
         if (wanted(list[i])) todo += 2 * makeLayout(list[i]).size;
+    // In memory: only the tables the one being made can move into, read
+    // from the folder before it is made.
     TableSet set;
     std::uint64_t doneSlots = 0, madeSlots = 0, positions = 0;
     const auto start = std::chrono::steady_clock::now();
     double genSeconds = 0;
     for (int i = 0; i < count; ++i) {
+        if (!wanted(list[i])) continue;
         const std::string name = materialName(list[i]);
         const std::string path = pathOf(a.dir, name);
         TableData t;
         std::string error;
         const std::uint64_t slots = 2 * makeLayout(list[i]).size;
-        // Tables of the most men are no smaller table of another, save for
-        // a promotion: without pawns they are not kept in memory. (A set of
-        // five men with pawns keeps them all: it wants loading on demand.)
-        const bool keep = 2 + list[i].others < a.men || a.pawns;
         struct stat fs;
-        const bool present = stat(path.c_str(), &fs) == 0;
-        if ((keep || wanted(list[i])) && present && readTableFile(path, t, error)) {
-            if (wanted(list[i])) {
-                doneSlots += slots;
-                std::printf("[%d/%d] %s: kept (already made)\n", i + 1, count, name.c_str());
-            }
-            if (keep) set.tables.push_back(std::move(t));
+        if (stat(path.c_str(), &fs) == 0 && readTableFile(path, t, error)) {
+            doneSlots += slots;
+            std::printf("[%d/%d] %s: kept (already made)\n", i + 1, count, name.c_str());
             continue;
         }
-        if (!wanted(list[i])) continue;
+        TableMaterial sources[64];
+        const int n = tableSources(list[i], sources, 64);
+        TableSet needed;
+        for (int k = 0; k < n; ++k) {
+            const std::string source = materialName(sources[k]);
+            bool found = false;
+            for (TableData& have : set.tables)
+                if (have.name == source) {
+                    needed.tables.push_back(std::move(have));
+                    found = true;
+                    break;
+                }
+            if (found) continue;
+            TableData read;
+            if (!readTableFile(pathOf(a.dir, source), read, error)) {
+                std::fprintf(stderr, "tables: %s needs %s: %s\n", name.c_str(), source.c_str(),
+                             error.c_str());
+                return 1;
+            }
+            needed.tables.push_back(std::move(read));
+        }
+        set = std::move(needed);
         const auto tableStart = std::chrono::steady_clock::now();
         TableGenStats stats;
         t = generateTable(list[i], set, a.threads, stats);
@@ -174,7 +190,6 @@ int tablesGen(const TablesArgs& a) {
                     i + 1, count, name.c_str(), stats.positions, stats.levels, secs,
                     stats.positions / (secs > 0 ? secs : 1e-9), bytes, left);
         std::fflush(stdout);
-        if (keep) set.tables.push_back(std::move(t));
     }
     int all = 0;
     for (int i = 0; i < count; ++i) all += wanted(list[i]);

@@ -230,6 +230,40 @@ void tableMaterials(int men, bool pawns, TableMaterial* out, int& count, int cap
     });
 }
 
+int tableSources(const TableMaterial& m, TableMaterial* out, int capacity) {
+    int count = 0;
+    auto add = [&](TableMaterial x) {
+        if (x.others == 0) return;
+        if (!materialIsCanonical(x)) x = flipMaterial(x);
+        const std::string name = materialName(x);
+        for (int i = 0; i < count; ++i)
+            if (materialName(out[i]) == name) return;
+        if (count < capacity) out[count++] = x;
+    };
+    // Each man of m, when others remain: taken, promoted (a pawn), or both.
+    auto rebuilt = [&](int drop, int promote, int kind) {
+        int sides[2][tableMaxOthers], counts[2] = {0, 0};
+        for (int i = 0; i < m.others; ++i) {
+            if (i == drop) continue;
+            sides[m.colour[i]][counts[m.colour[i]]++] = i == promote ? kind : m.kind[i];
+        }
+        return fromSides(sides[0], counts[0], sides[1], counts[1]);
+    };
+    for (int drop = -1; drop < m.others; ++drop)
+        for (int promote = -1; promote < m.others; ++promote) {
+            if (promote == drop || (drop < 0 && promote < 0)) continue;
+            if (promote >= 0 && m.kind[promote] != tkPawn) continue;
+            // A pawn that promotes by a capture takes a man of the other side.
+            if (promote >= 0 && drop >= 0 && m.colour[drop] == m.colour[promote]) continue;
+            if (promote < 0) {
+                add(rebuilt(drop, -1, 0));
+                continue;
+            }
+            for (int kind = tkQueen; kind <= tkCommoner; ++kind) add(rebuilt(drop, promote, kind));
+        }
+    return count;
+}
+
 int pawnCount(const TableMaterial& m) {
     int n = 0;
     for (int i = 0; i < m.others; ++i) n += m.kind[i] == tkPawn;

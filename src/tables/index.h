@@ -59,6 +59,10 @@ TableMaterial flipMaterial(const TableMaterial& m);
 void tableMaterials(int men, bool pawns, TableMaterial* out, int& count, int capacity);
 // Pawns in m.
 int pawnCount(const TableMaterial& m);
+// The balances a move from m can lead to, other than m itself: by a
+// capture, a promotion or both, in their canonical colourings, each once;
+// two bare royal knights left out. Returns the count (at most capacity).
+int tableSources(const TableMaterial& m, TableMaterial* out, int capacity);
 
 // The index of one balance. Positions are numbered per side to move:
 // the pawns' squares (their rank in the list of pawn sets ordered by how
