@@ -2,9 +2,10 @@
 """Compares the endgame tables with Fairy-Stockfish's search.
 
     tables-vs-fairy.py DIR [--count N] [--seed S] [--movetime MS] [--jobs J]
-                       [--tool build/tarn-tool] [--engine /usr/games/fairy-stockfish]
+                       [--fens FILE] [--tool build/tarn-tool] [--engine /usr/games/fairy-stockfish]
 
-Takes N random positions of the tables in DIR (tarn-tool tables sample),
+Takes N random positions of the tables in DIR (tarn-tool tables sample), or
+the positions of FILE (one FEN a line, looked up with tarn-tool tables probe),
 lets Fairy-Stockfish search each for MS milliseconds on one thread, and
 checks its score against the table's: where it reports a mate for either
 side, the table has the same side winning in no more moves; where the table
@@ -69,10 +70,23 @@ def main():
     ap.add_argument("--jobs", type=int, default=3)
     ap.add_argument("--tool", default="build/tarn-tool")
     ap.add_argument("--engine", default="/usr/games/fairy-stockfish")
+    ap.add_argument("--fens")
     a = ap.parse_args()
-    out = subprocess.run([a.tool, "tables", "sample", a.dir, str(a.count), str(a.seed)],
-                         check=True, capture_output=True, text=True).stdout
-    samples = [line.split(";") for line in out.splitlines() if ";" in line]
+    if a.fens:
+        samples = []
+        with open(a.fens, encoding="utf-8") as f:
+            for fen in (line.strip() for line in f):
+                if not fen:
+                    continue
+                first = subprocess.run([a.tool, "tables", "probe", a.dir, fen], check=True,
+                                       capture_output=True, text=True).stdout.splitlines()[0]
+                m = re.search(r"mate[sd] in (\d+) moves", first)
+                kind = "draw" if m is None else ("win" if ": win" in first else "loss")
+                samples.append([fen, kind if m is None else f"{kind} {m.group(1)}"])
+    else:
+        out = subprocess.run([a.tool, "tables", "sample", a.dir, str(a.count), str(a.seed)],
+                             check=True, capture_output=True, text=True).stdout
+        samples = [line.split(";") for line in out.splitlines() if ";" in line]
     counts = {"win": 0, "loss": 0, "draw": 0}
     mates = same = 0
     bad = []

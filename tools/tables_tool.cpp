@@ -16,7 +16,8 @@
 //       N moves), FEN;loss N (it is mated in N) or FEN;draw;
 //   tarn-tool tables probe DIR "FEN"
 //       the value of a position under the fifty-move rule, its mate and
-//       capture distances, and each legal move's value.
+//       conversion distances, and each legal move's value (after a double
+//       step, the stored one: en passant left out).
 #include <sys/stat.h>
 
 #include <chrono>
@@ -309,9 +310,18 @@ int tablesProbe(const std::string& dir, const char* fen) {
                      fen, tableMaxMen);
         return 2;
     }
+    // The position's table and those its moves lead to.
     TableSet set;
-    int present = 0;
-    readAll(dir, set, present);
+    TableMaterial balance = materialOf(p);
+    if (!materialIsCanonical(balance)) balance = flipMaterial(balance);
+    TableMaterial sources[64];
+    const int n = tableSources(balance, sources, 63);
+    sources[n] = balance;
+    for (int k = 0; k <= n; ++k) {
+        TableData t;
+        std::string error;
+        if (readTableFile(pathOf(dir, materialName(sources[k])), t, error)) set.tables.push_back(std::move(t));
+    }
     std::int16_t dtm, dtz;
     if (!lookupPosition(set, p, dtm, dtz)) {
         std::printf("probe: no table for %s in %s\n", materialName(materialOf(p)).c_str(), dir.c_str());
@@ -319,8 +329,8 @@ int tablesProbe(const std::string& dir, const char* fen) {
     }
     std::printf("%s: %s\n", materialName(materialOf(p)).c_str(), describe(dtm, dtz).c_str());
     TableMove moves[tableMaxMoves];
-    const int n = tableMoves(p, moves);
-    for (int i = 0; i < n; ++i) {
+    const int count = tableMoves(p, moves);
+    for (int i = 0; i < count; ++i) {
         TablePos q = tableAfter(p, moves[i]);
         if (tableAttacked(q, q.sq[p.stm], q.stm)) continue;
         if (moves[i].captured >= 0) q = tableWithout(q, moves[i].captured);
