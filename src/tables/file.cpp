@@ -144,10 +144,10 @@ bool writeTableFile(const std::string& path, const TableData& t, std::string& er
     return true;
 }
 
-bool readTableFile(const std::string& path, TableData& t, std::string& error) {
-    t = TableData{};
+bool readTableImage(const std::string& path, TableFileImage& img, std::string& error) {
+    img = TableFileImage{};
     auto fail = [&](const std::string& why) {
-        t = TableData{};
+        img = TableFileImage{};
         error = path + ": " + why;
         return false;
     };
@@ -167,10 +167,10 @@ bool readTableFile(const std::string& path, TableData& t, std::string& error) {
     TableMaterial m;
     if (!parseMaterial(name, m) || !materialIsCanonical(m) || materialName(m) != name)
         return fail("bad balance name");
-    const TableLayout layout = makeLayout(m);
-    const std::uint64_t entries = 2 * layout.size;
+    img.layout = makeLayout(m);
+    const std::uint64_t entries = 2 * img.layout.size;
     const std::uint32_t perBlock = get32(header + 40), blocks = get32(header + 44);
-    if (get64(header + 32) != layout.size || perBlock == 0 || perBlock > (1u << 24) ||
+    if (get64(header + 32) != img.layout.size || perBlock == 0 || perBlock > (1u << 24) ||
         static_cast<std::uint64_t>(blocks) != (entries + perBlock - 1) / perBlock)
         return fail("index size does not match the balance");
     std::vector<unsigned char> offsetBytes(8 * (static_cast<std::size_t>(blocks) + 1));
@@ -181,46 +181,75 @@ bool readTableFile(const std::string& path, TableData& t, std::string& error) {
     std::fseek(file.f, 0, SEEK_END);
     const long fileSize = std::ftell(file.f);
     const std::uint64_t dataStart = headerBytes + offsetBytes.size();
-    std::vector<std::uint64_t> offsets(blocks + 1);
+    img.offsets.resize(blocks + 1);
     for (std::uint32_t b = 0; b <= blocks; ++b) {
-        offsets[b] = get64(&offsetBytes[8 * b]);
-        if ((b == 0 && offsets[b] != 0) || (b > 0 && offsets[b] < offsets[b - 1]))
+        img.offsets[b] = get64(&offsetBytes[8 * b]);
+        if ((b == 0 && img.offsets[b] != 0) || (b > 0 && img.offsets[b] < img.offsets[b - 1]))
             return fail("block offsets out of order");
     }
-    if (fileSize < 0 || dataStart + offsets[blocks] != static_cast<std::uint64_t>(fileSize))
+    if (fileSize < 0 || dataStart + img.offsets[blocks] != static_cast<std::uint64_t>(fileSize))
         return fail("size does not match its blocks (truncated?)");
     std::fseek(file.f, static_cast<long>(dataStart), SEEK_SET);
-
-    t.layout = layout;
-    t.name = name;
-    t.dtm.resize(entries);
-    t.dtz.resize(entries);
-    std::vector<unsigned char> stored, raw;
+    img.data.resize(img.offsets[blocks]);
+    if (std::fread(img.data.data(), 1, img.data.size(), file.f) != img.data.size())
+        return fail("truncated block");
+    img.name = name;
+    img.compression = compression;
+    img.perBlock = perBlock;
+    img.blocks = blocks;
+    // Every block inflates to its length, and the contents to their checksum.
+    std::vector<unsigned char> raw(static_cast<std::size_t>(perBlock) * 4);
     std::uint32_t crc = 0;
     for (std::uint32_t b = 0; b < blocks; ++b) {
-        const std::uint64_t first = static_cast<std::uint64_t>(b) * perBlock;
-        const std::uint64_t count = std::min<std::uint64_t>(perBlock, entries - first);
-        stored.resize(offsets[b + 1] - offsets[b]);
-        if (std::fread(stored.data(), 1, stored.size(), file.f) != stored.size())
-            return fail("truncated block");
-        raw.resize(count * 4);
-        if (compression == compressNone) {
-            if (stored.size() != raw.size()) return fail("block of the wrong size");
-            raw = stored;
-        } else {
+        const std::size_t n = inflateTableBlock(img, b, raw.data());
+        if (n == 0) return fail("corrupt block");
+        crc = tableCrc32(crc, raw.data(), n);
+    }
+    if (crc != get32(header + 48)) return fail("contents checksum mismatch");
+    return true;
+}
+
+std::uint64_t tableBlockEntries(const TableFileImage& img, std::uint32_t b) {
+    const std::uint64_t first = static_cast<std::uint64_t>(b) * img.perBlock;
+    return std::min<std::uint64_t>(img.perBlock, 2 * img.layout.size - first);
+}
+
+std::size_t inflateTableBlock(const TableFileImage& img, std::uint32_t b, unsigned char* out) {
+    if (b >= img.blocks) return 0;
+    const std::size_t want = tableBlockEntries(img, b) * 4;
+    const unsigned char* stored = img.data.data() + img.offsets[b];
+    const std::size_t storedSize = img.offsets[b + 1] - img.offsets[b];
+    if (img.compression == compressNone) {
+        if (storedSize != want) return 0;
+        std::memcpy(out, stored, want);
+        return want;
+    }
 #ifdef TARN_HAVE_ZLIB
-            uLongf len = static_cast<uLongf>(raw.size());
-            if (uncompress(raw.data(), &len, stored.data(), static_cast<uLong>(stored.size())) != Z_OK ||
-                len != raw.size())
-                return fail("corrupt block");
+    uLongf len = static_cast<uLongf>(want);
+    if (uncompress(out, &len, stored, static_cast<uLong>(storedSize)) != Z_OK || len != want) return 0;
+    return want;
+#else
+    return 0;
 #endif
-        }
-        crc = tableCrc32(crc, raw.data(), raw.size());
+}
+
+bool readTableFile(const std::string& path, TableData& t, std::string& error) {
+    t = TableData{};
+    TableFileImage img;
+    if (!readTableImage(path, img, error)) return false;
+    t.layout = img.layout;
+    t.name = img.name;
+    const std::uint64_t entries = 2 * img.layout.size;
+    t.dtm.resize(entries);
+    t.dtz.resize(entries);
+    std::vector<unsigned char> raw(static_cast<std::size_t>(img.perBlock) * 4);
+    for (std::uint32_t b = 0; b < img.blocks; ++b) {
+        const std::uint64_t first = static_cast<std::uint64_t>(b) * img.perBlock;
+        const std::uint64_t count = inflateTableBlock(img, b, raw.data()) / 4;
         for (std::uint64_t i = 0; i < count; ++i) {
             t.dtm[first + i] = static_cast<std::int16_t>(raw[4 * i] | (raw[4 * i + 1] << 8));
             t.dtz[first + i] = static_cast<std::int16_t>(raw[4 * i + 2] | (raw[4 * i + 3] << 8));
         }
     }
-    if (crc != get32(header + 48)) return fail("contents checksum mismatch");
     return true;
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tables/table.h"
 
@@ -30,6 +31,28 @@ std::uint32_t tableCrc32(std::uint32_t crc, const unsigned char* data, std::size
 
 // Whether this build reads and writes compressed tables.
 bool tableCompressionAvailable();
+
+// A table file read whole and checked, its blocks still as stored.
+struct TableFileImage {
+    TableLayout layout;
+    std::string name;
+    std::uint32_t compression = 0;  // 0 none, 1 zlib
+    std::uint32_t perBlock = 0;     // entries per block
+    std::uint32_t blocks = 0;
+    std::vector<std::uint64_t> offsets;  // blocks + 1, into data
+    std::vector<unsigned char> data;     // the blocks as stored
+};
+
+// Reads path whole, checking every field, offset, block and checksum before
+// use. False with error set (img left empty) when it is not a whole, sound
+// table.
+bool readTableImage(const std::string& path, TableFileImage& img, std::string& error);
+// Entries in block b.
+std::uint64_t tableBlockEntries(const TableFileImage& img, std::uint32_t b);
+// Inflates block b into out (room for perBlock * 4 bytes): its byte count,
+// 0 when b is no block or it does not inflate to its length. Allocates (the
+// probe has an inflater of its own).
+std::size_t inflateTableBlock(const TableFileImage& img, std::uint32_t b, unsigned char* out);
 
 // Writes t to path (through path + ".part", renamed at the end). False with
 // error set when it cannot.
