@@ -22,6 +22,7 @@
 #include "tables/file.h"
 #include "tables/generate.h"
 #include "tables/moves.h"
+#include "tables/probe.h"
 
 namespace {
 
@@ -316,6 +317,67 @@ TEST_F(Tables, FilesReadBackAndBrokenOnesAreRefused) {
     }
     EXPECT_FALSE(readTableFile(dir + "/none.tarntb", back, error));
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}
+
+// A folder of tables probed from game positions: the same entries as the
+// tables in memory, from either colouring and any mirror image; broken
+// files named and left out; what no table holds refused.
+TEST_F(Tables, ProbeOfAFolder) {
+    const std::string dir = testing::TempDir() + "tarn-tables-probe";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string error, report;
+    for (const TableData& t : set->tables) ASSERT_TRUE(writeTableFile(dir + "/" + t.name + ".tarntb", t, error));
+    std::vector<char> cut = readBytes(dir + "/KNvK.tarntb");
+    cut.resize(cut.size() / 2);
+    writeBytes(dir + "/KNvK.tarntb", cut);
+    writeBytes(dir + "/notes.txt", {'h', 'i'});
+    TableFolder folder;
+    ASSERT_TRUE(openTableFolder(dir, folder, report));
+    EXPECT_EQ(report, "4 tables in " + dir + "\n" + dir + "/KNvK.tarntb: size does not match its blocks (truncated?)");
+    auto cache = makeProbeCache();
+    Random r;
+    int probed = 0;
+    for (const char* name : {"KQvK", "KRvK", "KBvK", "KPvK"}) {
+        const TableData& t = *findTable(*set, material(name));
+        for (int n = 0; n < 300; ++n) {
+            TablePos p = randomPosition(t.layout.material, r);
+            if (n % 2) p = tableFlipColours(p);  // the weaker side white
+            if (n % 3 == 0 && t.layout.pawns == false) {
+                for (int s = 0; s < p.men; ++s) p.sq[s] = transformSquare(n % 8, p.sq[s]);
+            }
+            std::int16_t dtm, dtz;
+            ASSERT_TRUE(lookupPosition(*set, p, dtm, dtz));
+            const std::string fen = tablePosFen(p);
+            ASSERT_TRUE(readFen(fen.c_str()));
+            ProbeResult got;
+            ASSERT_TRUE(probePosition(folder, *cache, mainBoard.pos, got)) << fen;
+            EXPECT_EQ(got.dtm, dtm) << fen;
+            EXPECT_EQ(got.dtz, dtz) << fen;
+            EXPECT_EQ(got.value, tableValue(dtm, dtz)) << fen;
+            ++probed;
+        }
+    }
+    EXPECT_EQ(probed, 1200);
+    ProbeResult none;
+    for (const char* fen : {"8/8/8/8/5N2/8/7k/K7 w - - 0 1",        // the broken table
+                            "8/8/8/8/8/2k5/8/K5RQ w - - 0 1",      // no such table opened
+                            "r3k3/8/8/8/8/8/8/4K3 w q - 0 1",      // castling rights
+                            "7k/8/6K1/8/8/8/8/1R6 w - - 0 1"})     // no position
+    {
+        ASSERT_TRUE(readFen(fen)) << fen;
+        EXPECT_FALSE(probePosition(folder, *cache, mainBoard.pos, none)) << fen;
+    }
+    ASSERT_TRUE(readFen("8/8/8/8/8/2k5/8/K7 w - - 0 1"));
+    ASSERT_TRUE(probePosition(folder, *cache, mainBoard.pos, none));  // bare royal knights
+    EXPECT_EQ(none.value, tvDraw);
+
+    EXPECT_FALSE(openTableFolder(dir + "/none", folder, report));
+    EXPECT_EQ(report, "cannot read the folder " + dir + "/none");
+    std::filesystem::create_directories(dir + "/empty");
+    EXPECT_FALSE(openTableFolder(dir + "/empty", folder, report));
+    EXPECT_EQ(report, "0 tables in " + dir + "/empty");
     std::filesystem::remove_all(dir);
 }
 

@@ -5,4 +5,5 @@ set(TABLES_SOURCES
   src/tables/generate.cpp
   src/tables/file.cpp
   src/tables/convert.cpp
+  src/tables/probe.cpp
 )
