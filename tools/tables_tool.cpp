@@ -14,6 +14,10 @@
 //       COUNT random legal positions of the tables in DIR, spread evenly
 //       over the tables, one a line: FEN;win N (the side to move mates in
 //       N moves), FEN;loss N (it is mated in N) or FEN;draw;
+//   tarn-tool tables bench DIR [COUNT]
+//       the probe's cost: COUNT random positions of the tables (1,000,000 by
+//       default) probed in a random order (blocks mostly not in the cache),
+//       then 1,000 of them probed 1,000 times each (in the cache), in ns;
 //   tarn-tool tables probe DIR "FEN"
 //       the value of a position under the fifty-move rule, its mate and
 //       conversion distances, and each legal move's value (after a double
@@ -35,6 +39,7 @@
 #include "tables/convert.h"
 #include "tables/file.h"
 #include "tables/moves.h"
+#include "tables/probe.h"
 #include "tables/generate.h"
 #include "tool.h"
 
@@ -101,6 +106,7 @@ int usage() {
                  "       tarn-tool tables verify DIR [--threads N]\n"
                  "       tarn-tool tables stats DIR\n"
                  "       tarn-tool tables sample DIR COUNT [SEED]\n"
+                 "       tarn-tool tables bench DIR [COUNT]\n"
                  "       tarn-tool tables probe DIR \"FEN\"\n");
     return 2;
 }
@@ -371,6 +377,52 @@ int tablesSample(const std::string& dir, int count, unsigned long long seed) {
     return 0;
 }
 
+int tablesBench(const std::string& dir, int count) {
+    TableFolder folder;
+    std::string report;
+    const auto opening = std::chrono::steady_clock::now();
+    if (!openTableFolder(dir, folder, report)) {
+        std::fprintf(stderr, "bench: %s\n", report.c_str());
+        return 1;
+    }
+    std::printf("%s, opened and checked in %.2f s\n", report.c_str(), secondsSince(opening));
+    // Positions of every table, legal ones, in a random order.
+    std::vector<TablePos> positions;
+    positions.reserve(count);
+    ToolRandom random{12345};
+    while (static_cast<int>(positions.size()) < count) {
+        const TableFileImage& img = folder.files[random.next() % folder.files.size()]->image;
+        const std::uint64_t i = ((static_cast<std::uint64_t>(random.next()) << 32) | random.next()) % img.layout.size;
+        TablePos p = positionTemplate(img.layout.material);
+        p.stm = static_cast<int>(random.next() & 1);
+        if (decodeIndex(img.layout, i, p) && tablePositionLegal(p)) positions.push_back(p);
+    }
+    auto cache = makeProbeCache();
+    ProbeResult r;
+    std::uint64_t found = 0, sum = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (const TablePos& p : positions)
+        if (probeTablePos(folder, *cache, p, r)) {
+            ++found;
+            sum += static_cast<std::uint16_t>(r.dtm);
+        }
+    const double uncached = secondsSince(start);
+    // In the cache: each of 1,000 positions probed once, then 1,000 times more.
+    double cached = 0;
+    const int repeats = 1000, kept = std::min(count, 1000);
+    for (int i = 0; i < kept; ++i) {
+        probeTablePos(folder, *cache, positions[i], r);
+        start = std::chrono::steady_clock::now();
+        for (int k = 0; k < repeats; ++k)
+            sum += probeTablePos(folder, *cache, positions[i], r) ? static_cast<std::uint16_t>(r.dtz) : 0;
+        cached += secondsSince(start);
+    }
+    std::printf("%d probes, %" PRIu64 " found: %.0f ns a probe in a random order, %.0f ns a probe "
+                "of a block in the cache (checksum %" PRIu64 ")\n",
+                count, found, 1e9 * uncached / count, 1e9 * cached / (static_cast<double>(kept) * repeats), sum);
+    return 0;
+}
+
 }  // namespace
 
 int toolTables(int argc, char** argv) {
@@ -389,6 +441,11 @@ int toolTables(int argc, char** argv) {
         return tablesStats(a);
     }
     if (std::strcmp(argv[1], "probe") == 0 && argc == 4) return tablesProbe(argv[2], argv[3]);
+    if (std::strcmp(argv[1], "bench") == 0 && (argc == 3 || argc == 4)) {
+        const int count = argc == 4 ? std::atoi(argv[3]) : 1000000;
+        if (count < 1) return usage();
+        return tablesBench(argv[2], count);
+    }
     if (std::strcmp(argv[1], "sample") == 0 && (argc == 4 || argc == 5)) {
         const int count = std::atoi(argv[3]);
         if (count < 1) return usage();
