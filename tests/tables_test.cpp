@@ -335,7 +335,8 @@ TEST_F(Tables, ProbeOfAFolder) {
     writeBytes(dir + "/notes.txt", {'h', 'i'});
     TableFolder folder;
     ASSERT_TRUE(openTableFolder(dir, folder, report));
-    EXPECT_EQ(report, "4 tables in " + dir + "\n" + dir + "/KNvK.tarntb: size does not match its blocks (truncated?)");
+    EXPECT_EQ(report, "4 tables in " + dir + "\n" + (std::filesystem::path(dir) / "KNvK.tarntb").string() +
+                          ": size does not match its blocks (truncated?)");
     auto cache = makeProbeCache();
     Random r;
     int probed = 0;
