@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #ifdef TARN_HAVE_ZLIB
@@ -136,7 +137,10 @@ bool writeTableFile(const std::string& path, const TableData& t, std::string& er
               std::fwrite(offsetBytes.data(), 1, offsetBytes.size(), f) == offsetBytes.size() &&
               std::fwrite(data.data(), 1, data.size(), f) == data.size();
     ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(part.c_str(), path.c_str()) != 0) {
+    // std::filesystem::rename replaces a file already there, on Windows too.
+    std::error_code renamed;
+    if (ok) std::filesystem::rename(part, path, renamed);
+    if (!ok || renamed) {
         std::remove(part.c_str());
         error = "cannot write " + path;
         return false;
