@@ -42,8 +42,8 @@ tsan-test:
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 		ctest --test-dir build-tsan -L threads -E '^ThreadsOption\.' --output-on-failure -j 4
 
-# The endgame tables of 3 and 4 men in $(TABLES) (35 tables, 47 MB, about
-# five minutes on 4 threads); a stopped run resumes with the tables missing.
+# The endgame tables of 3 and 4 men in $(TABLES) (35 tables, 55 MB, three to
+# six minutes on 4 threads); a stopped run resumes with the tables missing.
 tables: build
 	./$(BUILD)/tarn-tool tables gen --out $(TABLES) --men 4 --threads $(TABLE_THREADS)
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr char magic[8] = {'T', 'A', 'R', 'N', 'T', 'B', '\r', '\n'};
 constexpr int headerBytes = 64;
-constexpr std::uint32_t blockEntries = 1u << 15;
+constexpr std::uint32_t blockEntries = 1u << 12;
 constexpr std::uint32_t compressNone = 0, compressZlib = 1;
 
 constexpr std::array<std::uint32_t, 256> crcTable() {
