@@ -3,7 +3,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 WINBUILD ?= build-windows
 
-.PHONY: all build run test sanitize-test tsan-test clean bench-perft bench-eval bench-search bench-time bench-threads bench-match \
+TABLES ?= tables
+TABLE_THREADS ?= $(JOBS)
+
+.PHONY: all build run test tables sanitize-test tsan-test clean bench-perft bench-eval bench-search bench-time bench-threads bench-match \
 	windows windows-test bench-time-windows web web-serve web-test bench-web
 
 all: build
@@ -27,16 +30,22 @@ sanitize-test:
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # The tests that start threads (the strong style's helpers, the shared
-# table, searches at up to 8 threads through the engine binary) under the
+# table, searches at up to 8 threads through the engine binary, the endgame
+# tables' solver) under the
 # thread sanitizer; a race it reports fails them. The option tests are left
 # out: they search with no helper, and their 256 records of 5 MB are slow to
 # clear under the sanitizer. Four at a time, so that the slowed searches stay
 # within the tests' waits on a busy machine.
 tsan-test:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_TSAN=ON >/dev/null
-	cmake --build build-tsan -j $(JOBS) --target tarn threads_tests threads_uci_tests
+	cmake --build build-tsan -j $(JOBS) --target tarn threads_tests threads_uci_tests tables_tests
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 		ctest --test-dir build-tsan -L threads -E '^ThreadsOption\.' --output-on-failure -j 4
+
+# The endgame tables of 3 and 4 men in $(TABLES) (35 tables, 55 MB, three to
+# six minutes on 4 threads); a stopped run resumes with the tables missing.
+tables: build
+	./$(BUILD)/tarn-tool tables gen --out $(TABLES) --men 4 --threads $(TABLE_THREADS)
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan $(WINBUILD) build-web build-web-mt dist

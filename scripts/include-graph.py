@@ -5,8 +5,8 @@
 
 A source file and its header count as one unit (board/fen.cpp and
 board/fen.h are "board/fen").  The folders are ranked
-board < eval < search < classic, strong < protocol < shell (the two styles
-share a rank); the rules:
+board < tables < eval < search < classic, strong < protocol < shell (the
+two styles share a rank); the rules:
 
   1. a unit includes nothing of a higher folder, nor of the other folder of
      its rank (neither style knows the other);
@@ -20,9 +20,9 @@ import os
 import re
 import sys
 
-LAYERS = ["board", "eval", "search", "classic", "strong", "protocol", "shell"]
-RANK = {"board": 0, "eval": 1, "search": 2, "classic": 3, "strong": 3, "protocol": 4,
-        "shell": 5}
+LAYERS = ["board", "tables", "eval", "search", "classic", "strong", "protocol", "shell"]
+RANK = {"board": 0, "tables": 1, "eval": 2, "search": 3, "classic": 4, "strong": 4,
+        "protocol": 5, "shell": 6}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

@@ -7,4 +7,5 @@ set(TOOL_SOURCES
   tools/tune_tool.cpp
   tools/gendata_tool.cpp
   tools/nnue_tool.cpp
+  tools/tables_tool.cpp
 )

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], "tune") == 0) return toolTune(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "gendata") == 0) return toolGendata(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "nnue") == 0) return toolNnue(argc - 1, argv + 1);
+        if (std::strcmp(argv[1], "tables") == 0) return toolTables(argc - 1, argv + 1);
     }
     std::fprintf(stderr,
                  "usage: tarn-tool perft DEPTH \"FEN\" [\"MOVES\"]\n"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
                  "       tarn-tool selfplay [--games N] [--nodes K] [--openings FILE] ...\n"
                  "       tarn-tool tune DATA [--epochs N] [--only NAME,...] [--out FILE] ...\n"
                  "       tarn-tool gendata --out DIR [--seed S] [--chunks C] [--nodes K] ...\n"
-                 "       tarn-tool nnue check|eval|bench FILE ...\n");
+                 "       tarn-tool nnue check|eval|bench FILE ...\n"
+                 "       tarn-tool tables gen|verify|stats ...\n");
     return 2;
 }

@@ -15,6 +15,7 @@ int toolSelfplay(int argc, char** argv);
 int toolTune(int argc, char** argv);
 int toolGendata(int argc, char** argv);
 int toolNnue(int argc, char** argv);
+int toolTables(int argc, char** argv);
 
 // The table of a freshly started engine (16 MB), unless there is one; its
 // size report is not written.

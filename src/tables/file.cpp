@@ -1,0 +1,259 @@
+// tables/file.cpp: writing and reading table files.
+#include "tables/file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#ifdef TARN_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
+namespace {
+
+constexpr char magic[8] = {'T', 'A', 'R', 'N', 'T', 'B', '\r', '\n'};
+constexpr int headerBytes = 64;
+constexpr std::uint32_t blockEntries = 1u << 12;
+constexpr std::uint32_t compressNone = 0, compressZlib = 1;
+
+constexpr std::array<std::uint32_t, 256> crcTable() {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[i] = c;
+    }
+    return t;
+}
+constexpr auto crcBytes = crcTable();
+
+void put32(unsigned char* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+void put64(unsigned char* at, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+std::uint32_t get32(const unsigned char* at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(at[i]) << (8 * i);
+    return v;
+}
+std::uint64_t get64(const unsigned char* at) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+    return v;
+}
+
+// The entries [first, first + count) as stored: dtm then dtz, little-endian.
+void packEntries(const TableData& t, std::uint64_t first, std::uint64_t count,
+                 std::vector<unsigned char>& out) {
+    out.resize(count * 4);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const auto m = static_cast<std::uint16_t>(t.dtm[first + i]);
+        const auto z = static_cast<std::uint16_t>(t.dtz[first + i]);
+        out[4 * i] = static_cast<unsigned char>(m);
+        out[4 * i + 1] = static_cast<unsigned char>(m >> 8);
+        out[4 * i + 2] = static_cast<unsigned char>(z);
+        out[4 * i + 3] = static_cast<unsigned char>(z >> 8);
+    }
+}
+
+struct FileCloser {
+    std::FILE* f;
+    ~FileCloser() {
+        if (f) std::fclose(f);
+    }
+};
+
+}  // namespace
+
+std::uint32_t tableCrc32(std::uint32_t crc, const unsigned char* data, std::size_t n) {
+    crc = ~crc;
+    for (std::size_t i = 0; i < n; ++i) crc = crcBytes[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+bool tableCompressionAvailable() {
+#ifdef TARN_HAVE_ZLIB
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool writeTableFile(const std::string& path, const TableData& t, std::string& error) {
+    const std::uint64_t entries = 2 * t.layout.size;
+    if (t.dtm.size() != entries || t.dtz.size() != entries || t.name.size() >= 16) {
+        error = "no whole table to write";
+        return false;
+    }
+    const std::uint32_t blocks = static_cast<std::uint32_t>((entries + blockEntries - 1) / blockEntries);
+    const std::uint32_t compression = tableCompressionAvailable() ? compressZlib : compressNone;
+    std::vector<unsigned char> data, raw, packed;
+    std::vector<std::uint64_t> offsets(blocks + 1, 0);
+    std::uint32_t contentCrc = 0;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        const std::uint64_t first = static_cast<std::uint64_t>(b) * blockEntries;
+        packEntries(t, first, std::min<std::uint64_t>(blockEntries, entries - first), raw);
+        contentCrc = tableCrc32(contentCrc, raw.data(), raw.size());
+#ifdef TARN_HAVE_ZLIB
+        uLongf len = compressBound(static_cast<uLong>(raw.size()));
+        packed.resize(len);
+        if (compress2(packed.data(), &len, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+            error = "compression failed";
+            return false;
+        }
+        packed.resize(len);
+#else
+        packed = raw;
+#endif
+        data.insert(data.end(), packed.begin(), packed.end());
+        offsets[b + 1] = data.size();
+    }
+    std::vector<unsigned char> offsetBytes(8 * offsets.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) put64(&offsetBytes[8 * i], offsets[i]);
+    unsigned char header[headerBytes] = {};
+    std::memcpy(header, magic, 8);
+    put32(header + 8, tableFileVersion);
+    put32(header + 12, compression);
+    std::memcpy(header + 16, t.name.c_str(), t.name.size());
+    put64(header + 32, t.layout.size);
+    put32(header + 40, blockEntries);
+    put32(header + 44, blocks);
+    put32(header + 48, contentCrc);
+    put32(header + 52, tableCrc32(0, offsetBytes.data(), offsetBytes.size()));
+    put32(header + 56, tableCrc32(0, header, 56));
+
+    const std::string part = path + ".part";
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    if (!f) {
+        error = "cannot write " + part;
+        return false;
+    }
+    bool ok = std::fwrite(header, 1, headerBytes, f) == headerBytes &&
+              std::fwrite(offsetBytes.data(), 1, offsetBytes.size(), f) == offsetBytes.size() &&
+              std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    ok = (std::fclose(f) == 0) && ok;
+    // std::filesystem::rename replaces a file already there, on Windows too.
+    std::error_code renamed;
+    if (ok) std::filesystem::rename(part, path, renamed);
+    if (!ok || renamed) {
+        std::remove(part.c_str());
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool readTableImage(const std::string& path, TableFileImage& img, std::string& error) {
+    img = TableFileImage{};
+    auto fail = [&](const std::string& why) {
+        img = TableFileImage{};
+        error = path + ": " + why;
+        return false;
+    };
+    FileCloser file{std::fopen(path.c_str(), "rb")};
+    if (!file.f) return fail("cannot open");
+    unsigned char header[headerBytes];
+    if (std::fread(header, 1, headerBytes, file.f) != headerBytes) return fail("too short for a header");
+    if (std::memcmp(header, magic, 8) != 0) return fail("not a Tarn table");
+    if (tableCrc32(0, header, 56) != get32(header + 56)) return fail("header checksum mismatch");
+    if (get32(header + 8) != tableFileVersion) return fail("unknown version");
+    const std::uint32_t compression = get32(header + 12);
+    if (compression != compressNone && compression != compressZlib) return fail("unknown compression");
+    if (compression == compressZlib && !tableCompressionAvailable())
+        return fail("compressed, and this build has no zlib");
+    char name[17] = {};
+    std::memcpy(name, header + 16, 16);
+    TableMaterial m;
+    if (!parseMaterial(name, m) || !materialIsCanonical(m) || materialName(m) != name)
+        return fail("bad balance name");
+    img.layout = makeLayout(m);
+    const std::uint64_t entries = 2 * img.layout.size;
+    const std::uint32_t perBlock = get32(header + 40), blocks = get32(header + 44);
+    if (get64(header + 32) != img.layout.size || perBlock == 0 || perBlock > (1u << 24) ||
+        static_cast<std::uint64_t>(blocks) != (entries + perBlock - 1) / perBlock)
+        return fail("index size does not match the balance");
+    std::vector<unsigned char> offsetBytes(8 * (static_cast<std::size_t>(blocks) + 1));
+    if (std::fread(offsetBytes.data(), 1, offsetBytes.size(), file.f) != offsetBytes.size())
+        return fail("truncated block offsets");
+    if (tableCrc32(0, offsetBytes.data(), offsetBytes.size()) != get32(header + 52))
+        return fail("block offsets checksum mismatch");
+    std::fseek(file.f, 0, SEEK_END);
+    const long fileSize = std::ftell(file.f);
+    const std::uint64_t dataStart = headerBytes + offsetBytes.size();
+    img.offsets.resize(blocks + 1);
+    for (std::uint32_t b = 0; b <= blocks; ++b) {
+        img.offsets[b] = get64(&offsetBytes[8 * b]);
+        if ((b == 0 && img.offsets[b] != 0) || (b > 0 && img.offsets[b] < img.offsets[b - 1]))
+            return fail("block offsets out of order");
+    }
+    if (fileSize < 0 || dataStart + img.offsets[blocks] != static_cast<std::uint64_t>(fileSize))
+        return fail("size does not match its blocks (truncated?)");
+    std::fseek(file.f, static_cast<long>(dataStart), SEEK_SET);
+    img.data.resize(img.offsets[blocks]);
+    if (std::fread(img.data.data(), 1, img.data.size(), file.f) != img.data.size())
+        return fail("truncated block");
+    img.name = name;
+    img.compression = compression;
+    img.perBlock = perBlock;
+    img.blocks = blocks;
+    // Every block inflates to its length, and the contents to their checksum.
+    std::vector<unsigned char> raw(static_cast<std::size_t>(perBlock) * 4);
+    std::uint32_t crc = 0;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        const std::size_t n = inflateTableBlock(img, b, raw.data());
+        if (n == 0) return fail("corrupt block");
+        crc = tableCrc32(crc, raw.data(), n);
+    }
+    if (crc != get32(header + 48)) return fail("contents checksum mismatch");
+    return true;
+}
+
+std::uint64_t tableBlockEntries(const TableFileImage& img, std::uint32_t b) {
+    const std::uint64_t first = static_cast<std::uint64_t>(b) * img.perBlock;
+    return std::min<std::uint64_t>(img.perBlock, 2 * img.layout.size - first);
+}
+
+std::size_t inflateTableBlock(const TableFileImage& img, std::uint32_t b, unsigned char* out) {
+    if (b >= img.blocks) return 0;
+    const std::size_t want = tableBlockEntries(img, b) * 4;
+    const unsigned char* stored = img.data.data() + img.offsets[b];
+    const std::size_t storedSize = img.offsets[b + 1] - img.offsets[b];
+    if (img.compression == compressNone) {
+        if (storedSize != want) return 0;
+        std::memcpy(out, stored, want);
+        return want;
+    }
+#ifdef TARN_HAVE_ZLIB
+    uLongf len = static_cast<uLongf>(want);
+    if (uncompress(out, &len, stored, static_cast<uLong>(storedSize)) != Z_OK || len != want) return 0;
+    return want;
+#else
+    return 0;
+#endif
+}
+
+bool readTableFile(const std::string& path, TableData& t, std::string& error) {
+    t = TableData{};
+    TableFileImage img;
+    if (!readTableImage(path, img, error)) return false;
+    t.layout = img.layout;
+    t.name = img.name;
+    const std::uint64_t entries = 2 * img.layout.size;
+    t.dtm.resize(entries);
+    t.dtz.resize(entries);
+    std::vector<unsigned char> raw(static_cast<std::size_t>(img.perBlock) * 4);
+    for (std::uint32_t b = 0; b < img.blocks; ++b) {
+        const std::uint64_t first = static_cast<std::uint64_t>(b) * img.perBlock;
+        const std::uint64_t count = inflateTableBlock(img, b, raw.data()) / 4;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            t.dtm[first + i] = static_cast<std::int16_t>(raw[4 * i] | (raw[4 * i + 1] << 8));
+            t.dtz[first + i] = static_cast<std::int16_t>(raw[4 * i + 2] | (raw[4 * i + 3] << 8));
+        }
+    }
+    return true;
+}

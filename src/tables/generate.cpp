@@ -1,0 +1,448 @@
+// tables/generate.cpp: the retrograde solver.
+//
+// A balance is solved one pawn step at a time: its pawn sets of one advance
+// total together (a move of a man other than a pawn keeps the total, a
+// mirror image too), the farthest advanced first, so that a pawn move
+// always leads to a part already solved or to another table. Two passes
+// over each part: the first counts plies to mate (dtm), with the values of
+// positions after a capture, promotion or pawn move ("exits") taken from
+// the solved parts and smaller tables; the second counts plies to the
+// winner's next exit into a position won under the fifty-move rule, or to
+// mate (dtz), where exits into other positions count as draws. Each pass:
+//   1. marks every slot legal or not, counts each position's quiet
+//      successors as the back moves from them will meet it, and records the
+//      best exit;
+//   2. walks the plies n = 0, 1, ...: a position lost in n makes every
+//      predecessor won in n + 1; a position won in n takes one from each
+//      predecessor's count, and a predecessor left with none (and no better
+//      exit) is lost in one ply more than its longest-lasting move.
+#include "tables/generate.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "tables/moves.h"
+
+namespace {
+
+template <class F>
+void parallelFor(std::uint64_t n, int threads, const F& work) {
+    constexpr std::uint64_t chunk = 4096;
+    std::atomic<std::uint64_t> next{0};
+    auto run = [&] {
+        for (;;) {
+            const std::uint64_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
+            if (begin >= n) return;
+            work(begin, std::min(n, begin + chunk));
+        }
+    };
+    if (threads <= 1 || n <= chunk) {
+        run();
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i) pool.emplace_back(run);
+    for (std::thread& t : pool) t.join();
+}
+
+// The word of a position while solving: state (2 bits), ply (14 bits),
+// quiet successors not yet known won for the opponent (16 bits).
+constexpr std::uint32_t stUnknown = 0, stWin = 1, stLoss = 2, stPending = 3;
+constexpr std::uint32_t word(std::uint32_t state, std::uint32_t ply, std::uint32_t count) {
+    return (state << 30) | (ply << 16) | count;
+}
+constexpr std::uint32_t stateOf(std::uint32_t w) { return w >> 30; }
+constexpr std::uint32_t plyOf(std::uint32_t w) { return (w >> 16) & 0x3FFF; }
+constexpr std::uint32_t countOf(std::uint32_t w) { return w & 0xFFFF; }
+constexpr std::uint32_t maxPly = 0x3FFF;
+
+constexpr std::uint16_t noExit = 0xFFFF;
+constexpr std::uint16_t drawExit = 0xFFFF;  // in exitLoss: a capture holds the draw
+
+constexpr std::uint8_t flagLegal = 1, flagCheck = 2, flagMoves = 4;
+
+enum class Pass { dtm, dtz };
+
+// Whether m stays in the part being solved: a quiet move of a man that can
+// walk back.
+bool inPart(const TablePos& p, const TableMove& m) {
+    return m.captured < 0 && m.promotion < 0 && tableSlotWalksBack(p, m.from);
+}
+
+// The table being made, with its solved parts, and the smaller ones.
+struct Sources {
+    const TableData& own;
+    const TableSet& subs;
+    // Both entries of q (normalized, any balance); false when no table has it.
+    bool find(const TablePos& q, std::int16_t& dtm, std::int16_t& dtz) const {
+        if (q.men == own.layout.material.others + 2) {
+            const TableMaterial m = materialOf(q);
+            bool same = true;
+            for (int i = 0; i < m.others; ++i)
+                same &= m.kind[i] == own.layout.material.kind[i] &&
+                        m.colour[i] == own.layout.material.colour[i];
+            if (same) {
+                const std::uint64_t e = static_cast<std::uint64_t>(q.stm) * own.layout.size +
+                                        positionIndex(own.layout, q);
+                dtm = own.dtm[e];
+                dtz = own.dtz[e];
+                return true;
+            }
+        }
+        return lookupPosition(subs, q, dtm, dtz);
+    }
+};
+
+// The order of values for the side to move: a shorter win first, a longer
+// loss before a shorter one.
+int dtmRank(int v) { return v > 0 ? 100000 - v : v == 0 ? 0 : -100000 - v; }
+
+// The value after exit m from p, for the side to move after it: its dtm and
+// its value under the rule, en passant captures that m's double step opens
+// included. False when a table is missing.
+bool exitValue(const Sources& from, const TablePos& p, const TableMove& m, std::int16_t& dtm,
+               TableValue& value) {
+    const TablePos child = tableAfter(p, m);
+    std::int16_t z = 0;
+    bool any = true;
+    TableMove ep[2];
+    const int eps = m.doubleStep ? tableEnPassantCaptures(child, m.from, ep) : 0;
+    if (eps > 0) {
+        // The stored entry knows the child without en passant: it counts
+        // only when the child has another legal move.
+        TableMove moves[tableMaxMoves];
+        const int n = tableMoves(child, moves);
+        any = false;
+        for (int i = 0; i < n && !any; ++i) any = tableMoveLegal(child, moves[i]);
+    }
+    dtm = 0;
+    value = tvDraw;
+    bool first = true;
+    if (any) {
+        if (!from.find(tableNormalized(child), dtm, z)) return false;
+        value = tableValue(dtm, z);
+        first = false;
+    }
+    for (int i = 0; i < eps; ++i) {
+        std::int16_t gm, gz;
+        if (!from.find(tableNormalized(tableAfter(child, ep[i])), gm, gz)) return false;
+        const std::int16_t cm = gm < 0 ? static_cast<std::int16_t>(-gm)
+                                : gm > 0 ? static_cast<std::int16_t>(-gm - 2) : 0;
+        const auto cv = static_cast<TableValue>(-tableValue(gm, gz));
+        if (first || dtmRank(cm) > dtmRank(dtm)) dtm = cm;
+        if (first || cv > value) value = cv;
+        first = false;
+    }
+    return true;
+}
+
+struct Solver {
+    const TableLayout& layout;
+    const Sources& sources;
+    Pass pass;
+    int threads;
+    std::uint64_t lo, part;  // the part: indices [lo, lo + part) of each side to move
+    std::uint64_t total;
+    std::vector<std::atomic<std::uint32_t>> words;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::uint16_t> exitWin, exitLoss;
+    std::atomic<std::uint32_t> highest{0};
+    std::atomic<bool> missing{false};
+
+    Solver(const TableLayout& l, const Sources& s, Pass p, int t, std::uint64_t first, std::uint64_t count)
+        : layout(l), sources(s), pass(p), threads(t), lo(first), part(count), total(2 * count),
+          words(total), flags(total), exitWin(total), exitLoss(total) {}
+
+    std::uint64_t global(std::uint64_t e) const { return (e / part) * layout.size + lo + e % part; }
+    bool decode(std::uint64_t e, TablePos& p) const {
+        p = positionTemplate(layout.material);
+        p.stm = static_cast<int>(e / part);
+        return decodeIndex(layout, lo + e % part, p);
+    }
+    std::uint64_t entry(const TablePos& p) const {
+        return static_cast<std::uint64_t>(p.stm) * part + positionIndex(layout, p) - lo;
+    }
+    void raise(std::uint32_t ply) {
+        std::uint32_t h = highest.load(std::memory_order_relaxed);
+        while (ply > h && !highest.compare_exchange_weak(h, ply, std::memory_order_relaxed)) {
+        }
+    }
+
+    // Calls f(entry of q) for every legal predecessor q of p by a quiet move.
+    template <class F>
+    void predecessors(const TablePos& p, const F& f) const {
+        const int mover = 1 - p.stm;
+        for (int s = 0; s < p.men; ++s) {
+            if (p.colour[s] != mover || !tableSlotWalksBack(p, s)) continue;
+            int from[27];
+            const int n = tableUnmoveSquares(p, s, from);
+            for (int i = 0; i < n; ++i) {
+                TablePos q = p;
+                q.sq[s] = from[i];
+                q.stm = mover;
+                if (tableAttacked(q, q.sq[p.stm], mover)) continue;
+                f(entry(q));
+            }
+        }
+    }
+
+    void init() {
+        // 1a. Legality, check, exits.
+        parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end) {
+            TablePos p;
+            TableMove moves[tableMaxMoves];
+            for (std::uint64_t e = begin; e < end; ++e) {
+                words[e].store(0, std::memory_order_relaxed);
+                exitWin[e] = noExit;
+                exitLoss[e] = 0;
+                flags[e] = 0;
+                if (!decode(e, p) || !tablePositionLegal(p)) continue;
+                std::uint8_t f = flagLegal;
+                if (tableInCheck(p)) f |= flagCheck;
+                const int count = tableMoves(p, moves);
+                for (int i = 0; i < count; ++i) {
+                    if (!tableMoveLegal(p, moves[i])) continue;
+                    f |= flagMoves;
+                    if (inPart(p, moves[i])) continue;
+                    std::int16_t dtm;
+                    TableValue value;
+                    if (!exitValue(sources, p, moves[i], dtm, value)) {
+                        missing = true;
+                        continue;
+                    }
+                    const std::int16_t v = pass == Pass::dtm ? dtm
+                                           : value == tvWin  ? 1
+                                           : value == tvLoss ? -1
+                                                             : 0;
+                    if (v < 0) {
+                        // The opponent is lost after the capture.
+                        const int ply = pass == Pass::dtm ? -v - 1 + 1 : 1;
+                        exitWin[e] = static_cast<std::uint16_t>(std::min<int>(exitWin[e], ply));
+                    } else if (v == 0) {
+                        exitLoss[e] = drawExit;
+                    } else if (exitLoss[e] != drawExit) {
+                        const int ply = pass == Pass::dtm ? v + 1 : 1;
+                        exitLoss[e] = static_cast<std::uint16_t>(std::max<int>(exitLoss[e], ply));
+                    }
+                }
+                flags[e] = f;
+            }
+        });
+        // 1b. Quiet successors, counted from the successors' side.
+        parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end) {
+            TablePos p;
+            for (std::uint64_t e = begin; e < end; ++e) {
+                if (!(flags[e] & flagLegal)) continue;
+                decode(e, p);
+                predecessors(p, [&](std::uint64_t q) { words[q].fetch_add(1, std::memory_order_relaxed); });
+            }
+        });
+        // 1c. Mates, and positions whose only moves capture into lost ones.
+        parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end) {
+            for (std::uint64_t e = begin; e < end; ++e) {
+                if (!(flags[e] & flagLegal)) continue;
+                if (exitWin[e] != noExit) {
+                    raise(exitWin[e]);
+                    continue;
+                }
+                if (countOf(words[e].load(std::memory_order_relaxed)) != 0 || exitLoss[e] == drawExit)
+                    continue;
+                if (!(flags[e] & flagMoves)) {
+                    if (flags[e] & flagCheck) words[e].store(word(stLoss, 0, 0), std::memory_order_relaxed);
+                    continue;  // else stalemate: a draw
+                }
+                words[e].store(word(stPending, exitLoss[e], 0), std::memory_order_relaxed);
+                raise(exitLoss[e]);
+            }
+        });
+    }
+
+    void settle(std::uint64_t q, std::uint32_t n, bool lost) {
+        std::uint32_t w = words[q].load(std::memory_order_relaxed);
+        for (;;) {
+            if (stateOf(w) != stUnknown) return;
+            std::uint32_t next;
+            if (lost) {
+                next = word(stWin, n + 1, 0);
+            } else {
+                const std::uint32_t c = countOf(w) - 1;
+                next = word(stUnknown, 0, c);
+                if (c == 0 && exitWin[q] == noExit && exitLoss[q] != drawExit) {
+                    const std::uint32_t ply = std::max<std::uint32_t>(n + 1, exitLoss[q]);
+                    next = word(ply == n + 1 ? stLoss : stPending, ply, 0);
+                }
+            }
+            if (words[q].compare_exchange_weak(w, next, std::memory_order_relaxed)) {
+                if (stateOf(next) != stUnknown) raise(plyOf(next));
+                return;
+            }
+        }
+    }
+
+    int solve() {
+        std::uint32_t n = 0;
+        for (; n <= highest.load() && n < maxPly; ++n) {
+            // 2a. Wins by capture and pending losses that fall due now.
+            parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end) {
+                for (std::uint64_t e = begin; e < end; ++e) {
+                    if (!(flags[e] & flagLegal)) continue;
+                    const std::uint32_t w = words[e].load(std::memory_order_relaxed);
+                    if (stateOf(w) == stUnknown && exitWin[e] == n)
+                        words[e].store(word(stWin, n, 0), std::memory_order_relaxed);
+                    else if (stateOf(w) == stPending && plyOf(w) == n)
+                        words[e].store(word(stLoss, n, 0), std::memory_order_relaxed);
+                }
+            });
+            // 2b. Back from the positions settled at ply n.
+            parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end) {
+                TablePos p;
+                for (std::uint64_t e = begin; e < end; ++e) {
+                    if (!(flags[e] & flagLegal)) continue;
+                    const std::uint32_t w = words[e].load(std::memory_order_relaxed);
+                    const std::uint32_t s = stateOf(w);
+                    if ((s != stWin && s != stLoss) || plyOf(w) != n) continue;
+                    decode(e, p);
+                    const bool lost = s == stLoss;
+                    predecessors(p, [&](std::uint64_t q) { settle(q, n, lost); });
+                }
+            });
+        }
+        return static_cast<int>(n);
+    }
+
+    // Writes the part's entries into out (a whole table's).
+    void store(std::vector<std::int16_t>& out) const {
+        for (std::uint64_t e = 0; e < total; ++e) {
+            const std::uint32_t w = words[e].load(std::memory_order_relaxed);
+            std::int16_t v = 0;
+            if (!(flags[e] & flagLegal))
+                v = tableInvalid;
+            else if (stateOf(w) == stWin)
+                v = static_cast<std::int16_t>(plyOf(w));
+            else if (stateOf(w) == stLoss)
+                v = static_cast<std::int16_t>(-static_cast<int>(plyOf(w)) - 1);
+            out[global(e)] = v;
+        }
+    }
+};
+
+// The expected entry of p from its successors' values (each for the side
+// to move after the move): the smallest win, else a draw, else the longest loss.
+std::int16_t bestOf(bool anyMove, bool inCheck, int bestWin, bool draw, int longestLoss) {
+    if (!anyMove) return inCheck ? -1 : 0;
+    if (bestWin >= 0) return static_cast<std::int16_t>(bestWin);
+    if (draw) return 0;
+    return static_cast<std::int16_t>(-longestLoss - 1);
+}
+
+}  // namespace
+
+TableData generateTable(const TableMaterial& m, const TableSet& subs, int threads,
+                        TableGenStats& stats) {
+    TableData t;
+    t.layout = makeLayout(m);
+    t.name = materialName(m);
+    t.dtm.assign(2 * t.layout.size, tableInvalid);
+    t.dtz.assign(2 * t.layout.size, tableInvalid);
+    const Sources sources{t, subs};
+    stats = TableGenStats{};
+    const std::vector<std::uint64_t>& steps = t.layout.stepStart;
+    for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
+        const std::uint64_t lo = steps[k] * t.layout.pieceSlots;
+        const std::uint64_t count = (steps[k + 1] - steps[k]) * t.layout.pieceSlots;
+        for (Pass pass : {Pass::dtm, Pass::dtz}) {
+            Solver solver(t.layout, sources, pass, threads, lo, count);
+            solver.init();
+            if (solver.missing) {
+                t.dtm.clear();
+                t.dtz.clear();
+                return t;
+            }
+            stats.levels = std::max(stats.levels, solver.solve());
+            solver.store(pass == Pass::dtm ? t.dtm : t.dtz);
+        }
+    }
+    for (std::int16_t v : t.dtm) stats.positions += v != tableInvalid;
+    return t;
+}
+
+std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads) {
+    if (t.dtm.size() != 2 * t.layout.size || t.dtz.size() != t.dtm.size()) return ~0ull;
+    const Sources sources{t, subs};
+    std::atomic<std::uint64_t> wrong{0};
+    std::atomic<bool> missing{false};
+    parallelFor(2 * t.layout.size, threads, [&](std::uint64_t begin, std::uint64_t end) {
+        TablePos p;
+        TableMove moves[tableMaxMoves];
+        std::uint64_t bad = 0;
+        for (std::uint64_t e = begin; e < end; ++e) {
+            p = positionTemplate(t.layout.material);
+            p.stm = static_cast<int>(e / t.layout.size);
+            const bool legal = decodeIndex(t.layout, e % t.layout.size, p) && tablePositionLegal(p);
+            if (!legal) {
+                bad += t.dtm[e] != tableInvalid || t.dtz[e] != tableInvalid;
+                continue;
+            }
+            int winM = -1, lossM = -1, winZ = -1, lossZ = -1;
+            bool drawM = false, drawZ = false, any = false;
+            const int n = tableMoves(p, moves);
+            for (int i = 0; i < n; ++i) {
+                if (!tableMoveLegal(p, moves[i])) continue;
+                any = true;
+                std::int16_t vm, vz;
+                if (!inPart(p, moves[i])) {
+                    TableValue v;
+                    if (!exitValue(sources, p, moves[i], vm, v)) {
+                        missing = true;
+                        return;
+                    }
+                    // An exit is one ply to the next exit; only the rule's
+                    // wins and losses count.
+                    vz = v == tvWin ? 1 : v == tvLoss ? -1 : 0;
+                    if (vz < 0) winZ = 1;
+                    else if (vz > 0) lossZ = std::max(lossZ, 1);
+                    else drawZ = true;
+                } else {
+                    const TablePos q = tableAfter(p, moves[i]);
+                    const std::uint64_t qe =
+                        static_cast<std::uint64_t>(q.stm) * t.layout.size + positionIndex(t.layout, q);
+                    vm = t.dtm[qe];
+                    vz = t.dtz[qe];
+                    if (vz < 0) winZ = winZ < 0 ? -vz : std::min(winZ, -vz);
+                    else if (vz > 0) lossZ = std::max(lossZ, vz + 1);
+                    else drawZ = true;
+                }
+                if (vm < 0) winM = winM < 0 ? -vm : std::min(winM, -vm);
+                else if (vm > 0) lossM = std::max(lossM, vm + 1);
+                else drawM = true;
+            }
+            const bool check = tableInCheck(p);
+            const std::int16_t wantM = bestOf(any, check, winM, drawM, lossM);
+            const std::int16_t wantZ = bestOf(any, check, winZ, drawZ, lossZ);
+            bad += (wantM != t.dtm[e]) + (wantZ != t.dtz[e]);
+        }
+        wrong.fetch_add(bad, std::memory_order_relaxed);
+    });
+    return missing ? ~0ull : wrong.load();
+}
+
+TableSummary summarizeTable(const TableData& t) {
+    TableSummary s;
+    for (std::uint64_t e = 0; e < t.dtm.size(); ++e) {
+        const std::int16_t v = t.dtm[e];
+        if (v == tableInvalid) continue;
+        const int stm = static_cast<int>(e / t.layout.size);
+        ++s.legal[stm];
+        if (v > 0) {
+            ++s.won[stm];
+            if (tableValue(v, t.dtz[e]) == tvCursedWin) ++s.cursed[stm];
+            if (v > s.longestMate) {
+                s.longestMate = v;
+                s.longestEntry = e;
+            }
+        }
+    }
+    return s;
+}

@@ -1,0 +1,33 @@
+// tables/generate.h: retrograde analysis of one balance in memory, and the
+// one-ply re-verification of a made table.
+#pragma once
+
+#include <cstdint>
+
+#include "tables/table.h"
+
+struct TableGenStats {
+    std::uint64_t positions = 0;  // legal positions, both sides to move
+    int levels = 0;               // plies the longer of the two passes walked
+};
+
+// Solves m, whose smaller balances (after a capture) must be in subs.
+// threads >= 1. Returns the table (dtm and dtz filled).
+TableData generateTable(const TableMaterial& m, const TableSet& subs, int threads,
+                        TableGenStats& stats);
+
+// Re-derives every entry of t from its successors one ply deep (in t, and in
+// subs after a capture) and counts the entries that disagree, and the
+// slots whose legality disagrees with the entry's validity.
+std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads);
+
+// Per-table figures for the docs: legal positions and wins for each side
+// to move (any win, the rule's spoilt ones among them), and the longest mate.
+struct TableSummary {
+    std::uint64_t legal[2] = {0, 0};
+    std::uint64_t won[2] = {0, 0};
+    std::uint64_t cursed[2] = {0, 0};
+    int longestMate = 0;  // plies
+    std::uint64_t longestEntry = 0;  // an entry with the longest mate
+};
+TableSummary summarizeTable(const TableData& t);

@@ -1,0 +1,9 @@
+set(TABLES_SOURCES
+  src/tables/index.cpp
+  src/tables/moves.cpp
+  src/tables/table.cpp
+  src/tables/generate.cpp
+  src/tables/file.cpp
+  src/tables/convert.cpp
+  src/tables/probe.cpp
+)

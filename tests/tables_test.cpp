@@ -1,0 +1,385 @@
+// Endgame tables: the index, the table move generator against the board's,
+// known results of small endings, the one-ply re-verification, and the
+// files (sound ones read back, broken ones refused).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/attack.h"
+#include "board/board.h"
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/tables.h"
+#include "shell/init.h"
+#include "tables/convert.h"
+#include "tables/file.h"
+#include "tables/generate.h"
+#include "tables/moves.h"
+#include "tables/probe.h"
+
+namespace {
+
+struct Random {
+    unsigned long long s = 0x9E3779B97F4A7C15ull;
+    int below(int n) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<int>(s % static_cast<unsigned long long>(n));
+    }
+};
+
+TableMaterial material(const char* name) {
+    TableMaterial m;
+    EXPECT_TRUE(parseMaterial(name, m)) << name;
+    return m;
+}
+
+// A random legal position of m.
+TablePos randomPosition(const TableMaterial& m, Random& r) {
+    TablePos p = positionTemplate(m);
+    do {
+        for (int s = 0; s < p.men; ++s) p.sq[s] = r.below(64);
+        p.stm = r.below(2);
+    } while (!tablePositionLegal(p));
+    return p;
+}
+
+TablePos fromFen(const char* fen) {
+    TablePos p;
+    EXPECT_TRUE(readFen(fen)) << fen;
+    EXPECT_TRUE(tablePosFromPosition(mainBoard.pos, p)) << fen;
+    return p;
+}
+
+// The 3-men tables, made once for the whole suite (half a second).
+class Tables : public testing::Test {
+protected:
+    static TableSet* set;
+    static void SetUpTestSuite() {
+        init();
+        set = new TableSet;
+        for (const char* name : {"KQvK", "KRvK", "KBvK", "KNvK", "KPvK"}) {
+            TableGenStats stats;
+            set->tables.push_back(generateTable(material(name), *set, 2, stats));
+        }
+    }
+    static void TearDownTestSuite() {
+        delete set;
+        set = nullptr;
+    }
+    static std::int16_t dtmOf(const char* fen) {
+        std::int16_t dtm = 0, dtz = 0;
+        EXPECT_TRUE(lookupPosition(*set, fromFen(fen), dtm, dtz)) << fen;
+        return dtm;
+    }
+};
+TableSet* Tables::set = nullptr;
+
+TEST(TableIndex, NamesAndBalances) {
+    TableMaterial m;
+    EXPECT_TRUE(parseMaterial("KRQvK", m));
+    EXPECT_EQ(materialName(m), "KQRvK");
+    for (const char* bad : {"", "K", "KvQ", "KXvK", "KQvKQRB", "KQQQQvK", "KQQvKQQ", "QvK", "KQvKx"})
+        EXPECT_FALSE(parseMaterial(bad, m)) << bad;
+    EXPECT_TRUE(materialIsCanonical(material("KQvKR")));
+    EXPECT_FALSE(materialIsCanonical(material("KRvKQ")));
+    EXPECT_FALSE(materialIsCanonical(material("KvKQR")));
+    EXPECT_EQ(materialName(flipMaterial(material("KRvKQ"))), "KQvKR");
+    TableMaterial list[64];
+    int three = 0, four = 0;
+    tableMaterials(3, false, list, three, 64);
+    tableMaterials(4, false, list, four, 64);
+    EXPECT_EQ(three, 4);
+    EXPECT_EQ(four, 24);  // 4 + 10 of one side's two men + 10 of one man each
+}
+
+// Every mirror image of a position has its index; the index decodes to one
+// of them; no stored pair of royal knights is a knight's move apart.
+TEST(TableIndex, SymmetricImagesShareOneIndex) {
+    Random r;
+    for (const char* name : {"KQvK", "KRRvK", "KBvKN", "KQRvK"}) {
+        const TableLayout l = makeLayout(material(name));
+        for (int n = 0; n < 3000; ++n) {
+            const TablePos p = randomPosition(l.material, r);
+            const std::uint64_t i = positionIndex(l, p);
+            ASSERT_LT(i, l.size);
+            std::set<std::vector<int>> images;
+            for (int t = 0; t < 8; ++t) {
+                TablePos q = p;
+                for (int s = 0; s < q.men; ++s) q.sq[s] = transformSquare(t, p.sq[s]);
+                ASSERT_EQ(positionIndex(l, q), i) << name << " transform " << t;
+                std::vector<int> squares(q.sq, q.sq + q.men);
+                // Like men are interchangeable: compare them as a set.
+                for (int g = 0; g < l.groups; ++g)
+                    std::sort(squares.begin() + l.groupStart[g],
+                              squares.begin() + l.groupStart[g] + l.groupLength[g]);
+                images.insert(squares);
+            }
+            TablePos d = positionTemplate(l.material);
+            ASSERT_TRUE(decodeIndex(l, i, d)) << name;
+            std::vector<int> squares(d.sq, d.sq + d.men);
+            for (int g = 0; g < l.groups; ++g)
+                std::sort(squares.begin() + l.groupStart[g],
+                          squares.begin() + l.groupStart[g] + l.groupLength[g]);
+            EXPECT_TRUE(images.count(squares)) << name << " index " << i;
+        }
+    }
+    // A stored slot whose royal knights stand a knight's move apart would
+    // be a wasted one: none decodes so.
+    const TableLayout l = makeLayout(material("KQvK"));
+    for (std::uint64_t i = 0; i < l.size; ++i) {
+        TablePos p = positionTemplate(l.material);
+        decodeIndex(l, i, p);
+        ASSERT_FALSE(knightApart(p.sq[0], p.sq[1]));
+        ASSERT_NE(p.sq[0], p.sq[1]);
+    }
+}
+
+// The table generator's legal moves and check test agree with the board's
+// on random positions of every kind of man.
+TEST_F(Tables, MovesAgreeWithTheBoard) {
+    Random r;
+    for (const char* name : {"KQRvK", "KBNvK", "KQvKR", "KNvKB", "KRvKN", "KQQvK", "KPvKP", "KPPvK",
+                             "KRvKP", "KNPvK"}) {
+        for (int n = 0; n < 400; ++n) {
+            const TablePos p = randomPosition(material(name), r);
+            const std::string fen = tablePosFen(p);
+            ASSERT_TRUE(readFen(fen.c_str())) << fen;
+            std::set<std::pair<int, int>> board, table;
+            MoveScore list[maxMovesPerList];
+            const int count = generateMovesTo(mainBoard, list, false);
+            for (int i = 0; i < count; ++i) {
+                const Move m = list[i].move;
+                if (makeMove(mainBoard, m) == 0) {
+                    const int from = moveFrom(m) - 26, to = moveTo(m) - 26;
+                    board.insert({from % 12 + 8 * (from / 12), to % 12 + 8 * (to / 12)});
+                }
+                unmakeMove(mainBoard);
+            }
+            TableMove moves[tableMaxMoves];
+            const int k = tableMoves(p, moves);
+            for (int i = 0; i < k; ++i) {
+                const TablePos q = tableAfter(p, moves[i]);
+                if (!tableAttacked(q, q.sq[p.stm], q.stm))
+                    table.insert({p.sq[moves[i].from], moves[i].to});
+            }
+            EXPECT_EQ(board, table) << fen;
+            const int royal = mainBoard.pos.kingSquare[mainBoard.pos.side];
+            EXPECT_EQ(squareAttacked(mainBoard, royal, mainBoard.pos.side ^ 1) != 0, tableInCheck(p))
+                << fen;
+        }
+    }
+}
+
+// Known results: a queen mates a bare royal knight from nearly every
+// position; a rook or a bishop only where the mate stands at once; a
+// commoner in fewer than 2 % of positions; the weaker side never wins.
+TEST_F(Tables, KnownResultsOfThreeMen) {
+    struct Case {
+        const char* name;
+        double minWon, maxWon;  // share of white-to-move positions won
+        int longestMate;        // plies, at most
+    };
+    const Case cases[] = {
+        {"KQvK", 0.99, 1.0, 7},
+        {"KRvK", 0.0, 0.01, 1},
+        {"KBvK", 0.0, 0.001, 1},
+        {"KNvK", 0.005, 0.02, 15},
+    };
+    for (const Case& c : cases) {
+        const TableData* t = findTable(*set, material(c.name));
+        ASSERT_NE(t, nullptr);
+        const TableSummary s = summarizeTable(*t);
+        const double won = static_cast<double>(s.won[tableWhite]) / s.legal[tableWhite];
+        EXPECT_GE(won, c.minWon) << c.name;
+        EXPECT_LE(won, c.maxWon) << c.name;
+        EXPECT_LE(s.longestMate, c.longestMate) << c.name;
+        EXPECT_EQ(s.won[tableBlack], 0u) << c.name << ": the bare royal knight won";
+        EXPECT_EQ(s.cursed[tableWhite], 0u) << c.name;
+    }
+    // Single positions (plies: +d the side to move mates, -(d+1) it is mated).
+    struct Position {
+        const char* fen;
+        int dtm;
+    };
+    const Position positions[] = {
+        {"8/8/8/8/8/2k5/8/K6Q w - - 0 1", 7},      // the longest queen mate, 4 moves
+        {"8/8/8/8/8/8/8/kKR5 w - - 0 1", 1},       // Kd2 uncovers the rook: mate
+        {"8/8/8/8/8/8/8/kKR5 b - - 0 1", 0},       // black to move: no mate follows
+        {"k7/8/2Q5/8/8/8/8/K7 b - - 0 1", -1},     // mated: b6 and c7 covered, in check
+        {"k7/8/3Q4/8/8/8/8/K7 b - - 0 1", 0},      // stalemate: a draw
+        {"8/8/8/8/5N2/8/7k/K7 w - - 0 1", 15},     // the commoner's longest mate, 8 moves
+        {"7k/8/5K2/8/8/8/8/1R6 w - - 0 1", 0},     // a rook alone draws
+        {"8/4P3/8/8/8/8/8/K6k w - - 0 1", 5},      // the pawn queens and mates (Fairy-Stockfish: mate 3)
+        {"8/8/8/8/8/6P1/8/K4k2 w - - 0 1", 35},    // the pawn's longest win (Fairy-Stockfish: mate 18)
+        {"8/8/8/8/8/6P1/8/K4k2 b - - 0 1", 0},     // black to move takes the pawn in time
+    };
+    for (const Position& c : positions) EXPECT_EQ(dtmOf(c.fen), c.dtm) << c.fen;
+    // No position: the side not to move in check (royal knights a knight's
+    // move apart, or the rook attacking). Refused, nothing read.
+    for (const char* fen : {"7k/8/6K1/8/8/8/8/1R6 w - - 0 1", "7k/8/5K2/8/8/8/8/7R w - - 0 1"}) {
+        std::int16_t dtm, dtz;
+        EXPECT_FALSE(lookupPosition(*set, fromFen(fen), dtm, dtz)) << fen;
+    }
+}
+
+// Each entry agrees with the best of its successors; one wrong entry is found.
+TEST_F(Tables, OnePlyVerification) {
+    for (const TableData& t : set->tables) EXPECT_EQ(verifyTable(t, *set, 2), 0u) << t.name;
+    TableSet four = *set;
+    TableGenStats stats;
+    four.tables.push_back(generateTable(material("KNvKB"), four, 4, stats));
+    EXPECT_GT(stats.positions, 1000000u);
+    TableData& t = four.tables.back();
+    EXPECT_EQ(verifyTable(t, four, 4), 0u);
+    for (std::uint64_t e = 0; e < t.dtm.size(); ++e)
+        if (t.dtm[e] > 1) {
+            t.dtm[e] = static_cast<std::int16_t>(t.dtm[e] + 2);  // a longer mate than its moves allow
+            break;
+        }
+    EXPECT_EQ(verifyTable(t, four, 4), 1u);
+}
+
+// One thread or several: the same table (with pawns, part by part too).
+// The thread sanitizer build runs this one (label threads).
+TEST_F(Tables, ThreadsMakeTheSameTable) {
+    for (const char* name : {"KNvK", "KPvK"}) {
+        TableGenStats a, b;
+        const TableData one = generateTable(material(name), *set, 1, a);
+        const TableData many = generateTable(material(name), *set, 4, b);
+        EXPECT_EQ(one.dtm, many.dtm) << name;
+        EXPECT_EQ(one.dtz, many.dtz) << name;
+        EXPECT_EQ(one.dtm, findTable(*set, material(name))->dtm) << name;
+    }
+}
+
+std::vector<char> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A written table reads back whole; a damaged one is refused with its fault.
+TEST_F(Tables, FilesReadBackAndBrokenOnesAreRefused) {
+    const std::string dir = testing::TempDir() + "tarn-tables-files";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/KNvK.tarntb";
+    std::string error;
+    const TableData& t = *findTable(*set, material("KNvK"));
+    ASSERT_TRUE(writeTableFile(path, t, error)) << error;
+    TableData back;
+    ASSERT_TRUE(readTableFile(path, back, error)) << error;
+    EXPECT_EQ(back.name, "KNvK");
+    EXPECT_EQ(back.dtm, t.dtm);
+    EXPECT_EQ(back.dtz, t.dtz);
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+
+    const std::vector<char> good = readBytes(path);
+    struct Damage {
+        const char* what;
+        std::size_t at;  // byte to change; SIZE_MAX: cut the file
+        std::size_t keep;
+        const char* message;
+    };
+    const Damage damages[] = {
+        {"magic", 0, 0, "not a Tarn table"},
+        {"version", 8, 0, "header checksum"},
+        {"balance", 17, 0, "header checksum"},
+        {"offsets", 70, 0, "block offsets checksum"},
+        {"contents", good.size() - 5, 0, "corrupt block|checksum"},
+        {"cut in the header", SIZE_MAX, 30, "too short"},
+        {"cut in the offsets", SIZE_MAX, 66, "truncated block offsets"},
+        {"cut in the blocks", SIZE_MAX, good.size() - 100, "truncated"},
+        {"empty", SIZE_MAX, 0, "too short"},
+    };
+    const std::string broken = dir + "/broken.tarntb";
+    for (const Damage& d : damages) {
+        std::vector<char> bytes = good;
+        if (d.at == SIZE_MAX) bytes.resize(d.keep);
+        else bytes[d.at] = static_cast<char>(bytes[d.at] ^ 0x5A);
+        writeBytes(broken, bytes);
+        TableData r;
+        EXPECT_FALSE(readTableFile(broken, r, error)) << d.what;
+        EXPECT_TRUE(r.dtm.empty()) << d.what;
+        EXPECT_TRUE(std::regex_search(error, std::regex(d.message))) << d.what << ": " << error;
+    }
+    EXPECT_FALSE(readTableFile(dir + "/none.tarntb", back, error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}
+
+// A folder of tables probed from game positions: the same entries as the
+// tables in memory, from either colouring and any mirror image; broken
+// files named and left out; what no table holds refused.
+TEST_F(Tables, ProbeOfAFolder) {
+    const std::string dir = testing::TempDir() + "tarn-tables-probe";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string error, report;
+    for (const TableData& t : set->tables) ASSERT_TRUE(writeTableFile(dir + "/" + t.name + ".tarntb", t, error));
+    std::vector<char> cut = readBytes(dir + "/KNvK.tarntb");
+    cut.resize(cut.size() / 2);
+    writeBytes(dir + "/KNvK.tarntb", cut);
+    writeBytes(dir + "/notes.txt", {'h', 'i'});
+    TableFolder folder;
+    ASSERT_TRUE(openTableFolder(dir, folder, report));
+    EXPECT_EQ(report, "4 tables in " + dir + "\n" + (std::filesystem::path(dir) / "KNvK.tarntb").string() +
+                          ": size does not match its blocks (truncated?)");
+    auto cache = makeProbeCache();
+    Random r;
+    int probed = 0;
+    for (const char* name : {"KQvK", "KRvK", "KBvK", "KPvK"}) {
+        const TableData& t = *findTable(*set, material(name));
+        for (int n = 0; n < 300; ++n) {
+            TablePos p = randomPosition(t.layout.material, r);
+            if (n % 2) p = tableFlipColours(p);  // the weaker side white
+            if (n % 3 == 0 && t.layout.pawns == false) {
+                for (int s = 0; s < p.men; ++s) p.sq[s] = transformSquare(n % 8, p.sq[s]);
+            }
+            std::int16_t dtm, dtz;
+            ASSERT_TRUE(lookupPosition(*set, p, dtm, dtz));
+            const std::string fen = tablePosFen(p);
+            ASSERT_TRUE(readFen(fen.c_str()));
+            ProbeResult got;
+            ASSERT_TRUE(probePosition(folder, *cache, mainBoard.pos, got)) << fen;
+            EXPECT_EQ(got.dtm, dtm) << fen;
+            EXPECT_EQ(got.dtz, dtz) << fen;
+            EXPECT_EQ(got.value, tableValue(dtm, dtz)) << fen;
+            ++probed;
+        }
+    }
+    EXPECT_EQ(probed, 1200);
+    ProbeResult none;
+    for (const char* fen : {"8/8/8/8/5N2/8/7k/K7 w - - 0 1",        // the broken table
+                            "8/8/8/8/8/2k5/8/K5RQ w - - 0 1",      // no such table opened
+                            "r3k3/8/8/8/8/8/8/4K3 w q - 0 1",      // castling rights
+                            "7k/8/6K1/8/8/8/8/1R6 w - - 0 1"})     // no position
+    {
+        ASSERT_TRUE(readFen(fen)) << fen;
+        EXPECT_FALSE(probePosition(folder, *cache, mainBoard.pos, none)) << fen;
+    }
+    ASSERT_TRUE(readFen("8/8/8/8/8/2k5/8/K7 w - - 0 1"));
+    ASSERT_TRUE(probePosition(folder, *cache, mainBoard.pos, none));  // bare royal knights
+    EXPECT_EQ(none.value, tvDraw);
+
+    EXPECT_FALSE(openTableFolder(dir + "/none", folder, report));
+    EXPECT_EQ(report, "cannot read the folder " + dir + "/none");
+    std::filesystem::create_directories(dir + "/empty");
+    EXPECT_FALSE(openTableFolder(dir + "/empty", folder, report));
+    EXPECT_EQ(report, "0 tables in " + dir + "/empty");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

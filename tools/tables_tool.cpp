@@ -1,0 +1,455 @@
+// tables_tool.cpp: "tarn-tool tables", the endgame tables:
+//   tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--pawnless] [--only NAME,...]
+//       makes every table of 3 to N men (--pawnless: those without pawns)
+//       missing from DIR (a table
+//       already there and sound is kept), printing progress; with --only,
+//       just the tables named (their smaller ones must be in DIR);
+//   tarn-tool tables verify DIR [--threads N]
+//       re-derives every entry of every table in DIR from its successors,
+//       one ply deep; exits 1 on any disagreement or unreadable table;
+//   tarn-tool tables stats DIR
+//       per table: positions, the share won for each side to move, the
+//       longest mate;
+//   tarn-tool tables sample DIR COUNT [SEED]
+//       COUNT random legal positions of the tables in DIR, spread evenly
+//       over the tables, one a line: FEN;win N (the side to move mates in
+//       N moves), FEN;loss N (it is mated in N) or FEN;draw;
+//   tarn-tool tables bench DIR [COUNT]
+//       the probe's cost: COUNT random positions of the tables (1,000,000 by
+//       default) probed in a random order (blocks mostly not in the cache),
+//       then 1,000 of them probed 1,000 times each (in the cache), in ns;
+//   tarn-tool tables probe DIR "FEN"
+//       the value of a position under the fifty-move rule, its mate and
+//       conversion distances, and each legal move's value (after a double
+//       step, the stored one: en passant left out).
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/board.h"
+#include "tables/convert.h"
+#include "tables/file.h"
+#include "tables/moves.h"
+#include "tables/probe.h"
+#include "tables/generate.h"
+#include "tool.h"
+
+namespace {
+
+struct TablesArgs {
+    std::string dir;
+    int threads = 0;
+    int men = 4;
+    bool pawns = true;
+    std::vector<std::string> only;  // the tables named by --only, empty for all
+};
+
+int defaultThreads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+bool parseArgs(int argc, char** argv, bool wantOut, TablesArgs& a) {
+    a.threads = defaultThreads();
+    for (int i = 2; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (std::strcmp(argv[i], "--out") == 0 && more && wantOut) {
+            a.dir = argv[++i];
+        } else if (std::strcmp(argv[i], "--threads") == 0 && more) {
+            char* end;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (*end != 0 || n < 1 || n > 1024) return false;
+            a.threads = static_cast<int>(n);
+        } else if (std::strcmp(argv[i], "--men") == 0 && more && wantOut) {
+            const std::string m = argv[++i];
+            if (m != "3" && m != "4" && m != "5") return false;
+            a.men = m[0] - '0';
+        } else if (std::strcmp(argv[i], "--pawnless") == 0 && wantOut) {
+            a.pawns = false;
+        } else if (std::strcmp(argv[i], "--only") == 0 && more && wantOut) {
+            const char* list = argv[++i];
+            for (const char* at = list;; ++at)
+                if (*at == ',' || *at == 0) {
+                    a.only.emplace_back(list, at);
+                    if (*at == 0) break;
+                    list = at + 1;
+                }
+        } else if (!wantOut && a.dir.empty() && argv[i][0] != '-') {
+            a.dir = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return !a.dir.empty();
+}
+
+std::string pathOf(const std::string& dir, const std::string& name) {
+    return dir + "/" + name + tableFileSuffix;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--pawnless] [--only NAME,...]\n"
+                 "       tarn-tool tables verify DIR [--threads N]\n"
+                 "       tarn-tool tables stats DIR\n"
+                 "       tarn-tool tables sample DIR COUNT [SEED]\n"
+                 "       tarn-tool tables bench DIR [COUNT]\n"
+                 "       tarn-tool tables probe DIR \"FEN\"\n");
+    return 2;
+}
+
+int tablesGen(const TablesArgs& a) {
+    std::error_code ignored;
+    std::filesystem::create_directories(a.dir, ignored);
+    struct stat st;
+    if (stat(a.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "tables: cannot make %s\n", a.dir.c_str());
+        return 2;
+    }
+    TableMaterial list[256];
+    int count = 0;
+    tableMaterials(a.men, a.pawns, list, count, 256);
+    auto wanted = [&](const TableMaterial& m) {
+        if (a.only.empty()) return true;
+        const std::string name = materialName(m);
+        for (const std::string& o : a.only)
+            if (o == name) return true;
+        return false;
+    };
+    std::uint64_t todo = 0;
+    for (int i = 0; i < count; ++i)
+        if (wanted(list[i])) todo += 2 * makeLayout(list[i]).size;
+    // In memory: only the tables the one being made can move into, read
+    // from the folder before it is made.
+    TableSet set;
+    std::uint64_t doneSlots = 0, madeSlots = 0, positions = 0;
+    const auto start = std::chrono::steady_clock::now();
+    double genSeconds = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!wanted(list[i])) continue;
+        const std::string name = materialName(list[i]);
+        const std::string path = pathOf(a.dir, name);
+        TableData t;
+        std::string error;
+        const std::uint64_t slots = 2 * makeLayout(list[i]).size;
+        struct stat fs;
+        if (stat(path.c_str(), &fs) == 0 && readTableFile(path, t, error)) {
+            doneSlots += slots;
+            std::printf("[%d/%d] %s: kept (already made)\n", i + 1, count, name.c_str());
+            continue;
+        }
+        TableMaterial sources[64];
+        const int n = tableSources(list[i], sources, 64);
+        TableSet needed;
+        for (int k = 0; k < n; ++k) {
+            const std::string source = materialName(sources[k]);
+            bool found = false;
+            for (TableData& have : set.tables)
+                if (have.name == source) {
+                    needed.tables.push_back(std::move(have));
+                    found = true;
+                    break;
+                }
+            if (found) continue;
+            TableData read;
+            if (!readTableFile(pathOf(a.dir, source), read, error)) {
+                std::fprintf(stderr, "tables: %s needs %s: %s\n", name.c_str(), source.c_str(),
+                             error.c_str());
+                return 1;
+            }
+            needed.tables.push_back(std::move(read));
+        }
+        set = std::move(needed);
+        const auto tableStart = std::chrono::steady_clock::now();
+        TableGenStats stats;
+        t = generateTable(list[i], set, a.threads, stats);
+        if (t.dtm.empty()) {
+            std::fprintf(stderr, "tables: %s lacks a smaller table\n", name.c_str());
+            return 1;
+        }
+        if (!writeTableFile(path, t, error)) {
+            std::fprintf(stderr, "tables: %s\n", error.c_str());
+            return 1;
+        }
+        const double secs = secondsSince(tableStart);
+        genSeconds += secs;
+        doneSlots += slots;
+        madeSlots += slots;
+        positions += stats.positions;
+        const double rate = madeSlots / (genSeconds > 0 ? genSeconds : 1e-9);
+        const double left = (todo - doneSlots) / (rate > 0 ? rate : 1);
+        const long long bytes = stat(path.c_str(), &fs) == 0 ? static_cast<long long>(fs.st_size) : -1;
+        std::printf("[%d/%d] %s: %" PRIu64 " positions, %d plies, %.2f s, %.0f positions/s, "
+                    "%lld bytes; about %.0f s left\n",
+                    i + 1, count, name.c_str(), stats.positions, stats.levels, secs,
+                    stats.positions / (secs > 0 ? secs : 1e-9), bytes, left);
+        std::fflush(stdout);
+    }
+    int all = 0;
+    for (int i = 0; i < count; ++i) all += wanted(list[i]);
+    std::printf("tables: %d of %d in %s, %" PRIu64 " positions made in %.1f s on %d threads\n", all,
+                all, a.dir.c_str(), positions, secondsSince(start), a.threads);
+    return 0;
+}
+
+// The sound tables of dir, in the order gen makes them; names the broken.
+int readAll(const std::string& dir, TableSet& set, int& present) {
+    TableMaterial list[256];
+    int count = 0, broken = 0;
+    tableMaterials(5, true, list, count, 256);
+    present = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = pathOf(dir, materialName(list[i]));
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        ++present;
+        TableData t;
+        std::string error;
+        if (!readTableFile(path, t, error)) {
+            std::printf("%s\n", error.c_str());
+            ++broken;
+            continue;
+        }
+        set.tables.push_back(std::move(t));
+    }
+    return broken;
+}
+
+int tablesVerify(const TablesArgs& a) {
+    TableSet set;
+    int present = 0;
+    int bad = readAll(a.dir, set, present);
+    if (present == 0) {
+        std::printf("verify: no tables in %s\n", a.dir.c_str());
+        return 1;
+    }
+    for (const TableData& t : set.tables) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::uint64_t wrong = verifyTable(t, set, a.threads);
+        if (wrong == ~0ull) {
+            std::printf("%s: a smaller table is missing\n", t.name.c_str());
+            ++bad;
+        } else {
+            std::printf("%s: %" PRIu64 " entries, %" PRIu64 " disagree, %.2f s\n", t.name.c_str(),
+                        static_cast<std::uint64_t>(t.dtm.size()), wrong, secondsSince(start));
+            bad += wrong != 0;
+        }
+    }
+    std::printf("verify: %zu tables, %d bad\n", set.tables.size(), bad);
+    return bad ? 1 : 0;
+}
+
+int tablesStats(const TablesArgs& a) {
+    TableSet set;
+    int present = 0;
+    const int bad = readAll(a.dir, set, present);
+    std::printf("| ending | positions | won, white to move | won, black to move | longest mate | from |\n");
+    std::printf("| --- | ---: | ---: | ---: | ---: | --- |\n");
+    for (const TableData& t : set.tables) {
+        const TableSummary s = summarizeTable(t);
+        auto share = [&](int stm) {
+            return s.legal[stm] ? 100.0 * static_cast<double>(s.won[stm]) / s.legal[stm] : 0.0;
+        };
+        TablePos p = positionTemplate(t.layout.material);
+        p.stm = static_cast<int>(s.longestEntry / t.layout.size);
+        decodeIndex(t.layout, s.longestEntry % t.layout.size, p);
+        std::printf("| %s | %" PRIu64 " | %.2f %% (%" PRIu64 " spoilt) | %.2f %% (%" PRIu64
+                    " spoilt) | %d moves | %s |\n",
+                    t.name.c_str(), s.legal[0] + s.legal[1], share(tableWhite), s.cursed[tableWhite],
+                    share(tableBlack), s.cursed[tableBlack], (s.longestMate + 1) / 2,
+                    s.longestMate ? tablePosFen(p).c_str() : "-");
+    }
+    return bad ? 1 : 0;
+}
+
+const char* valueName(TableValue v) {
+    switch (v) {
+        case tvWin: return "win";
+        case tvCursedWin: return "win spoilt by the fifty-move rule";
+        case tvDraw: return "draw";
+        case tvBlessedLoss: return "loss saved by the fifty-move rule";
+        case tvLoss: return "loss";
+    }
+    return "?";
+}
+
+// "win, mate in 3 moves (5 plies), 5 plies to the next capture or mate".
+std::string describe(std::int16_t dtm, std::int16_t dtz) {
+    char text[160];
+    const TableValue v = tableValue(dtm, dtz);
+    if (dtm == 0) {
+        std::snprintf(text, sizeof text, "%s", valueName(v));
+    } else if (dtm > 0) {
+        std::snprintf(text, sizeof text, "%s, mates in %d moves (%d plies), %d plies to conversion",
+                      valueName(v), (dtm + 1) / 2, dtm, dtz > 0 ? dtz : -1);
+    } else {
+        std::snprintf(text, sizeof text, "%s, mated in %d moves (%d plies), %d plies to conversion",
+                      valueName(v), (-dtm - 1) / 2, -dtm - 1, dtz < 0 ? -dtz - 1 : -1);
+    }
+    return text;
+}
+
+const char* squareName(int s) {
+    static char names[64][3];
+    names[s][0] = static_cast<char>('a' + (s & 7));
+    names[s][1] = static_cast<char>('1' + (s >> 3));
+    return names[s];
+}
+
+int tablesProbe(const std::string& dir, const char* fen) {
+    TablePos p;
+    if (!readFen(fen) || !tablePosFromPosition(mainBoard.pos, p) || !tablePositionLegal(p)) {
+        std::fprintf(stderr, "probe: '%s' is no legal table position (at most %d men, no pawns, no castling)\n",
+                     fen, tableMaxMen);
+        return 2;
+    }
+    // The position's table and those its moves lead to.
+    TableSet set;
+    TableMaterial balance = materialOf(p);
+    if (!materialIsCanonical(balance)) balance = flipMaterial(balance);
+    TableMaterial sources[64];
+    const int n = tableSources(balance, sources, 63);
+    sources[n] = balance;
+    for (int k = 0; k <= n; ++k) {
+        TableData t;
+        std::string error;
+        if (readTableFile(pathOf(dir, materialName(sources[k])), t, error)) set.tables.push_back(std::move(t));
+    }
+    std::int16_t dtm, dtz;
+    if (!lookupPosition(set, p, dtm, dtz)) {
+        std::printf("probe: no table for %s in %s\n", materialName(materialOf(p)).c_str(), dir.c_str());
+        return 1;
+    }
+    std::printf("%s: %s\n", materialName(materialOf(p)).c_str(), describe(dtm, dtz).c_str());
+    TableMove moves[tableMaxMoves];
+    const int count = tableMoves(p, moves);
+    for (int i = 0; i < count; ++i) {
+        TablePos q = tableAfter(p, moves[i]);
+        if (tableAttacked(q, q.sq[p.stm], q.stm)) continue;
+        if (moves[i].captured >= 0) q = tableWithout(q, moves[i].captured);
+        std::int16_t m, z;
+        if (!lookupPosition(set, q, m, z)) continue;
+        const char promotion[2] = {moves[i].promotion >= 0 ? "qrbn"[moves[i].promotion] : '\0', '\0'};
+        std::printf("  %s%s%s: opponent %s\n", squareName(p.sq[moves[i].from]), squareName(moves[i].to),
+                    promotion, describe(m, z).c_str());
+    }
+    return 0;
+}
+
+int tablesSample(const std::string& dir, int count, unsigned long long seed) {
+    TableSet set;
+    int present = 0;
+    readAll(dir, set, present);
+    if (set.tables.empty()) {
+        std::fprintf(stderr, "sample: no tables in %s\n", dir.c_str());
+        return 1;
+    }
+    ToolRandom random{seed ? seed : 1};
+    for (int n = 0; n < count; ++n) {
+        const TableData& t = set.tables[n % set.tables.size()];
+        for (;;) {
+            const std::uint64_t e =
+                ((static_cast<std::uint64_t>(random.next()) << 32) | random.next()) % t.dtm.size();
+            if (t.dtm[e] == tableInvalid) continue;
+            TablePos p = positionTemplate(t.layout.material);
+            p.stm = static_cast<int>(e / t.layout.size);
+            decodeIndex(t.layout, e % t.layout.size, p);
+            const int v = t.dtm[e];
+            if (v > 0) std::printf("%s;win %d\n", tablePosFen(p).c_str(), (v + 1) / 2);
+            else if (v < 0) std::printf("%s;loss %d\n", tablePosFen(p).c_str(), (-v - 1) / 2);
+            else std::printf("%s;draw\n", tablePosFen(p).c_str());
+            break;
+        }
+    }
+    return 0;
+}
+
+int tablesBench(const std::string& dir, int count) {
+    TableFolder folder;
+    std::string report;
+    const auto opening = std::chrono::steady_clock::now();
+    if (!openTableFolder(dir, folder, report)) {
+        std::fprintf(stderr, "bench: %s\n", report.c_str());
+        return 1;
+    }
+    std::printf("%s, opened and checked in %.2f s\n", report.c_str(), secondsSince(opening));
+    // Positions of every table, legal ones, in a random order.
+    std::vector<TablePos> positions;
+    positions.reserve(count);
+    ToolRandom random{12345};
+    while (static_cast<int>(positions.size()) < count) {
+        const TableFileImage& img = folder.files[random.next() % folder.files.size()]->image;
+        const std::uint64_t i = ((static_cast<std::uint64_t>(random.next()) << 32) | random.next()) % img.layout.size;
+        TablePos p = positionTemplate(img.layout.material);
+        p.stm = static_cast<int>(random.next() & 1);
+        if (decodeIndex(img.layout, i, p) && tablePositionLegal(p)) positions.push_back(p);
+    }
+    auto cache = makeProbeCache();
+    ProbeResult r;
+    std::uint64_t found = 0, sum = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (const TablePos& p : positions)
+        if (probeTablePos(folder, *cache, p, r)) {
+            ++found;
+            sum += static_cast<std::uint16_t>(r.dtm);
+        }
+    const double uncached = secondsSince(start);
+    // In the cache: each of 1,000 positions probed once, then 1,000 times more.
+    double cached = 0;
+    const int repeats = 1000, kept = std::min(count, 1000);
+    for (int i = 0; i < kept; ++i) {
+        probeTablePos(folder, *cache, positions[i], r);
+        start = std::chrono::steady_clock::now();
+        for (int k = 0; k < repeats; ++k)
+            sum += probeTablePos(folder, *cache, positions[i], r) ? static_cast<std::uint16_t>(r.dtz) : 0;
+        cached += secondsSince(start);
+    }
+    std::printf("%d probes, %" PRIu64 " found: %.0f ns a probe in a random order, %.0f ns a probe "
+                "of a block in the cache (checksum %" PRIu64 ")\n",
+                count, found, 1e9 * uncached / count, 1e9 * cached / (static_cast<double>(kept) * repeats), sum);
+    return 0;
+}
+
+}  // namespace
+
+int toolTables(int argc, char** argv) {
+    if (argc < 2) return usage();
+    TablesArgs a;
+    if (std::strcmp(argv[1], "gen") == 0) {
+        if (!parseArgs(argc, argv, true, a)) return usage();
+        return tablesGen(a);
+    }
+    if (std::strcmp(argv[1], "verify") == 0) {
+        if (!parseArgs(argc, argv, false, a)) return usage();
+        return tablesVerify(a);
+    }
+    if (std::strcmp(argv[1], "stats") == 0) {
+        if (!parseArgs(argc, argv, false, a)) return usage();
+        return tablesStats(a);
+    }
+    if (std::strcmp(argv[1], "probe") == 0 && argc == 4) return tablesProbe(argv[2], argv[3]);
+    if (std::strcmp(argv[1], "bench") == 0 && (argc == 3 || argc == 4)) {
+        const int count = argc == 4 ? std::atoi(argv[3]) : 1000000;
+        if (count < 1) return usage();
+        return tablesBench(argv[2], count);
+    }
+    if (std::strcmp(argv[1], "sample") == 0 && (argc == 4 || argc == 5)) {
+        const int count = std::atoi(argv[3]);
+        if (count < 1) return usage();
+        return tablesSample(argv[2], count, argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 1);
+    }
+    return usage();
+}
