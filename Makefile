@@ -7,7 +7,7 @@ TABLES ?= tables
 TABLE_THREADS ?= $(JOBS)
 
 .PHONY: all build run test tables sanitize-test tsan-test clean bench-perft bench-eval bench-search bench-time bench-threads bench-match \
-	windows windows-test bench-time-windows web web-serve web-test bench-web
+	windows windows-test bench-time-windows web web-serve web-test bench-web format format-check
 
 all: build
 
@@ -46,6 +46,15 @@ tsan-test:
 # six minutes on 4 threads); a stopped run resumes with the tables missing.
 tables: build
 	./$(BUILD)/tarn-tool tables gen --out $(TABLES) --men 4 --threads $(TABLE_THREADS)
+
+# The C++ sources in the project's clang-format style (.clang-format):
+# format rewrites them, format-check lists what differs and fails.
+FORMAT_FILES = $(shell git ls-files 'src/*.cpp' 'src/*.h' 'tools/*.cpp' 'tools/*.h' \
+	'tests/*.cpp' 'tests/*.h')
+format:
+	clang-format -i $(FORMAT_FILES)
+format-check:
+	clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan $(WINBUILD) build-web build-web-mt dist

@@ -14,9 +14,9 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/tables.h"
-#include "strong/nnue.h"
 #include "fen_helpers.h"
 #include "shell/init.h"
+#include "strong/nnue.h"
 
 namespace {
 

@@ -38,7 +38,8 @@ inline const std::string uciAnswer =
     "option name Hash type spin default 16 min 4 max 512\n"
     "option name OwnBook type check default true\n"
     "option name UCI_Variant type combo default knightmate var knightmate\n"
-    "option name Threads type spin default 1 min 1 max " + std::to_string(threadsOffered()) +
+    "option name Threads type spin default 1 min 1 max " +
+    std::to_string(threadsOffered()) +
     "\n"
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Ponder type check default false\n"

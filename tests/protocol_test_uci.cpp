@@ -637,8 +637,9 @@ TEST(Uci, EvalFileLoadsANetworkOrNamesTheFault) {
                   notNetwork +
                   ": not a Tarn network (it does not begin with TarnNNUE); the network in use "
                   "stays (checksum 2df076ddba250b12)\n"
-                  "info string EvalFile default: network 768x256, " + defaultBuckets() +
-                  " output buckets, checksum " + defaultChecksum() + "\nreadyok\n");
+                  "info string EvalFile default: network 768x256, " +
+                  defaultBuckets() + " output buckets, checksum " + defaultChecksum() +
+                  "\nreadyok\n");
 }
 
 // Only a regular file of at most a network's largest size is read: a
@@ -726,9 +727,10 @@ TEST(EvalFile, ALongNameIsTakenWhole) {
 // The strong style with the network plays on after a bad file.
 TEST(Uci, TheNetworkPlaysOnAfterABadEvalFile) {
     Session s;
-    s.send("uci\nsetoption name Style value Strong\nsetoption name Use NNUE value true\n"
-           "setoption name EvalFile value " +
-           std::string(TARN_TEST_DATA) + "/nnue-fixture.tsv\n");
+    s.send(
+        "uci\nsetoption name Style value Strong\nsetoption name Use NNUE value true\n"
+        "setoption name EvalFile value " +
+        std::string(TARN_TEST_DATA) + "/nnue-fixture.tsv\n");
     s.until("info string EvalFile ");
     s.send("position startpos moves e2e4\ngo depth 6\n");
     const std::string out = s.until("bestmove ");

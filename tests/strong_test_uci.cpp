@@ -370,9 +370,9 @@ TEST(PlayingStyle, StyleAndStrengthLimitChooseOneRowForEveryReader) {
         s.end();
 
         // xboard: the nodes of the analysis that runs.
-        const std::string xbSet = std::string("option Style=") + c.style +
-                                  "\noption UCI_LimitStrength=" +
-                                  (std::string(c.limit) == "true" ? "1" : "0") + "\n";
+        const std::string xbSet =
+            std::string("option Style=") + c.style +
+            "\noption UCI_LimitStrength=" + (std::string(c.limit) == "true" ? "1" : "0") + "\n";
         Session x;
         x.send("xboard\nprotover 2\n" + xbSet + "setboard " + fen + "\npost\nanalyze\n");
         x.until("\n");

@@ -87,7 +87,8 @@ TEST(TableIndex, NamesAndBalances) {
     TableMaterial m;
     EXPECT_TRUE(parseMaterial("KRQvK", m));
     EXPECT_EQ(materialName(m), "KQRvK");
-    for (const char* bad : {"", "K", "KvQ", "KXvK", "KQvKQRB", "KQQQQvK", "KQQvKQQ", "QvK", "KQvKx"})
+    for (const char* bad :
+         {"", "K", "KvQ", "KXvK", "KQvKQRB", "KQQQQvK", "KQQvKQQ", "QvK", "KQvKx"})
         EXPECT_FALSE(parseMaterial(bad, m)) << bad;
     EXPECT_TRUE(materialIsCanonical(material("KQvKR")));
     EXPECT_FALSE(materialIsCanonical(material("KRvKQ")));
@@ -173,7 +174,8 @@ TEST_F(Tables, MovesAgreeWithTheBoard) {
             }
             EXPECT_EQ(board, table) << fen;
             const int royal = mainBoard.pos.kingSquare[mainBoard.pos.side];
-            EXPECT_EQ(squareAttacked(mainBoard, royal, mainBoard.pos.side ^ 1) != 0, tableInCheck(p))
+            EXPECT_EQ(squareAttacked(mainBoard, royal, mainBoard.pos.side ^ 1) != 0,
+                      tableInCheck(p))
                 << fen;
         }
     }
@@ -211,16 +213,18 @@ TEST_F(Tables, KnownResultsOfThreeMen) {
         int dtm;
     };
     const Position positions[] = {
-        {"8/8/8/8/8/2k5/8/K6Q w - - 0 1", 7},      // the longest queen mate, 4 moves
-        {"8/8/8/8/8/8/8/kKR5 w - - 0 1", 1},       // Kd2 uncovers the rook: mate
-        {"8/8/8/8/8/8/8/kKR5 b - - 0 1", 0},       // black to move: no mate follows
-        {"k7/8/2Q5/8/8/8/8/K7 b - - 0 1", -1},     // mated: b6 and c7 covered, in check
-        {"k7/8/3Q4/8/8/8/8/K7 b - - 0 1", 0},      // stalemate: a draw
-        {"8/8/8/8/5N2/8/7k/K7 w - - 0 1", 15},     // the commoner's longest mate, 8 moves
-        {"7k/8/5K2/8/8/8/8/1R6 w - - 0 1", 0},     // a rook alone draws
-        {"8/4P3/8/8/8/8/8/K6k w - - 0 1", 5},      // the pawn queens and mates (Fairy-Stockfish: mate 3)
-        {"8/8/8/8/8/6P1/8/K4k2 w - - 0 1", 35},    // the pawn's longest win (Fairy-Stockfish: mate 18)
-        {"8/8/8/8/8/6P1/8/K4k2 b - - 0 1", 0},     // black to move takes the pawn in time
+        {"8/8/8/8/8/2k5/8/K6Q w - - 0 1", 7},   // the longest queen mate, 4 moves
+        {"8/8/8/8/8/8/8/kKR5 w - - 0 1", 1},    // Kd2 uncovers the rook: mate
+        {"8/8/8/8/8/8/8/kKR5 b - - 0 1", 0},    // black to move: no mate follows
+        {"k7/8/2Q5/8/8/8/8/K7 b - - 0 1", -1},  // mated: b6 and c7 covered, in check
+        {"k7/8/3Q4/8/8/8/8/K7 b - - 0 1", 0},   // stalemate: a draw
+        {"8/8/8/8/5N2/8/7k/K7 w - - 0 1", 15},  // the commoner's longest mate, 8 moves
+        {"7k/8/5K2/8/8/8/8/1R6 w - - 0 1", 0},  // a rook alone draws
+        {"8/4P3/8/8/8/8/8/K6k w - - 0 1",
+         5},  // the pawn queens and mates (Fairy-Stockfish: mate 3)
+        {"8/8/8/8/8/6P1/8/K4k2 w - - 0 1",
+         35},                                   // the pawn's longest win (Fairy-Stockfish: mate 18)
+        {"8/8/8/8/8/6P1/8/K4k2 b - - 0 1", 0},  // black to move takes the pawn in time
     };
     for (const Position& c : positions) EXPECT_EQ(dtmOf(c.fen), c.dtm) << c.fen;
     // No position: the side not to move in check (royal knights a knight's
@@ -242,7 +246,8 @@ TEST_F(Tables, OnePlyVerification) {
     EXPECT_EQ(verifyTable(t, four, 4), 0u);
     for (std::uint64_t e = 0; e < t.dtm.size(); ++e)
         if (t.dtm[e] > 1) {
-            t.dtm[e] = static_cast<std::int16_t>(t.dtm[e] + 2);  // a longer mate than its moves allow
+            t.dtm[e] =
+                static_cast<std::int16_t>(t.dtm[e] + 2);  // a longer mate than its moves allow
             break;
         }
     EXPECT_EQ(verifyTable(t, four, 4), 1u);
@@ -307,8 +312,10 @@ TEST_F(Tables, FilesReadBackAndBrokenOnesAreRefused) {
     const std::string broken = dir + "/broken.tarntb";
     for (const Damage& d : damages) {
         std::vector<char> bytes = good;
-        if (d.at == SIZE_MAX) bytes.resize(d.keep);
-        else bytes[d.at] = static_cast<char>(bytes[d.at] ^ 0x5A);
+        if (d.at == SIZE_MAX)
+            bytes.resize(d.keep);
+        else
+            bytes[d.at] = static_cast<char>(bytes[d.at] ^ 0x5A);
         writeBytes(broken, bytes);
         TableData r;
         EXPECT_FALSE(readTableFile(broken, r, error)) << d.what;
@@ -328,14 +335,16 @@ TEST_F(Tables, ProbeOfAFolder) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::string error, report;
-    for (const TableData& t : set->tables) ASSERT_TRUE(writeTableFile(dir + "/" + t.name + ".tarntb", t, error));
+    for (const TableData& t : set->tables)
+        ASSERT_TRUE(writeTableFile(dir + "/" + t.name + ".tarntb", t, error));
     std::vector<char> cut = readBytes(dir + "/KNvK.tarntb");
     cut.resize(cut.size() / 2);
     writeBytes(dir + "/KNvK.tarntb", cut);
     writeBytes(dir + "/notes.txt", {'h', 'i'});
     TableFolder folder;
     ASSERT_TRUE(openTableFolder(dir, folder, report));
-    EXPECT_EQ(report, "4 tables in " + dir + "\n" + (std::filesystem::path(dir) / "KNvK.tarntb").string() +
+    EXPECT_EQ(report, "4 tables in " + dir + "\n" +
+                          (std::filesystem::path(dir) / "KNvK.tarntb").string() +
                           ": size does not match its blocks (truncated?)");
     auto cache = makeProbeCache();
     Random r;
@@ -362,10 +371,10 @@ TEST_F(Tables, ProbeOfAFolder) {
     }
     EXPECT_EQ(probed, 1200);
     ProbeResult none;
-    for (const char* fen : {"8/8/8/8/5N2/8/7k/K7 w - - 0 1",        // the broken table
-                            "8/8/8/8/8/2k5/8/K5RQ w - - 0 1",      // no such table opened
-                            "r3k3/8/8/8/8/8/8/4K3 w q - 0 1",      // castling rights
-                            "7k/8/6K1/8/8/8/8/1R6 w - - 0 1"})     // no position
+    for (const char* fen : {"8/8/8/8/5N2/8/7k/K7 w - - 0 1",    // the broken table
+                            "8/8/8/8/8/2k5/8/K5RQ w - - 0 1",   // no such table opened
+                            "r3k3/8/8/8/8/8/8/4K3 w q - 0 1",   // castling rights
+                            "7k/8/6K1/8/8/8/8/1R6 w - - 0 1"})  // no position
     {
         ASSERT_TRUE(readFen(fen)) << fen;
         EXPECT_FALSE(probePosition(folder, *cache, mainBoard.pos, none)) << fen;

@@ -35,17 +35,16 @@ TEST(ThreadsOption, SetByUciAndXboardAndEchoedWithinItsRange) {
                       "setoption name Threads value x\n"
                       "setoption name Threads value 2\n"
                       "isready\n"),
-              uciAnswer + "\nThreads adjusted to " + held(4) + "\n" +
-                  "\nThreads adjusted to 1\n" + "\nThreads adjusted to " + held(300) + "\n" +
-                  "\nThreads adjusted to 1\n" + "\nThreads adjusted to " + held(2) + "\n" +
-                  "readyok\n");
+              uciAnswer + "\nThreads adjusted to " + held(4) + "\n" + "\nThreads adjusted to 1\n" +
+                  "\nThreads adjusted to " + held(300) + "\n" + "\nThreads adjusted to 1\n" +
+                  "\nThreads adjusted to " + held(2) + "\n" + "readyok\n");
     // xboard: "cores N" (announced by "feature smp=1"), not an option of the
     // dialog.
     const std::string out =
         session("xboard\ncores 8\ncores -3\ncores\ncores 1000\noption Threads=2\n");
     EXPECT_EQ(out, "\n\nThreads adjusted to " + held(8) + "\n" + "\nThreads adjusted to 1\n" +
-                       "\nThreads adjusted to 1\n" + "\nThreads adjusted to " + held(1000) +
-                       "\n" + "Error (unknown option): Threads=2\n");
+                       "\nThreads adjusted to 1\n" + "\nThreads adjusted to " + held(1000) + "\n" +
+                       "Error (unknown option): Threads=2\n");
     // At the most and one above it, the strong style searches and moves.
     for (int n : {most, most + 1}) {
         Session s;

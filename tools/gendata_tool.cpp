@@ -71,14 +71,14 @@ struct Settings {
     unsigned long long seed = 1;  // the shard's seed
     int chunks = 1000000;         // chunks firstChunk .. chunks - 1 are made
     int firstChunk = 0;
-    int gamesPerChunk = 100;      // games a chunk
-    double nodes = 5000;          // a move's search
-    std::string openings;         // FEN file, "" = the start position
-    int randomPlies = 6;          // random legal plies after the opening
-    int skipPlies = 8;            // plies after them that are not kept
-    int maxPlies = 400;           // a game that reaches it is drawn
-    int winScore = 2000;          // centipawns for one side ...
-    int winPlies = 8;             // ... over this many plies in a row: a win
+    int gamesPerChunk = 100;       // games a chunk
+    double nodes = 5000;           // a move's search
+    std::string openings;          // FEN file, "" = the start position
+    int randomPlies = 6;           // random legal plies after the opening
+    int skipPlies = 8;             // plies after them that are not kept
+    int maxPlies = 400;            // a game that reaches it is drawn
+    int winScore = 2000;           // centipawns for one side ...
+    int winPlies = 8;              // ... over this many plies in a row: a win
     std::string eval = "default";  // "hce", "default" (the binary's network) or a network file
 };
 
@@ -129,9 +129,8 @@ bool parse(int argc, char** argv, Settings& s) {
             return false;
     }
     return !s.out.empty() && s.chunks > 0 && s.firstChunk >= 0 && s.firstChunk < s.chunks &&
-           s.gamesPerChunk > 0 && s.nodes > 0 &&
-           s.randomPlies >= 0 && s.skipPlies >= 0 && s.maxPlies > 0 && s.winScore > 0 &&
-           s.winPlies > 0;
+           s.gamesPerChunk > 0 && s.nodes > 0 && s.randomPlies >= 0 && s.skipPlies >= 0 &&
+           s.maxPlies > 0 && s.winScore > 0 && s.winPlies > 0;
 }
 
 // splitmix64's finaliser: well-spread seeds from (shard seed, game number).
@@ -215,11 +214,12 @@ int playGame(long long game, const std::vector<std::string>& openings, const Set
 int toolGendata(int argc, char** argv) {
     Settings s;
     if (!parse(argc, argv, s)) {
-        std::fprintf(stderr,
-                     "usage: tarn-tool gendata --out DIR [--seed S] [--chunks C] [--first-chunk F]\n"
-                     "       [--games-per-chunk G] [--nodes K] [--openings FILE]\n"
-                     "       [--random-plies R] [--skip-plies P] [--max-plies M]\n"
-                     "       [--win-score W] [--win-plies N] [--eval hce|default|FILE]\n");
+        std::fprintf(
+            stderr,
+            "usage: tarn-tool gendata --out DIR [--seed S] [--chunks C] [--first-chunk F]\n"
+            "       [--games-per-chunk G] [--nodes K] [--openings FILE]\n"
+            "       [--random-plies R] [--skip-plies P] [--max-plies M]\n"
+            "       [--win-score W] [--win-plies N] [--eval hce|default|FILE]\n");
         return 2;
     }
     std::vector<std::string> openings;

@@ -22,8 +22,8 @@
 
 #include "board/fen.h"
 #include "board/makemove.h"
-#include "strong/nnue.h"
 #include "strong/eval.h"
+#include "strong/nnue.h"
 #include "tool.h"
 
 namespace {

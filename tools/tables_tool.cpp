@@ -34,13 +34,13 @@
 #include <thread>
 #include <vector>
 
-#include "board/fen.h"
 #include "board/board.h"
+#include "board/fen.h"
 #include "tables/convert.h"
 #include "tables/file.h"
+#include "tables/generate.h"
 #include "tables/moves.h"
 #include "tables/probe.h"
-#include "tables/generate.h"
 #include "tool.h"
 
 namespace {
@@ -102,7 +102,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--pawnless] [--only NAME,...]\n"
+                 "usage: tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--pawnless] "
+                 "[--only NAME,...]\n"
                  "       tarn-tool tables verify DIR [--threads N]\n"
                  "       tarn-tool tables stats DIR\n"
                  "       tarn-tool tables sample DIR COUNT [SEED]\n"
@@ -191,8 +192,10 @@ int tablesGen(const TablesArgs& a) {
         positions += stats.positions;
         const double rate = madeSlots / (genSeconds > 0 ? genSeconds : 1e-9);
         const double left = (todo - doneSlots) / (rate > 0 ? rate : 1);
-        const long long bytes = stat(path.c_str(), &fs) == 0 ? static_cast<long long>(fs.st_size) : -1;
-        std::printf("[%d/%d] %s: %" PRIu64 " positions, %d plies, %.2f s, %.0f positions/s, "
+        const long long bytes =
+            stat(path.c_str(), &fs) == 0 ? static_cast<long long>(fs.st_size) : -1;
+        std::printf("[%d/%d] %s: %" PRIu64
+                    " positions, %d plies, %.2f s, %.0f positions/s, "
                     "%lld bytes; about %.0f s left\n",
                     i + 1, count, name.c_str(), stats.positions, stats.levels, secs,
                     stats.positions / (secs > 0 ? secs : 1e-9), bytes, left);
@@ -256,7 +259,8 @@ int tablesStats(const TablesArgs& a) {
     TableSet set;
     int present = 0;
     const int bad = readAll(a.dir, set, present);
-    std::printf("| ending | positions | won, white to move | won, black to move | longest mate | from |\n");
+    std::printf(
+        "| ending | positions | won, white to move | won, black to move | longest mate | from |\n");
     std::printf("| --- | ---: | ---: | ---: | ---: | --- |\n");
     for (const TableData& t : set.tables) {
         const TableSummary s = summarizeTable(t);
@@ -268,20 +272,25 @@ int tablesStats(const TablesArgs& a) {
         decodeIndex(t.layout, s.longestEntry % t.layout.size, p);
         std::printf("| %s | %" PRIu64 " | %.2f %% (%" PRIu64 " spoilt) | %.2f %% (%" PRIu64
                     " spoilt) | %d moves | %s |\n",
-                    t.name.c_str(), s.legal[0] + s.legal[1], share(tableWhite), s.cursed[tableWhite],
-                    share(tableBlack), s.cursed[tableBlack], (s.longestMate + 1) / 2,
-                    s.longestMate ? tablePosFen(p).c_str() : "-");
+                    t.name.c_str(), s.legal[0] + s.legal[1], share(tableWhite),
+                    s.cursed[tableWhite], share(tableBlack), s.cursed[tableBlack],
+                    (s.longestMate + 1) / 2, s.longestMate ? tablePosFen(p).c_str() : "-");
     }
     return bad ? 1 : 0;
 }
 
 const char* valueName(TableValue v) {
     switch (v) {
-        case tvWin: return "win";
-        case tvCursedWin: return "win spoilt by the fifty-move rule";
-        case tvDraw: return "draw";
-        case tvBlessedLoss: return "loss saved by the fifty-move rule";
-        case tvLoss: return "loss";
+        case tvWin:
+            return "win";
+        case tvCursedWin:
+            return "win spoilt by the fifty-move rule";
+        case tvDraw:
+            return "draw";
+        case tvBlessedLoss:
+            return "loss saved by the fifty-move rule";
+        case tvLoss:
+            return "loss";
     }
     return "?";
 }
@@ -312,8 +321,10 @@ const char* squareName(int s) {
 int tablesProbe(const std::string& dir, const char* fen) {
     TablePos p;
     if (!readFen(fen) || !tablePosFromPosition(mainBoard.pos, p) || !tablePositionLegal(p)) {
-        std::fprintf(stderr, "probe: '%s' is no legal table position (at most %d men, no pawns, no castling)\n",
-                     fen, tableMaxMen);
+        std::fprintf(
+            stderr,
+            "probe: '%s' is no legal table position (at most %d men, no pawns, no castling)\n", fen,
+            tableMaxMen);
         return 2;
     }
     // The position's table and those its moves lead to.
@@ -326,11 +337,13 @@ int tablesProbe(const std::string& dir, const char* fen) {
     for (int k = 0; k <= n; ++k) {
         TableData t;
         std::string error;
-        if (readTableFile(pathOf(dir, materialName(sources[k])), t, error)) set.tables.push_back(std::move(t));
+        if (readTableFile(pathOf(dir, materialName(sources[k])), t, error))
+            set.tables.push_back(std::move(t));
     }
     std::int16_t dtm, dtz;
     if (!lookupPosition(set, p, dtm, dtz)) {
-        std::printf("probe: no table for %s in %s\n", materialName(materialOf(p)).c_str(), dir.c_str());
+        std::printf("probe: no table for %s in %s\n", materialName(materialOf(p)).c_str(),
+                    dir.c_str());
         return 1;
     }
     std::printf("%s: %s\n", materialName(materialOf(p)).c_str(), describe(dtm, dtz).c_str());
@@ -342,9 +355,10 @@ int tablesProbe(const std::string& dir, const char* fen) {
         if (moves[i].captured >= 0) q = tableWithout(q, moves[i].captured);
         std::int16_t m, z;
         if (!lookupPosition(set, q, m, z)) continue;
-        const char promotion[2] = {moves[i].promotion >= 0 ? "qrbn"[moves[i].promotion] : '\0', '\0'};
-        std::printf("  %s%s%s: opponent %s\n", squareName(p.sq[moves[i].from]), squareName(moves[i].to),
-                    promotion, describe(m, z).c_str());
+        const char promotion[2] = {moves[i].promotion >= 0 ? "qrbn"[moves[i].promotion] : '\0',
+                                   '\0'};
+        std::printf("  %s%s%s: opponent %s\n", squareName(p.sq[moves[i].from]),
+                    squareName(moves[i].to), promotion, describe(m, z).c_str());
     }
     return 0;
 }
@@ -368,9 +382,12 @@ int tablesSample(const std::string& dir, int count, unsigned long long seed) {
             p.stm = static_cast<int>(e / t.layout.size);
             decodeIndex(t.layout, e % t.layout.size, p);
             const int v = t.dtm[e];
-            if (v > 0) std::printf("%s;win %d\n", tablePosFen(p).c_str(), (v + 1) / 2);
-            else if (v < 0) std::printf("%s;loss %d\n", tablePosFen(p).c_str(), (-v - 1) / 2);
-            else std::printf("%s;draw\n", tablePosFen(p).c_str());
+            if (v > 0)
+                std::printf("%s;win %d\n", tablePosFen(p).c_str(), (v + 1) / 2);
+            else if (v < 0)
+                std::printf("%s;loss %d\n", tablePosFen(p).c_str(), (-v - 1) / 2);
+            else
+                std::printf("%s;draw\n", tablePosFen(p).c_str());
             break;
         }
     }
@@ -392,7 +409,8 @@ int tablesBench(const std::string& dir, int count) {
     ToolRandom random{12345};
     while (static_cast<int>(positions.size()) < count) {
         const TableFileImage& img = folder.files[random.next() % folder.files.size()]->image;
-        const std::uint64_t i = ((static_cast<std::uint64_t>(random.next()) << 32) | random.next()) % img.layout.size;
+        const std::uint64_t i =
+            ((static_cast<std::uint64_t>(random.next()) << 32) | random.next()) % img.layout.size;
         TablePos p = positionTemplate(img.layout.material);
         p.stm = static_cast<int>(random.next() & 1);
         if (decodeIndex(img.layout, i, p) && tablePositionLegal(p)) positions.push_back(p);
@@ -414,12 +432,16 @@ int tablesBench(const std::string& dir, int count) {
         probeTablePos(folder, *cache, positions[i], r);
         start = std::chrono::steady_clock::now();
         for (int k = 0; k < repeats; ++k)
-            sum += probeTablePos(folder, *cache, positions[i], r) ? static_cast<std::uint16_t>(r.dtz) : 0;
+            sum += probeTablePos(folder, *cache, positions[i], r)
+                       ? static_cast<std::uint16_t>(r.dtz)
+                       : 0;
         cached += secondsSince(start);
     }
-    std::printf("%d probes, %" PRIu64 " found: %.0f ns a probe in a random order, %.0f ns a probe "
+    std::printf("%d probes, %" PRIu64
+                " found: %.0f ns a probe in a random order, %.0f ns a probe "
                 "of a block in the cache (checksum %" PRIu64 ")\n",
-                count, found, 1e9 * uncached / count, 1e9 * cached / (static_cast<double>(kept) * repeats), sum);
+                count, found, 1e9 * uncached / count,
+                1e9 * cached / (static_cast<double>(kept) * repeats), sum);
     return 0;
 }
 

@@ -86,15 +86,16 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], "nnue") == 0) return toolNnue(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "tables") == 0) return toolTables(argc - 1, argv + 1);
     }
-    std::fprintf(stderr,
-                 "usage: tarn-tool perft DEPTH \"FEN\" [\"MOVES\"]\n"
-                 "       tarn-tool eval \"FEN\"\n"
-                 "       tarn-tool bench [--style classic|strong] [--threads N] [--nnue|--hce] [DEPTH]\n"
-                 "       tarn-tool referee   (rules commands on standard input)\n"
-                 "       tarn-tool selfplay [--games N] [--nodes K] [--openings FILE] ...\n"
-                 "       tarn-tool tune DATA [--epochs N] [--only NAME,...] [--out FILE] ...\n"
-                 "       tarn-tool gendata --out DIR [--seed S] [--chunks C] [--nodes K] ...\n"
-                 "       tarn-tool nnue check|eval|bench FILE ...\n"
-                 "       tarn-tool tables gen|verify|stats ...\n");
+    std::fprintf(
+        stderr,
+        "usage: tarn-tool perft DEPTH \"FEN\" [\"MOVES\"]\n"
+        "       tarn-tool eval \"FEN\"\n"
+        "       tarn-tool bench [--style classic|strong] [--threads N] [--nnue|--hce] [DEPTH]\n"
+        "       tarn-tool referee   (rules commands on standard input)\n"
+        "       tarn-tool selfplay [--games N] [--nodes K] [--openings FILE] ...\n"
+        "       tarn-tool tune DATA [--epochs N] [--only NAME,...] [--out FILE] ...\n"
+        "       tarn-tool gendata --out DIR [--seed S] [--chunks C] [--nodes K] ...\n"
+        "       tarn-tool nnue check|eval|bench FILE ...\n"
+        "       tarn-tool tables gen|verify|stats ...\n");
     return 2;
 }

@@ -33,7 +33,7 @@ const EngineOption classicOptions[] = {
      setKingSafety, offeredXboard},
     {"PassedPawn", OptionKind::spin, 14, -maxAppliedWeight, maxAppliedWeight, getPassedPawn,
      setPassedPawn, offeredXboard},
-    {"PawnStructure", OptionKind::spin, 15, -maxAppliedWeight, maxAppliedWeight,
-     getPawnStructure, setPawnStructure, offeredXboard},
+    {"PawnStructure", OptionKind::spin, 15, -maxAppliedWeight, maxAppliedWeight, getPawnStructure,
+     setPawnStructure, offeredXboard},
     endOfOptions,
 };

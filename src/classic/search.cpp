@@ -10,10 +10,10 @@
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "classic/eval.h"
+#include "classic/ordering.h"
 #include "classic/state.h"
 #include "search/frontend.h"
 #include "search/limits.h"
-#include "classic/ordering.h"
 #include "search/state.h"
 #include "search/tt.h"
 

@@ -69,8 +69,8 @@ void reportLines(int count) {
     static RootLine report[maxMultiPv];
     for (int k = 0; k < count; ++k) {
         const Line& l = lines[k];
-        fillRootLine(report[k], l.score, l.length, [&](int i) { return l.moves[i].move; },
-                     classicMate);
+        fillRootLine(
+            report[k], l.score, l.length, [&](int i) { return l.moves[i].move; }, classicMate);
     }
     reportIteration(
         {searchState.status.depth, selDepth, classicNodes(), hashFullPermille(), count, report});

@@ -219,7 +219,8 @@ void readConfig() {
     resizeHash(megabytes);
     if (commandMatches(second, "Style", 5) && second[5] == '=') {
         const char* rest = nullptr;
-        if (const EngineOption* o = optionNamed(second, offeredXboard, rest, '=')) apply(*o, rest + 1);
+        if (const EngineOption* o = optionNamed(second, offeredXboard, rest, '='))
+            apply(*o, rest + 1);
     }
 }
 
@@ -328,7 +329,9 @@ void printXboardOptions() {
 void setXboardCores(const char* text) {
     const EngineOption& threads = optionCalled("Threads");
     long long v = readLong(text);
-    threads.set(static_cast<int>(v < threads.min ? threads.min : v > threads.max ? threads.max : v));
+    threads.set(static_cast<int>(v < threads.min   ? threads.min
+                                 : v > threads.max ? threads.max
+                                                   : v));
 }
 
 bool setXboardOption(const char* text) {

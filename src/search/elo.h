@@ -22,4 +22,3 @@ Skill eloSkill(int elo);
 // How the search that plays is held back: by UCI_Elo when UCI_LimitStrength
 // is on (it takes precedence), else by Skill Level. False at full strength.
 bool playsWeaker(Skill& skill);
-

@@ -140,7 +140,8 @@ std::string fenProblem(const char* text) {
             if (ch == 'P') ++pawns[1];
             if (ch == 'p') ++pawns[0];
         } else {
-            return std::string("'") + ch + "' is no piece (pieces: P N B R Q K, the commoner N or M)";
+            return std::string("'") + ch +
+                   "' is no piece (pieces: P N B R Q K, the commoner N or M)";
         }
         if (file > 8) return "rank " + std::to_string(8 - rank) + " has more than 8 squares";
     }
@@ -150,7 +151,8 @@ std::string fenProblem(const char* text) {
     if (fields[1] != "w" && fields[1] != "b") return "the side to move must be w or b";
     if (!fields[2].empty() && fields[2] != "-") {
         for (char ch : fields[2])
-            if (!std::strchr("KQkq", ch)) return std::string("castling '") + ch + "' is not K, Q, k or q";
+            if (!std::strchr("KQkq", ch))
+                return std::string("castling '") + ch + "' is not K, Q, k or q";
     }
     if (!fields[3].empty() && fields[3] != "-") {
         const std::string& e = fields[3];
@@ -161,7 +163,8 @@ std::string fenProblem(const char* text) {
         if (fields[f].empty()) continue;
         for (char ch : fields[f])
             if (ch < '0' || ch > '9')
-                return f == 4 ? "the half-move clock is not a number" : "the move number is not a number";
+                return f == 4 ? "the half-move clock is not a number"
+                              : "the move number is not a number";
         if (fields[f].size() > 6) return "a number is too large";
     }
     return "";
@@ -189,12 +192,14 @@ EMSCRIPTEN_KEEPALIVE const char* rulesSetFen(const char* fen) {
         const int white = c.letter == 'K' || c.letter == 'Q';
         if (mainBoard.pos.board[c.royalFrom].type != (white ? whiteRoyal : blackRoyal) ||
             mainBoard.pos.board[c.rookFrom].type != (white ? whiteRook : blackRook)) {
-            answer = std::string("castling ") + c.letter + " without the royal knight and rook at home";
+            answer =
+                std::string("castling ") + c.letter + " without the royal knight and rook at home";
             break;
         }
     }
     if (answer.empty() &&
-        squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side ^ 1], mainBoard.pos.side))
+        squareAttacked(mainBoard, mainBoard.pos.kingSquare[mainBoard.pos.side ^ 1],
+                       mainBoard.pos.side))
         answer = "the side not to move is in check";
     if (!answer.empty()) {
         mainBoard.pos = before;

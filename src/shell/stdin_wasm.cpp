@@ -10,12 +10,12 @@
 // at most every yieldMs, so that a "stop" reaches the running search. (The
 // threaded build's poll asks the queue at most every askMs: each question is
 // a call the main thread answers.)
-#include "shell/stdin.h"
-
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "shell/stdin.h"
 
 namespace {
 
@@ -59,7 +59,9 @@ int take(char* buf, long size) {
 // Whatever the engine wrote and the host has not shown yet goes out.
 void flushOutput() {
     std::fflush(stdout);
-    MAIN_THREAD_EM_ASM({ if (Module.tarnFlush) Module.tarnFlush(); });
+    MAIN_THREAD_EM_ASM({
+        if (Module.tarnFlush) Module.tarnFlush();
+    });
 }
 
 }  // namespace

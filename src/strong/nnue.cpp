@@ -59,7 +59,7 @@ void combinePortable(std::int16_t* out, const std::int16_t* base, const std::int
 
 // The output's sum: the clipped own and other halves times their weights.
 [[maybe_unused]] std::int32_t outputPortable(const std::int16_t* own, const std::int16_t* other,
-                            const std::int16_t* weights) {
+                                             const std::int16_t* weights) {
     std::int32_t sum = 0;
     for (int i = 0; i < nnueHidden; ++i) {
         const int a = own[i] < 0 ? 0 : own[i] > nnueQA ? nnueQA : own[i];
@@ -143,8 +143,8 @@ std::int32_t outputSimd128(const std::int16_t* own, const std::int16_t* other,
         const v128_t a = wasm_i16x8_min(wasm_i16x8_max(wasm_v128_load(own + i), zero), top);
         const v128_t b = wasm_i16x8_min(wasm_i16x8_max(wasm_v128_load(other + i), zero), top);
         sum = wasm_i32x4_add(sum, wasm_i32x4_dot_i16x8(a, wasm_v128_load(weights + i)));
-        sum = wasm_i32x4_add(sum,
-                             wasm_i32x4_dot_i16x8(b, wasm_v128_load(weights + nnueHidden + i)));
+        sum =
+            wasm_i32x4_add(sum, wasm_i32x4_dot_i16x8(b, wasm_v128_load(weights + nnueHidden + i)));
     }
     return wasm_i32x4_extract_lane(sum, 0) + wasm_i32x4_extract_lane(sum, 1) +
            wasm_i32x4_extract_lane(sum, 2) + wasm_i32x4_extract_lane(sum, 3);

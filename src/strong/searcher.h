@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "board/movegen.h"
-#include "strong/nnue.h"
 #include "strong/eval.h"
+#include "strong/nnue.h"
 
 // Plies a strong search may reach; the iterations stop short of it.
 constexpr int strongMaxPly = 120;

@@ -95,8 +95,8 @@ void report(StrongSearcher& s, int depth, int count) {
     static RootLine lines[maxMultiPv];
     for (int k = 0; k < count; ++k) {
         const StrongRootMove& root = s.rootMoves[k];
-        fillRootLine(lines[k], root.score, root.pvLength, [&](int i) { return root.pv[i]; },
-                     strongMates);
+        fillRootLine(
+            lines[k], root.score, root.pvLength, [&](int i) { return root.pv[i]; }, strongMates);
     }
     reportIteration({depth, s.selDepth, static_cast<long long>(strongNodesOfAllThreads()),
                      strongTTHashfull(), count, lines});
@@ -319,6 +319,14 @@ constexpr WdlModel strongWdl = {517, -452, 156, -28};
 
 // The strong style's own options: its tunable numbers, by name. At
 // "ponderhit" its time rules count from that moment.
-const Style strongStyle = {
-    "Strong", strongThink, strongResetSearchState, strongTimeLimits, 0,            strongSetOption,
-    12,       100,         strongSearchedNodes,    strongWdl,        strongOptions};
+const Style strongStyle = {"Strong",
+                           strongThink,
+                           strongResetSearchState,
+                           strongTimeLimits,
+                           0,
+                           strongSetOption,
+                           12,
+                           100,
+                           strongSearchedNodes,
+                           strongWdl,
+                           strongOptions};

@@ -6,7 +6,8 @@
 namespace {
 
 // Board piece code (white's) of a table kind, and back.
-constexpr int codeOfKind[] = {whiteQueen, whiteRook, whiteBishop, whiteCommoner, whitePawn, whiteRoyal};
+constexpr int codeOfKind[] = {whiteQueen,    whiteRook, whiteBishop,
+                              whiteCommoner, whitePawn, whiteRoyal};
 constexpr char letterOfKind[] = {'Q', 'R', 'B', 'N', 'P', 'K'};
 
 int kindOfCode(int whiteCode) {

@@ -90,7 +90,8 @@ bool writeTableFile(const std::string& path, const TableData& t, std::string& er
         error = "no whole table to write";
         return false;
     }
-    const std::uint32_t blocks = static_cast<std::uint32_t>((entries + blockEntries - 1) / blockEntries);
+    const std::uint32_t blocks =
+        static_cast<std::uint32_t>((entries + blockEntries - 1) / blockEntries);
     const std::uint32_t compression = tableCompressionAvailable() ? compressZlib : compressNone;
     std::vector<unsigned char> data, raw, packed;
     std::vector<std::uint64_t> offsets(blocks + 1, 0);
@@ -158,12 +159,14 @@ bool readTableImage(const std::string& path, TableFileImage& img, std::string& e
     FileCloser file{std::fopen(path.c_str(), "rb")};
     if (!file.f) return fail("cannot open");
     unsigned char header[headerBytes];
-    if (std::fread(header, 1, headerBytes, file.f) != headerBytes) return fail("too short for a header");
+    if (std::fread(header, 1, headerBytes, file.f) != headerBytes)
+        return fail("too short for a header");
     if (std::memcmp(header, magic, 8) != 0) return fail("not a Tarn table");
     if (tableCrc32(0, header, 56) != get32(header + 56)) return fail("header checksum mismatch");
     if (get32(header + 8) != tableFileVersion) return fail("unknown version");
     const std::uint32_t compression = get32(header + 12);
-    if (compression != compressNone && compression != compressZlib) return fail("unknown compression");
+    if (compression != compressNone && compression != compressZlib)
+        return fail("unknown compression");
     if (compression == compressZlib && !tableCompressionAvailable())
         return fail("compressed, and this build has no zlib");
     char name[17] = {};
@@ -230,7 +233,8 @@ std::size_t inflateTableBlock(const TableFileImage& img, std::uint32_t b, unsign
     }
 #ifdef TARN_HAVE_ZLIB
     uLongf len = static_cast<uLongf>(want);
-    if (uncompress(out, &len, stored, static_cast<uLong>(storedSize)) != Z_OK || len != want) return 0;
+    if (uncompress(out, &len, stored, static_cast<uLong>(storedSize)) != Z_OK || len != want)
+        return 0;
     return want;
 #else
     return 0;

@@ -128,8 +128,9 @@ bool exitValue(const Sources& from, const TablePos& p, const TableMove& m, std::
     for (int i = 0; i < eps; ++i) {
         std::int16_t gm, gz;
         if (!from.find(tableNormalized(tableAfter(child, ep[i])), gm, gz)) return false;
-        const std::int16_t cm = gm < 0 ? static_cast<std::int16_t>(-gm)
-                                : gm > 0 ? static_cast<std::int16_t>(-gm - 2) : 0;
+        const std::int16_t cm = gm < 0   ? static_cast<std::int16_t>(-gm)
+                                : gm > 0 ? static_cast<std::int16_t>(-gm - 2)
+                                         : 0;
         const auto cv = static_cast<TableValue>(-tableValue(gm, gz));
         if (first || dtmRank(cm) > dtmRank(dtm)) dtm = cm;
         if (first || cv > value) value = cv;
@@ -151,9 +152,19 @@ struct Solver {
     std::atomic<std::uint32_t> highest{0};
     std::atomic<bool> missing{false};
 
-    Solver(const TableLayout& l, const Sources& s, Pass p, int t, std::uint64_t first, std::uint64_t count)
-        : layout(l), sources(s), pass(p), threads(t), lo(first), part(count), total(2 * count),
-          words(total), flags(total), exitWin(total), exitLoss(total) {}
+    Solver(const TableLayout& l, const Sources& s, Pass p, int t, std::uint64_t first,
+           std::uint64_t count)
+        : layout(l),
+          sources(s),
+          pass(p),
+          threads(t),
+          lo(first),
+          part(count),
+          total(2 * count),
+          words(total),
+          flags(total),
+          exitWin(total),
+          exitLoss(total) {}
 
     std::uint64_t global(std::uint64_t e) const { return (e / part) * layout.size + lo + e % part; }
     bool decode(std::uint64_t e, TablePos& p) const {
@@ -236,7 +247,8 @@ struct Solver {
             for (std::uint64_t e = begin; e < end; ++e) {
                 if (!(flags[e] & flagLegal)) continue;
                 decode(e, p);
-                predecessors(p, [&](std::uint64_t q) { words[q].fetch_add(1, std::memory_order_relaxed); });
+                predecessors(
+                    p, [&](std::uint64_t q) { words[q].fetch_add(1, std::memory_order_relaxed); });
             }
         });
         // 1c. Mates, and positions whose only moves capture into lost ones.
@@ -247,10 +259,12 @@ struct Solver {
                     raise(exitWin[e]);
                     continue;
                 }
-                if (countOf(words[e].load(std::memory_order_relaxed)) != 0 || exitLoss[e] == drawExit)
+                if (countOf(words[e].load(std::memory_order_relaxed)) != 0 ||
+                    exitLoss[e] == drawExit)
                     continue;
                 if (!(flags[e] & flagMoves)) {
-                    if (flags[e] & flagCheck) words[e].store(word(stLoss, 0, 0), std::memory_order_relaxed);
+                    if (flags[e] & flagCheck)
+                        words[e].store(word(stLoss, 0, 0), std::memory_order_relaxed);
                     continue;  // else stalemate: a draw
                 }
                 words[e].store(word(stPending, exitLoss[e], 0), std::memory_order_relaxed);
@@ -401,22 +415,31 @@ std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads)
                     // An exit is one ply to the next exit; only the rule's
                     // wins and losses count.
                     vz = v == tvWin ? 1 : v == tvLoss ? -1 : 0;
-                    if (vz < 0) winZ = 1;
-                    else if (vz > 0) lossZ = std::max(lossZ, 1);
-                    else drawZ = true;
+                    if (vz < 0)
+                        winZ = 1;
+                    else if (vz > 0)
+                        lossZ = std::max(lossZ, 1);
+                    else
+                        drawZ = true;
                 } else {
                     const TablePos q = tableAfter(p, moves[i]);
-                    const std::uint64_t qe =
-                        static_cast<std::uint64_t>(q.stm) * t.layout.size + positionIndex(t.layout, q);
+                    const std::uint64_t qe = static_cast<std::uint64_t>(q.stm) * t.layout.size +
+                                             positionIndex(t.layout, q);
                     vm = t.dtm[qe];
                     vz = t.dtz[qe];
-                    if (vz < 0) winZ = winZ < 0 ? -vz : std::min(winZ, -vz);
-                    else if (vz > 0) lossZ = std::max(lossZ, vz + 1);
-                    else drawZ = true;
+                    if (vz < 0)
+                        winZ = winZ < 0 ? -vz : std::min(winZ, -vz);
+                    else if (vz > 0)
+                        lossZ = std::max(lossZ, vz + 1);
+                    else
+                        drawZ = true;
                 }
-                if (vm < 0) winM = winM < 0 ? -vm : std::min(winM, -vm);
-                else if (vm > 0) lossM = std::max(lossM, vm + 1);
-                else drawM = true;
+                if (vm < 0)
+                    winM = winM < 0 ? -vm : std::min(winM, -vm);
+                else if (vm > 0)
+                    lossM = std::max(lossM, vm + 1);
+                else
+                    drawM = true;
             }
             const bool check = tableInCheck(p);
             const std::int16_t wantM = bestOf(any, check, winM, drawM, lossM);

@@ -27,7 +27,7 @@ struct TableSummary {
     std::uint64_t legal[2] = {0, 0};
     std::uint64_t won[2] = {0, 0};
     std::uint64_t cursed[2] = {0, 0};
-    int longestMate = 0;  // plies
+    int longestMate = 0;             // plies
     std::uint64_t longestEntry = 0;  // an entry with the longest mate
 };
 TableSummary summarizeTable(const TableData& t);

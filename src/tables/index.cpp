@@ -62,7 +62,6 @@ const PairTables& pairTables(bool pawns) {
     return tables[pawns ? 1 : 0];
 }
 
-
 std::uint64_t choose(int n, int k) {
     if (k < 0 || n < k) return 0;
     std::uint64_t r = 1;
@@ -312,7 +311,10 @@ TableLayout makeLayout(const TableMaterial& m) {
             const std::uint64_t r = rest % l.groupSlots[g];
             rest /= l.groupSlots[g];
             for (int j = 0; j < l.groupLength[g]; ++j) {
-                const int sq = 8 + static_cast<int>(l.groupLength[g] == 1 ? r : (comboTable(l.groupLength[g])[r] >> (8 * j)) & 63);
+                const int sq =
+                    8 + static_cast<int>(l.groupLength[g] == 1
+                                             ? r
+                                             : (comboTable(l.groupLength[g])[r] >> (8 * j)) & 63);
                 p.sq[l.groupStart[g] + j] = sq;
                 overlap |= (occupied >> sq) & 1;
                 occupied |= 1ull << sq;
@@ -388,7 +390,8 @@ bool decodeIndex(const TableLayout& l, std::uint64_t i, TablePos& p) {
             p.sq[l.groupStart[g]] = static_cast<int>(r) + offset;
         } else {
             const std::uint32_t packed = comboTable(k)[r];
-            for (int j = 0; j < k; ++j) p.sq[l.groupStart[g] + j] = static_cast<int>((packed >> (8 * j)) & 63) + offset;
+            for (int j = 0; j < k; ++j)
+                p.sq[l.groupStart[g] + j] = static_cast<int>((packed >> (8 * j)) & 63) + offset;
         }
     };
     std::uint64_t pieces = i % l.pieceSlots;

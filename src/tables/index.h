@@ -28,17 +28,17 @@ constexpr int tableBlack = 1;
 
 // A material balance: the men besides the two royal knights.
 struct TableMaterial {
-    int others = 0;                 // 0..tableMaxOthers
-    int kind[tableMaxOthers] = {};  // TableKind of slot 2 + i
+    int others = 0;                   // 0..tableMaxOthers
+    int kind[tableMaxOthers] = {};    // TableKind of slot 2 + i
     int colour[tableMaxOthers] = {};  // tableWhite / tableBlack of slot 2 + i
 };
 
 // A position of a table: squares by slot (-1 = no such man) and the side to move.
 struct TablePos {
-    int men = 2;                  // slots in use: 2 + others
-    int stm = tableWhite;         // tableWhite / tableBlack
-    int sq[tableMaxMen] = {};     // 0..63
-    int kind[tableMaxMen] = {};   // TableKind
+    int men = 2;                 // slots in use: 2 + others
+    int stm = tableWhite;        // tableWhite / tableBlack
+    int sq[tableMaxMen] = {};    // 0..63
+    int kind[tableMaxMen] = {};  // TableKind
     int colour[tableMaxMen] = {};
 };
 

@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr int knightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2},
+constexpr int knightSteps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
                                    {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-constexpr int kingSteps[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1},
+constexpr int kingSteps[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
                                  {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
 constexpr std::uint64_t stepMask(int square, const int (*steps)[2]) {
@@ -77,10 +77,14 @@ constexpr int promotionKinds[] = {tkQueen, tkRook, tkBishop, tkCommoner};
 
 bool manAttacks(int kind, int colour, int from, int square, std::uint64_t occ) {
     switch (kind) {
-        case tkRoyal: return (knightMask[from] >> square) & 1;
-        case tkCommoner: return (kingMask[from] >> square) & 1;
-        case tkPawn: return (pawnAttacks(colour, from) >> square) & 1;
-        default: break;
+        case tkRoyal:
+            return (knightMask[from] >> square) & 1;
+        case tkCommoner:
+            return (kingMask[from] >> square) & 1;
+        case tkPawn:
+            return (pawnAttacks(colour, from) >> square) & 1;
+        default:
+            break;
     }
     const int line = lines.kind[from][square];
     if (line == 0 || (lines.between[from][square] & occ)) return false;
@@ -118,7 +122,8 @@ int targets(int kind, int from, std::uint64_t occ, int* out) {
 bool tableAttacked(const TablePos& p, int square, int bySide) {
     const std::uint64_t occ = occupancy(p);
     for (int s = 0; s < p.men; ++s)
-        if (p.colour[s] == bySide && p.sq[s] >= 0 && p.sq[s] != square && manAttacks(p.kind[s], p.colour[s], p.sq[s], square, occ))
+        if (p.colour[s] == bySide && p.sq[s] >= 0 && p.sq[s] != square &&
+            manAttacks(p.kind[s], p.colour[s], p.sq[s], square, occ))
             return true;
     return false;
 }

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "tables/convert.h"
-#include "tables/moves.h"
 #include "tables/file.h"
+#include "tables/moves.h"
 
 #ifdef TARN_HAVE_ZLIB
 #include <zlib.h>
@@ -48,7 +48,8 @@ namespace {
 // comes from the cache's arena, made with the cache: no probe allocates.
 voidpf arenaAlloc(voidpf opaque, uInt items, uInt size) {
     ProbeCache& c = *static_cast<ProbeCache*>(opaque);
-    const std::size_t n = (static_cast<std::size_t>(items) * size + 15) & ~static_cast<std::size_t>(15);
+    const std::size_t n =
+        (static_cast<std::size_t>(items) * size + 15) & ~static_cast<std::size_t>(15);
     if (c.arenaUsed + n > c.arena.size()) return Z_NULL;
     void* p = c.arena.data() + c.arenaUsed;
     c.arenaUsed += n;
@@ -144,7 +145,8 @@ bool openTableFolder(const std::string& dir, TableFolder& folder, std::string& r
     return !folder.files.empty();
 }
 
-bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos& p, ProbeResult& out) {
+bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos& p,
+                   ProbeResult& out) {
     TablePos q = tableNormalized(p);
     if (q.men == 2) {
         out = {tvDraw, 0, 0};
@@ -192,7 +194,8 @@ bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos&
     return true;
 }
 
-bool probePosition(const TableFolder& folder, ProbeCache& cache, const Position& p, ProbeResult& out) {
+bool probePosition(const TableFolder& folder, ProbeCache& cache, const Position& p,
+                   ProbeResult& out) {
     if (p.majors > tableMaxMen) return false;
     TablePos q;
     if (!tablePosFromPosition(p, q) || !tablePositionLegal(q)) return false;

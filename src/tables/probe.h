@@ -52,6 +52,8 @@ struct ProbeResult {
 // The table entry of p for its side to move: false when no opened table
 // has p (too many men, a missing balance, castling rights, an en passant
 // square) or its block cannot be read.
-bool probePosition(const TableFolder& folder, ProbeCache& cache, const Position& p, ProbeResult& out);
+bool probePosition(const TableFolder& folder, ProbeCache& cache, const Position& p,
+                   ProbeResult& out);
 // The same for a table position (its men in any slot order).
-bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos& p, ProbeResult& out);
+bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos& p,
+                   ProbeResult& out);

@@ -17,7 +17,8 @@ std::uint32_t materialKey(const TableMaterial& m) {
 const TableData* findTable(const TableSet& set, const TableMaterial& m) {
     const std::uint32_t key = materialKey(m);
     for (const TableData& t : set.tables)
-        if (materialKey(t.layout.material) == key && t.layout.material.others == m.others) return &t;
+        if (materialKey(t.layout.material) == key && t.layout.material.others == m.others)
+            return &t;
     return nullptr;
 }
 
