@@ -180,8 +180,8 @@ constexpr WdlModel classicWdl = {215, -179, 137, 70};
 
 // The iterations count from half a second after "ponderhit".
 const Style classicStyle = {
-    "Classic", classicThink,      resetSearchState, classicTimes, 500,           nullptr,
-    7,         defaultDepthLimit, classicNodes,     classicWdl,   classicOptions};
+    "Classic",         classicThink, resetSearchState, classicTimes,   500,    nullptr, 7,
+    defaultDepthLimit, classicNodes, classicWdl,       classicOptions, nullptr};
 
 void resetSearchState() {
     searchState.bestMove = noMove;

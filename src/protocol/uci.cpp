@@ -15,9 +15,9 @@
 #include "search/book.h"
 #include "search/limits.h"
 #include "search/state.h"
+#include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
-#include "strong/threads.h"
 
 namespace {
 
@@ -302,12 +302,12 @@ void uciLoop() {
     firstAnswer();
     readFen(startFen);  // a "go" before any "position" searches the start
 
-    strongAnswerFirst = 1;
+    answerBeforeSettled = 1;
     for (;;) {
         std::fflush(stdout);
         // The last search's answer is out; its helpers end before a
         // command may change what they read.
-        strongWaitHelpers();
+        settleSearches();
         const int length = readLine(line, sizeof line);
         if (length == -1) quitEngine();  // the GUI has gone
         if (length == lineTooLong) {

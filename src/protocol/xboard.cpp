@@ -22,9 +22,9 @@
 #include "search/book.h"
 #include "search/limits.h"
 #include "search/state.h"
+#include "search/style.h"
 #include "search/think.h"
 #include "search/tt.h"
-#include "strong/threads.h"
 
 namespace {
 
@@ -493,7 +493,7 @@ void xboardLoop() {
     resetLimits();
     xboardMode = 1;
     ownBook = 1;
-    strongAnswerFirst = 1;
+    answerBeforeSettled = 1;
 
     for (;;) {
         std::fflush(stdout);
@@ -511,7 +511,7 @@ void xboardLoop() {
         // 5. The next command, once the last search's helpers have ended
         // (its move is out); the end of input ends the engine.
         std::fflush(stdout);
-        strongWaitHelpers();
+        settleSearches();
         const int length = readLine(line, sizeof line);
         if (length == -1) quitEngine();
         if (length == lineTooLong) {

@@ -43,6 +43,10 @@ struct Style {
     // declared beside the code they govern; the front ends list and set
     // them with the engine's own, whichever style is set.
     const EngineOption* options;
+    // Returns when nothing of the style's last search runs any more (its
+    // helper threads, which may end after the answer went out); null when a
+    // search leaves nothing running once think returns.
+    void (*settle)();
 };
 
 // The rows, by the value of the option Style (styleClassic, styleStrong).
@@ -67,6 +71,15 @@ extern int searchStyle;
 // the meaning of its scores all come from this row. Defined in
 // search/elo.cpp, beside the strength limit it reads.
 const Style& playingStyle();
+
+// 1 while a front end runs that answers a search before all of it has
+// ended, and calls settleSearches() before its next command, so that an
+// answer never waits for a helper the system has not run since the stop.
+// Written by uciLoop and xboardLoop; 0 (the tools, the tests in process): a
+// search has ended when think() returns.
+extern int answerBeforeSettled;
+// Returns when nothing of any style's last search runs any more.
+void settleSearches();
 
 // Every style's search state back to a freshly started engine's (each row's
 // reset): what the tools and tests call before a search they compare.

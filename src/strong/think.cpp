@@ -14,6 +14,7 @@
 #include "search/limits.h"
 #include "search/skill.h"
 #include "search/state.h"
+#include "search/style.h"
 #include "search/tt.h"
 #include "strong/eval.h"
 #include "strong/options.h"
@@ -294,7 +295,7 @@ void strongThink() {
     // a front end does not wait for.
     searchState.stop = true;
     strongStopHelpers();
-    if (!strongAnswerFirst) strongWaitHelpers();
+    if (!answerBeforeSettled) strongWaitHelpers();
 
     // 5. The move: the first root move, the best of the last iteration
     // unless one searched before a stop beat it (a stopped search's root
@@ -329,4 +330,5 @@ const Style strongStyle = {"Strong",
                            100,
                            strongSearchedNodes,
                            strongWdl,
-                           strongOptions};
+                           strongOptions,
+                           strongWaitHelpers};

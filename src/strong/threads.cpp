@@ -175,8 +175,6 @@ bool makeHelper(int i) {
 
 int strongThreadCount() { return threadCount; }
 
-int strongAnswerFirst = 0;
-
 bool strongSetThreads(int count) {
     count = count < 1 ? 1 : count > threadsOffered() ? threadsOffered() : count;
     strongWaitHelpers();

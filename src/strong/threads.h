@@ -63,10 +63,3 @@ void strongWaitHelpers();
 // Once the search is told to stop (searchState.stop): the helpers that have
 // not yet begun the job skip it; returns at once. Main thread only.
 void strongStopHelpers();
-
-// 1 while a front end runs that answers a search before its helpers have
-// ended and waits for them (strongWaitHelpers) before its next command, so
-// that the answer never waits for a helper the system has not run since the
-// stop: uciLoop and xboardLoop set it. 0 (the tools, the tests in process):
-// the strong search waits for them before it returns.
-extern int strongAnswerFirst;
