@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -103,11 +104,16 @@ void lowerThreadPriority() {
 #ifdef __linux__
     // Linux keeps a nice value for each thread; raising one's own needs no
     // privilege. As a batch thread it does not take a core from the thread
-    // there when it wakes; at nice 5 it has a third of the share of a thread
-    // at 0 on a core both want. (At the lowest, 19, a busy machine's other
-    // programs would leave it next to nothing.)
+    // there when it wakes; 5 above the main thread's nice value it has a
+    // third of its share of a core both want. (At the lowest, 19, a busy
+    // machine's other programs would leave it next to nothing.) Counted from
+    // the thread's own value, so that an engine started under nice (by root,
+    // who could lower it) never gives its helpers more than its main thread.
     const sched_param none{};
     sched_setscheduler(0, SCHED_BATCH, &none);
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0) setpriority(PRIO_PROCESS, self, nice + 5 < 19 ? nice + 5 : 19);
 #endif
 }
