@@ -13,15 +13,15 @@ namespace {
 // The node budget at which the strong search stands at each of these Elos,
 // set by games at 10 s + 0.1 s (README, Playing strength by Elo): 2000 where
 // it plays even with Fairy-Max, the others by budgets played against each
-// other. The Elo a doubling adds grows with the budget (some 230 below 2000,
-// near 300 above), so the budget runs between these points on a log scale,
-// and past the ends at the slope of the nearest segment.
+// other. The Elo a doubling adds is not the same all along (some 200 to 300),
+// so the budget runs between these points on a log scale, and past the ends
+// at the slope of the nearest segment.
 struct EloNodes {
     int elo;
     double nodes;
 };
 constexpr EloNodes eloCurve[] = {
-    {1400, 380}, {1700, 930}, {2000, 2300}, {2300, 4300}, {2400, 5600},
+    {1400, 390}, {1700, 1050}, {2000, 2500}, {2300, 4800}, {2400, 6900},
 };
 constexpr int curvePoints = sizeof eloCurve / sizeof eloCurve[0];
 static_assert(eloCurve[0].elo <= 1400 && eloCurve[curvePoints - 1].elo >= 2400);
