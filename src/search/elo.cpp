@@ -21,7 +21,7 @@ struct EloNodes {
     double nodes;
 };
 constexpr EloNodes eloCurve[] = {
-    {1400, 390}, {1700, 1050}, {2000, 2500}, {2300, 4800}, {2400, 6900},
+    {1400, 355}, {1700, 1060}, {2000, 2340}, {2300, 4900}, {2400, 6500},
 };
 constexpr int curvePoints = sizeof eloCurve / sizeof eloCurve[0];
 static_assert(eloCurve[0].elo <= 1400 && eloCurve[curvePoints - 1].elo >= 2400);
