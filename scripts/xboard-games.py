@@ -630,9 +630,10 @@ def main():
     for opp in opps:
         for i in range(args.games):
             n = len(games) + 1
-            # Each pair of games against an opponent starts from one opening,
-            # the engine under test White in the first and Black in the second.
-            white, black = (test, opp) if i % 2 == 0 else (opp, test)
+            # Colours alternate over all games; with an even number of games
+            # against each opponent, each pair starts from one opening, the
+            # engine under test White in the first and Black in the second.
+            white, black = (test, opp) if len(games) % 2 == 0 else (opp, test)
             index = (args.opening_start - 1 + i // 2) % len(openings) + 1
             g = {"number": n, "dir": os.path.join(out, f"game-{n:03d}"),
                  "white": white, "black": black,
