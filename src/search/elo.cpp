@@ -11,11 +11,11 @@ int uciElo = 2000;
 namespace {
 
 // The node budget at which the strong search stands at each of these Elos,
-// set by games at 10 s + 0.1 s (README, Playing strength by Elo): 2000 where
-// it plays even with Fairy-Max, the others by budgets played against each
-// other. The Elo a doubling adds is not the same all along (some 200 to 300),
-// so the budget runs between these points on a log scale, and past the ends
-// at the slope of the nearest segment.
+// fitted to games at 10 s + 0.1 s (docs/elo-scale.md; README, Playing
+// strength by Elo): 2000 where it plays even with Fairy-Max, the others by
+// budgets played against each other. The Elo a doubling adds is not the same
+// all along (some 190 to 280), so the budget runs between these points on a
+// log scale, and past the ends at the slope of the nearest segment.
 struct EloNodes {
     int elo;
     double nodes;
