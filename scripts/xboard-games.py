@@ -583,6 +583,9 @@ def main():
     ap.add_argument("--openings-file", metavar="FILE",
                     help="with --openings on: the lines of FILE instead (each 'FEN ; score ; "
                          "plies from the start', as in shared/tools/openings.txt)")
+    ap.add_argument("--opening-start", type=int, default=1, metavar="N",
+                    help="the first game pair starts from opening N (1-based), the next "
+                         "from N+1, and so on, so that matches can use disjoint openings")
     ap.add_argument("--watchdog", type=float, default=0,
                     help="seconds before a game is killed (default from the clock)")
     ap.add_argument("--out", required=True, help="scratch directory for the games")
@@ -618,16 +621,23 @@ def main():
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
     openings = read_openings_file(args.openings_file) if args.openings_file else OPENINGS
+    if not 1 <= args.opening_start <= len(openings):
+        print(f"--opening-start must be 1 .. {len(openings)}", file=sys.stderr)
+        return 2
     args.openings_file = os.path.join(out, "openings.pgn")
     write_openings(args.openings_file, openings)
     games = []
     for opp in opps:
         for i in range(args.games):
             n = len(games) + 1
+            # Colours alternate over all games; with an even number of games
+            # against each opponent, each pair starts from one opening, the
+            # engine under test White in the first and Black in the second.
             white, black = (test, opp) if len(games) % 2 == 0 else (opp, test)
+            index = (args.opening_start - 1 + i // 2) % len(openings) + 1
             g = {"number": n, "dir": os.path.join(out, f"game-{n:03d}"),
                  "white": white, "black": black,
-                 "opening": (i // 2) % len(openings) + 1 if args.openings == "on" else 0}
+                 "opening": index if args.openings == "on" else 0}
             if os.path.exists(g["dir"]):
                 shutil.rmtree(g["dir"])
             games.append(g)
@@ -635,6 +645,11 @@ def main():
         games[0]["screenshot"] = os.path.abspath(args.screenshot)
     print(f"{len(games)} games, {args.tc} + {args.inc} s, {args.jobs} at a time, "
           f"watchdog {args.watchdog:.0f} s, in {out}", flush=True)
+    if args.openings == "on":
+        pairs = (args.games + 1) // 2
+        last = (args.opening_start - 1 + pairs - 1) % len(openings) + 1
+        print(f"openings {args.opening_start} .. {last} of {len(openings)}"
+              + (" (some more than once)" if pairs > len(openings) else ""), flush=True)
     slots = queue.Queue()
     for s in range(args.jobs):
         slots.put(s)

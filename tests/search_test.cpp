@@ -25,6 +25,7 @@
 #include "protocol/uci.h"
 #include "protocol/xboard.h"
 #include "search/book.h"
+#include "search/elo.h"
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/state.h"
@@ -538,6 +539,30 @@ TEST_F(Ordering, OneBonusPerMoveFirstRuleWins) {
     move("e2e4");
     orderMoves(noMove);
     EXPECT_EQ(followPv, 0);
+}
+
+TEST(EloScale, BudgetRisesWithoutJumpsAndTheRandomPickStaysBelow1400) {
+    // Each Elo step adds nodes, never more than 1 % (a wrong segment at a
+    // point of the curve would jump); settings beyond the range clamp; the
+    // choice among near-best lines widens only below 1400.
+    double previous = eloSkill(minElo).nodes;
+    for (int elo = minElo + 1; elo <= maxElo; ++elo) {
+        SCOPED_TRACE(elo);
+        const Skill s = eloSkill(elo);
+        EXPECT_GT(s.nodes, previous);
+        EXPECT_LT(s.nodes, previous * 1.01);
+        previous = s.nodes;
+        if (elo >= 1400) {
+            EXPECT_EQ(s.lines, 1);
+            EXPECT_EQ(s.margin, 0);
+        } else {
+            EXPECT_GT(s.lines, 1);
+            EXPECT_GT(s.margin, eloSkill(elo + 1).margin);
+        }
+    }
+    EXPECT_GT(eloSkill(minElo).nodes, 50);  // even the weakest searches a little
+    EXPECT_EQ(eloSkill(minElo - 500).nodes, eloSkill(minElo).nodes);
+    EXPECT_EQ(eloSkill(maxElo + 500).nodes, eloSkill(maxElo).nodes);
 }
 
 }  // namespace
