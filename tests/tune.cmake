@@ -10,3 +10,13 @@ add_test(NAME gendata_tool.resume
                  -DDIR=${CMAKE_CURRENT_BINARY_DIR}/gendata-resume
                  -DNET=${CMAKE_CURRENT_SOURCE_DIR}/nets/default.nnue
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/gendata_resume.cmake)
+
+# The network's whole way on a few games: data, one epoch of training, the
+# export read by the engine with the trainer's scores (skipped without
+# PyTorch for /usr/bin/python3).
+if(EXISTS /usr/bin/python3)
+  add_test(NAME train_nnue.end_to_end COMMAND /usr/bin/python3
+           ${CMAKE_CURRENT_SOURCE_DIR}/tests/train_test.py)
+  set_tests_properties(train_nnue.end_to_end PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TARN_TOOL=$<TARGET_FILE:tarn-tool>;PYTHONDONTWRITEBYTECODE=1")
+endif()

@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""The network's whole way, end to end on a few games: self-play data from
+`tarn-tool gendata`, one epoch of scripts/train_nnue.py, the export read by
+the engine (`tarn-tool nnue check`), and the engine's scores of the exported
+network equal to the trainer's integer arithmetic and within the
+quantisation's error of the trainer's own model. Needs PyTorch (Debian's
+python3-torch for /usr/bin/python3); without it the test says so and is
+skipped (exit 77).
+
+    TARN_TOOL=build/tarn-tool tests/train_test.py
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TRAINER = os.path.join(HERE, "..", "scripts", "train_nnue.py")
+FENS = [
+    "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR w KQkq - 0 1",
+    "r1b1kb1r/pp1ppppp/2n2n2/q1p5/4P3/2NP1N2/PPP2PPP/R1BQKB1R w KQkq - 0 5",
+    "4k3/8/8/3q4/8/8/3R4/4K3 b - - 0 1",
+    "7k/P7/8/8/8/8/8/K7 w - - 0 1",
+]
+MODEL_TOLERANCE = 8.0  # centipawns: the quantisation's error at most
+
+
+def run(argv):
+    done = subprocess.run(argv, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit("%s failed (%d): %s" % (" ".join(argv[:3]), done.returncode,
+                                         done.stderr.strip()[-500:]))
+    return done.stdout
+
+
+def scores(text, columns):
+    """FEN -> the numbers after it, of lines 'FEN<tab>n[<tab>m]'."""
+    out = {}
+    for line in text.splitlines():
+        parts = line.split("\t")
+        if len(parts) == columns + 1:
+            out[parts[0]] = [float(p) for p in parts[1:]]
+    return out
+
+
+def main():
+    try:
+        import torch  # noqa: F401
+    except ImportError:
+        print("skipped: %s lacks PyTorch (apt-get install python3-torch)" % sys.executable)
+        return 77
+    tool = os.environ["TARN_TOOL"]
+    with tempfile.TemporaryDirectory() as tmp:
+        data, net = os.path.join(tmp, "data"), os.path.join(tmp, "net.nnue")
+        run([tool, "gendata", "--out", data, "--seed", "3", "--chunks", "2",
+             "--games-per-chunk", "4", "--nodes", "300", "--max-plies", "60"])
+        log = run([sys.executable, TRAINER, "--data", data, "--out", net, "--epochs", "1",
+                   "--batch", "256", "--threads", "2", "--validation", "0.5",
+                   "--buckets", "2", "--seed", "1"])
+        if "exported" not in log:
+            sys.exit("the trainer exported nothing:\n" + log)
+        check = run([tool, "nnue", "check", net])
+        if "768x256, 2 output buckets" not in check:
+            sys.exit("the engine reads another shape: " + check)
+        engine = scores(run([tool, "nnue", "eval", net] + FENS), 1)
+        trainer = scores(run([sys.executable, TRAINER, "--eval", net] + FENS), 2)
+        failed = 0
+        for fen in FENS:
+            e, (t, model) = engine[fen][0], trainer[fen]
+            if e != t or abs(e - model) > MODEL_TOLERANCE:
+                print("%s: engine %g, trainer's integers %g, trainer's model %.2f" %
+                      (fen, e, t, model))
+                failed += 1
+        print("%d positions, %d differ" % (len(FENS), failed))
+        return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
