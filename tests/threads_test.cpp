@@ -215,6 +215,7 @@ TEST_F(Helpers, AStopSkipsTheHelpersThatHaveNotBegunAndTheyNeverRunItLate) {
         strongStartHelpers(countingJob);
         strongStopHelpers();
     }
+    strongWaitHelpers();  // the ones that began the last start finish it
     int seen[8];
     for (int i = 1; i < 8; ++i) seen[i] = runs[i].load();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -60,15 +61,20 @@ struct Helper {
 // destroyed, so that the end of the process does not take it away from a
 // helper that still waits on it.
 struct Pool {
-    std::atomic<unsigned> starts{0};  // jobs started so far: the current one's number
+    // The current job's number (jobs started so far) and how many helpers
+    // run it (1 .. given), as one word, so that no helper reads the number
+    // of one start with the count of another.
+    std::atomic<std::uint64_t> current{0};
     // Helpers still on the current job: set at its start, lowered by each
     // helper that ends it and by the main thread for each one it skips.
     Signal<int> busy;
     std::atomic<StrongJob> job{nullptr};  // the current job
-    std::atomic<int> given{0};            // helpers 1 .. given run it
     // Helpers of this index and above end (between searches only).
     std::atomic<int> endFrom{maxSearchThreads};
 };
+unsigned startOf(std::uint64_t current) { return static_cast<unsigned>(current >> 32); }
+int givenOf(std::uint64_t current) { return static_cast<int>(current & 0xffffffffu); }
+
 Pool& pool() {
     static Pool* const p = new Pool;
     return *p;
@@ -81,7 +87,7 @@ Helper* helpers[maxSearchThreads];
 
 int threadCount = 1;
 // Helpers 1 .. searchHelpers were given the last job (strongStartHelpers;
-// the main thread's copy of Pool::given).
+// the main thread's copy of the count in Pool::current).
 int searchHelpers = 0;
 // Record 0, the main thread's; made by the first strongSearcherOf(0).
 StrongSearcher* mainRecord = nullptr;
@@ -105,9 +111,14 @@ void helperLoop(Helper* h, int index) {
     for (;;) {
         const unsigned bell = h->bell.value.load(std::memory_order_acquire);
         if (index >= p.endFrom.load(std::memory_order_acquire)) return;
-        const unsigned start = p.starts.load(std::memory_order_acquire);
-        const int given = p.given.load(std::memory_order_acquire);
+        // The last start taken is read before the current one: a start read
+        // first could be one that the main thread has skipped for this
+        // helper since, and the exchange would then turn its record back
+        // and run a job that was counted as done.
         unsigned last = h->taken.load(std::memory_order_acquire);
+        const std::uint64_t current = p.current.load(std::memory_order_acquire);
+        const unsigned start = startOf(current);
+        const int given = givenOf(current);
         if (last != start && index <= given &&
             h->taken.compare_exchange_strong(last, start, std::memory_order_acq_rel)) {
             for (int child = 2 * index; child <= 2 * index + 1 && child <= given; ++child)
@@ -152,7 +163,8 @@ bool makeHelper(int i) {
         return false;
     }
     h->record = record;
-    h->taken.store(pool().starts.load(std::memory_order_acquire), std::memory_order_release);
+    h->taken.store(startOf(pool().current.load(std::memory_order_acquire)),
+                   std::memory_order_release);
     bool started = true;
     try {
         h->thread = std::thread(helperLoop, h, i);
@@ -221,9 +233,11 @@ void strongStartHelpers(StrongJob job, int count) {
     }
     Pool& p = pool();
     p.job.store(job, std::memory_order_release);
-    p.given.store(searchHelpers, std::memory_order_release);
+
     p.busy.value.store(searchHelpers, std::memory_order_release);
-    p.starts.fetch_add(1, std::memory_order_acq_rel);
+    const unsigned next = startOf(p.current.load(std::memory_order_acquire)) + 1;
+    p.current.store(std::uint64_t{next} << 32 | static_cast<std::uint32_t>(searchHelpers),
+                    std::memory_order_release);
     ring(helpers[1]);
 }
 
@@ -241,7 +255,7 @@ void strongWaitHelpers() {
 
 void strongStopHelpers() {
     Pool& p = pool();
-    const unsigned start = p.starts.load(std::memory_order_acquire);
+    const unsigned start = startOf(p.current.load(std::memory_order_acquire));
     for (int i = 1; i <= searchHelpers; ++i) {
         unsigned last = helpers[i]->taken.load(std::memory_order_acquire);
         if (last != start &&
