@@ -4,7 +4,7 @@ with an optional SPRT stop rule.
 
 Games come in pairs: each pair is played from an opening of its own (one FEN
 a line in --openings, by default ../shared/tools/openings-400.txt beside the
-repository), engine 1 white in the first game of the pair and black in the
+repository, or scripts/openings.txt in a clone on its own), engine 1 white in the first game of the pair and black in the
 second; no opening repeats within a match, so a match has at most twice as
 many games as its file has openings ("--openings startpos" plays every pair
 from the start position instead).  Each side has its own wall clock, base plus increment
@@ -66,8 +66,12 @@ import time
 START_FEN = "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR w KQkq - 0 1"
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_REFEREE = os.path.join(os.path.dirname(HERE), "build", "tarn-tool")
-DEFAULT_OPENINGS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "shared", "tools",
-                                "openings-400.txt")
+# The 400 balanced openings beside the repository where they are; else the
+# repository's own 40 (a clone on its own).
+SHARED_OPENINGS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "shared", "tools",
+                               "openings-400.txt")
+DEFAULT_OPENINGS = SHARED_OPENINGS if os.path.exists(SHARED_OPENINGS) else \
+    os.path.join(HERE, "openings.txt")
 FAULT_KINDS = ("illegal", "time", "crash")
 FAULT_TITLES = {"illegal": "Illegal moves", "time": "Losses on time",
                 "crash": "Crashes/disconnects"}

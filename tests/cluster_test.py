@@ -149,12 +149,12 @@ class MatchOnClusterTest(unittest.TestCase):
 
     def test_the_sprt_decides_and_what_is_left_is_cancelled(self):
         # On the default local cluster: engine 1 loses every game at once, so
-        # H0 comes within a few pairs, and the other pairs of the 200 games
-        # are never played.
+        # H0 comes within a few pairs, and the other pairs of the 80 games
+        # (as many as the repository's own 40 openings allow) are never played.
         out = scratch_dir()
         done = subprocess.run(match_command(out, "--cluster", "-j", "2", "--engine1",
                                             fake("--illegal-at", "1"), "--engine2", fake(),
-                                            "--games", "200", "--sprt", "0", "200"),
+                                            "--games", "80", "--sprt", "0", "200"),
                               capture_output=True, text=True, timeout=120,
                               env=environment(scratch_dir()))
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)

@@ -185,7 +185,7 @@ class MatchTest(unittest.TestCase):
     def test_sprt_stops_the_match(self):
         # Engine 1 loses every game at its first move: far below elo0, H0.
         rc, lines, f = run_match("--engine1", fake("--illegal-at", "1"), "--engine2", fake(),
-                                 "--games", "100", "-j", "2", "--sprt", "0", "200")
+                                 "--games", "80", "-j", "2", "--sprt", "0", "200")
         self.assertEqual(rc, 0)
         self.assertEqual(f["sprt"], "H0")
         self.assertLess(float(f["llr"]), float(f["lower"]))
