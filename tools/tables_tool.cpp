@@ -181,7 +181,7 @@ int tablesGen(const TablesArgs& a) {
             std::fprintf(stderr, "tables: %s lacks a smaller table\n", name.c_str());
             return 1;
         }
-        if (!writeTableFile(path, t, error)) {
+        if (!writeTableFile(path, t, error, a.threads)) {
             std::fprintf(stderr, "tables: %s\n", error.c_str());
             return 1;
         }

@@ -242,6 +242,45 @@ TablePos tableWithout(const TablePos& p, int s) {
     return q;
 }
 
+int tableLegalMoves(const TablePos& p, TableMove* out) {
+    const int count = tableMoves(p, out);
+    const int royal = p.sq[p.stm];
+    const bool check = tableInCheck(p);
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        // Out of check, a man off every line through its royal knight can
+        // uncover no attack on it (a capture or a promotion neither).
+        const bool safe =
+            !check && out[i].from != p.stm && lines.kind[p.sq[out[i].from]][royal] == 0;
+        if (safe || tableMoveLegal(p, out[i])) out[n++] = out[i];
+    }
+    return n;
+}
+
+int tableLegalUnmoveSquares(const TablePos& p, int s, int* out) {
+    int from[27];
+    const int k = tableUnmoveSquares(p, s, from);
+    const int mover = p.colour[s], royal = p.sq[p.stm];
+    // When the royal knight of the side to move is not attacked and the man
+    // goes back from a square off its lines, only that man can attack it
+    // afterwards: the square it leaves opens no line to it.
+    const bool quick = lines.kind[p.sq[s]][royal] == 0 && !tableAttacked(p, royal, mover);
+    const std::uint64_t rest = occupancy(p) & ~(1ull << p.sq[s]);
+    TablePos q = p;
+    int n = 0;
+    for (int i = 0; i < k; ++i) {
+        bool attacked;
+        if (quick) {
+            attacked = manAttacks(p.kind[s], mover, from[i], royal, rest | (1ull << from[i]));
+        } else {
+            q.sq[s] = from[i];
+            attacked = tableAttacked(q, royal, mover);
+        }
+        if (!attacked) out[n++] = from[i];
+    }
+    return n;
+}
+
 int tableUnmoveSquares(const TablePos& p, int s, int* out) {
     const std::uint64_t occ = occupancy(p);
     int to[27];
