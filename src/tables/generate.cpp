@@ -203,9 +203,6 @@ struct Solver {
         p.stm = static_cast<int>(e / part);
         return decodeIndex(layout, lo + e % part, p);
     }
-    std::uint64_t entry(const TablePos& p) const {
-        return static_cast<std::uint64_t>(p.stm) * part + positionIndex(layout, p) - lo;
-    }
     void raise(std::uint32_t ply) {
         std::uint32_t h = highest.load(std::memory_order_relaxed);
         while (ply > h && !highest.compare_exchange_weak(h, ply, std::memory_order_relaxed)) {
@@ -222,10 +219,13 @@ struct Solver {
         return (flags[e] & flagRuleDrawExit) ? drawExit : (flags[e] & flagRuleLossExit) ? 1 : 0;
     }
 
-    // Calls f(entry of q) for every legal predecessor q of p by a quiet move.
+    // Calls f(entry of q) for every legal predecessor q of p (part entry e)
+    // by a quiet move.
     template <class F>
-    void predecessors(const TablePos& p, const F& f) const {
+    void predecessors(std::uint64_t e, const TablePos& p, const F& f) const {
         const int mover = 1 - p.stm;
+        const std::uint64_t index = lo + e % part;
+        const std::uint64_t side = static_cast<std::uint64_t>(mover) * part;
         for (int s = 0; s < p.men; ++s) {
             if (p.colour[s] != mover || !tableSlotWalksBack(p, s)) continue;
             int from[27];
@@ -234,7 +234,7 @@ struct Solver {
             q.stm = mover;
             for (int i = 0; i < n; ++i) {
                 q.sq[s] = from[i];
-                f(entry(q));
+                f(side + positionIndexAfterStep(layout, index, q, s, p.sq[s]) - lo);
             }
         }
     }
@@ -288,8 +288,9 @@ struct Solver {
             for (std::uint64_t e = begin; e < end; ++e) {
                 if (!(flags[e] & flagLegal)) continue;
                 decode(e, p);
-                predecessors(
-                    p, [&](std::uint64_t q) { words[q].fetch_add(1, std::memory_order_relaxed); });
+                predecessors(e, p, [&](std::uint64_t q) {
+                    words[q].fetch_add(1, std::memory_order_relaxed);
+                });
             }
         });
         parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end, int) {
@@ -389,7 +390,8 @@ struct Solver {
                 TablePos p;
                 decode(e, p);
                 const bool lost = stateOf(words[e].load(std::memory_order_relaxed)) == stLoss;
-                predecessors(p, [&](std::uint64_t q) { settle(pass, q, n, lost, next[worker]); });
+                predecessors(e, p,
+                             [&](std::uint64_t q) { settle(pass, q, n, lost, next[worker]); });
             });
             for (std::size_t i = 0; i < now.size(); ++i) {
                 now[i].clear();

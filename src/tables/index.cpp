@@ -410,6 +410,28 @@ std::uint64_t positionIndex(const TableLayout& l, const TablePos& p) {
     return best;
 }
 
+std::uint64_t positionIndexAfterStep(const TableLayout& l, std::uint64_t before, const TablePos& q,
+                                     int slot, int from) {
+    // The royal knights stay, so do the symmetry and every other group's
+    // rank; with one symmetry (the identity), only slot's group's changes.
+    if (slot < 2 || q.kind[slot] == tkPawn || pairTables(l.pawns).transforms[q.sq[0]][q.sq[1]] != 1)
+        return positionIndex(l, q);
+    std::uint64_t weight = 1;
+    for (int g = l.groups - 1; g >= l.pawnGroups; --g) {
+        const int first = l.groupStart[g], k = l.groupLength[g];
+        if (slot >= first && slot < first + k) {
+            int now[tableMaxOthers], then[tableMaxOthers];
+            for (int j = 0; j < k; ++j) {
+                now[j] = q.sq[first + j];
+                then[j] = first + j == slot ? from : now[j];
+            }
+            return before + (setRank(now, k) - setRank(then, k)) * weight;
+        }
+        weight *= l.groupSlots[g];
+    }
+    return positionIndex(l, q);
+}
+
 bool decodeIndex(const TableLayout& l, std::uint64_t i, TablePos& p) {
     if (i >= l.size) return false;
     const std::uint64_t original = i;

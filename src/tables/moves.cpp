@@ -261,23 +261,22 @@ int tableLegalUnmoveSquares(const TablePos& p, int s, int* out) {
     int from[27];
     const int k = tableUnmoveSquares(p, s, from);
     const int mover = p.colour[s], royal = p.sq[p.stm];
-    // When the royal knight of the side to move is not attacked and the man
-    // goes back from a square off its lines, only that man can attack it
-    // afterwards: the square it leaves opens no line to it.
-    const bool quick = lines.kind[p.sq[s]][royal] == 0 && !tableAttacked(p, royal, mover);
+    // The other men of the mover that attack the royal knight once s has
+    // left its square: s going back must block each of them (a line's
+    // square between), or the move back is from a position in check.
     const std::uint64_t rest = occupancy(p) & ~(1ull << p.sq[s]);
-    TablePos q = p;
-    int n = 0;
-    for (int i = 0; i < k; ++i) {
-        bool attacked;
-        if (quick) {
-            attacked = manAttacks(p.kind[s], mover, from[i], royal, rest | (1ull << from[i]));
-        } else {
-            q.sq[s] = from[i];
-            attacked = tableAttacked(q, royal, mover);
-        }
-        if (!attacked) out[n++] = from[i];
+    std::uint64_t blocks = ~0ull;
+    for (int o = 0; o < p.men && blocks; ++o) {
+        if (o == s || p.colour[o] != mover || p.sq[o] < 0) continue;
+        if (!manAttacks(p.kind[o], mover, p.sq[o], royal, rest)) continue;
+        const bool slider = p.kind[o] == tkQueen || p.kind[o] == tkRook || p.kind[o] == tkBishop;
+        blocks &= slider ? lines.between[p.sq[o]][royal] : 0;
     }
+    int n = 0;
+    for (int i = 0; i < k; ++i)
+        if (((blocks >> from[i]) & 1) &&
+            !manAttacks(p.kind[s], mover, from[i], royal, rest | (1ull << from[i])))
+            out[n++] = from[i];
     return n;
 }
 
