@@ -229,13 +229,10 @@ struct Solver {
         for (int s = 0; s < p.men; ++s) {
             if (p.colour[s] != mover || !tableSlotWalksBack(p, s)) continue;
             int from[27];
+            std::uint64_t indices[27];
             const int n = tableLegalUnmoveSquares(p, s, from);
-            TablePos q = p;
-            q.stm = mover;
-            for (int i = 0; i < n; ++i) {
-                q.sq[s] = from[i];
-                f(side + positionIndexAfterStep(layout, index, q, s, p.sq[s]) - lo);
-            }
+            positionIndicesAfterStep(layout, index, p, s, from, n, indices);
+            for (int i = 0; i < n; ++i) f(side + indices[i] - lo);
         }
     }
 

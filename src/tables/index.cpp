@@ -410,26 +410,42 @@ std::uint64_t positionIndex(const TableLayout& l, const TablePos& p) {
     return best;
 }
 
-std::uint64_t positionIndexAfterStep(const TableLayout& l, std::uint64_t before, const TablePos& q,
-                                     int slot, int from) {
+void positionIndicesAfterStep(const TableLayout& l, std::uint64_t before, const TablePos& p,
+                              int slot, const int* to, int n, std::uint64_t* out) {
     // The royal knights stay, so do the symmetry and every other group's
     // rank; with one symmetry (the identity), only slot's group's changes.
-    if (slot < 2 || q.kind[slot] == tkPawn || pairTables(l.pawns).transforms[q.sq[0]][q.sq[1]] != 1)
-        return positionIndex(l, q);
+    int g = l.groups - 1;
     std::uint64_t weight = 1;
-    for (int g = l.groups - 1; g >= l.pawnGroups; --g) {
-        const int first = l.groupStart[g], k = l.groupLength[g];
-        if (slot >= first && slot < first + k) {
-            int now[tableMaxOthers], then[tableMaxOthers];
-            for (int j = 0; j < k; ++j) {
-                now[j] = q.sq[first + j];
-                then[j] = first + j == slot ? from : now[j];
-            }
-            return before + (setRank(now, k) - setRank(then, k)) * weight;
-        }
+    for (; g >= l.pawnGroups; --g) {
+        if (slot >= l.groupStart[g] && slot < l.groupStart[g] + l.groupLength[g]) break;
         weight *= l.groupSlots[g];
     }
-    return positionIndex(l, q);
+    if (slot < 2 || g < l.pawnGroups || pairTables(l.pawns).transforms[p.sq[0]][p.sq[1]] != 1) {
+        TablePos q = p;
+        for (int i = 0; i < n; ++i) {
+            q.sq[slot] = to[i];
+            out[i] = positionIndex(l, q);
+        }
+        return;
+    }
+    const int first = l.groupStart[g], k = l.groupLength[g];
+    if (k == 1) {
+        for (int i = 0; i < n; ++i)
+            out[i] = before + (static_cast<std::uint64_t>(to[i]) - p.sq[slot]) * weight;
+        return;
+    }
+    int then[tableMaxOthers], others[tableMaxOthers], m = 0;
+    for (int j = 0; j < k; ++j) {
+        then[j] = p.sq[first + j];
+        if (first + j != slot) others[m++] = then[j];
+    }
+    const std::uint64_t base = before - setRank(then, k) * weight;
+    for (int i = 0; i < n; ++i) {
+        int now[tableMaxOthers];
+        for (int j = 0; j < m; ++j) now[j] = others[j];
+        now[m] = to[i];
+        out[i] = base + setRank(now, k) * weight;
+    }
 }
 
 bool decodeIndex(const TableLayout& l, std::uint64_t i, TablePos& p) {
