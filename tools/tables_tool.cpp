@@ -1,19 +1,25 @@
 // tables_tool.cpp: "tarn-tool tables", the endgame tables:
 //   tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--pawnless] [--only NAME,...]
+//                        [--max-memory GB]
 //       makes every table of 3 to N men (--pawnless: those without pawns)
 //       missing from DIR (a table
 //       already there and sound is kept), printing progress; with --only,
-//       just the tables named (their smaller ones must be in DIR);
-//   tarn-tool tables verify DIR [--threads N]
-//       re-derives every entry of every table in DIR from its successors,
-//       one ply deep; exits 1 on any disagreement or unreadable table;
-//   tarn-tool tables stats DIR
+//       just the tables named (their smaller ones must be in DIR); a table
+//       that would need more than GB gigabytes (8 by default) is skipped,
+//       and so is one whose smaller tables are missing (exit 1 then);
+//   tarn-tool tables verify DIR [--threads N] [--only NAME,...]
+//       re-derives every entry of every table in DIR (or those named) from
+//       its successors, one ply deep, one table in memory at a time with
+//       the tables its moves lead to; exits 1 on any disagreement or
+//       unreadable table;
+//   tarn-tool tables stats DIR [--only NAME,...]
 //       per table: positions, the share won for each side to move, the
 //       longest mate;
 //   tarn-tool tables sample DIR COUNT [SEED]
 //       COUNT random legal positions of the tables in DIR, spread evenly
-//       over the tables, one a line: FEN;win N (the side to move mates in
-//       N moves), FEN;loss N (it is mated in N) or FEN;draw;
+//       over the tables (read one at a time), one a line: FEN;win N (the
+//       side to move mates in N moves), FEN;loss N (it is mated in N) or
+//       FEN;draw;
 //   tarn-tool tables bench DIR [COUNT]
 //       the probe's cost: COUNT random positions of the tables (1,000,000 by
 //       default) probed in a random order (blocks mostly not in the cache),
@@ -82,7 +88,7 @@ bool parseArgs(int argc, char** argv, bool wantOut, TablesArgs& a) {
             a.maxMemoryGb = gb;
         } else if (std::strcmp(argv[i], "--pawnless") == 0 && wantOut) {
             a.pawns = false;
-        } else if (std::strcmp(argv[i], "--only") == 0 && more && wantOut) {
+        } else if (std::strcmp(argv[i], "--only") == 0 && more) {
             const char* list = argv[++i];
             for (const char* at = list;; ++at)
                 if (*at == ',' || *at == 0) {
@@ -111,8 +117,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--pawnless] "
                  "[--only NAME,...] [--max-memory GB]\n"
-                 "       tarn-tool tables verify DIR [--threads N]\n"
-                 "       tarn-tool tables stats DIR\n"
+                 "       tarn-tool tables verify DIR [--threads N] [--only NAME,...]\n"
+                 "       tarn-tool tables stats DIR [--only NAME,...]\n"
                  "       tarn-tool tables sample DIR COUNT [SEED]\n"
                  "       tarn-tool tables bench DIR [COUNT]\n"
                  "       tarn-tool tables probe DIR \"FEN\"\n");
@@ -259,14 +265,18 @@ int tablesGen(const TablesArgs& a) {
 
 // Calls f(table) for each sound table of dir, one at a time, in the order
 // gen makes them; names the broken ones and counts them in the result.
+// only: the names to read, empty for all.
 template <class F>
-int forEachTable(const std::string& dir, int& present, const F& f) {
+int forEachTable(const std::string& dir, const std::vector<std::string>& only, int& present,
+                 const F& f) {
     TableMaterial list[256];
     int count = 0, broken = 0;
     tableMaterials(5, true, list, count, 256);
     present = 0;
     for (int i = 0; i < count; ++i) {
-        const std::string path = pathOf(dir, materialName(list[i]));
+        const std::string name = materialName(list[i]);
+        if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+        const std::string path = pathOf(dir, name);
         struct stat st;
         if (stat(path.c_str(), &st) != 0) continue;
         ++present;
@@ -285,7 +295,7 @@ int forEachTable(const std::string& dir, int& present, const F& f) {
 int tablesVerify(const TablesArgs& a) {
     int present = 0, bad = 0, verified = 0;
     TableSet sources;
-    bad += forEachTable(a.dir, present, [&](const TableData& t) {
+    bad += forEachTable(a.dir, a.only, present, [&](const TableData& t) {
         ++verified;
         const auto start = std::chrono::steady_clock::now();
         const std::string lacking = gatherSources(a.dir, t.layout.material, sources);
@@ -314,7 +324,7 @@ int tablesStats(const TablesArgs& a) {
     std::printf(
         "| ending | positions | won, white to move | won, black to move | longest mate | from |\n");
     std::printf("| --- | ---: | ---: | ---: | ---: | --- |\n");
-    const int bad = forEachTable(a.dir, present, [&](const TableData& t) {
+    const int bad = forEachTable(a.dir, a.only, present, [&](const TableData& t) {
         const TableSummary s = summarizeTable(t);
         auto share = [&](int stm) {
             return s.legal[stm] ? 100.0 * static_cast<double>(s.won[stm]) / s.legal[stm] : 0.0;
@@ -430,7 +440,7 @@ int tablesSample(const std::string& dir, int count, unsigned long long seed) {
     }
     ToolRandom random{seed ? seed : 1};
     int index = 0, found = 0;
-    forEachTable(dir, found, [&](const TableData& t) {
+    forEachTable(dir, {}, found, [&](const TableData& t) {
         for (int n = index++; n < count; n += present)
             for (;;) {
                 const std::uint64_t e =
