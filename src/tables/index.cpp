@@ -434,17 +434,28 @@ void positionIndicesAfterStep(const TableLayout& l, std::uint64_t before, const 
             out[i] = before + (static_cast<std::uint64_t>(to[i]) - p.sq[slot]) * weight;
         return;
     }
+    // The group's rank with the man on t, its other men o_0 < o_1 < ...
+    // and j of them below t: the sum of C(o_i, i + 1) for i < j, C(t, j +
+    // 1), and C(o_i, i + 2) for i >= j.
     int then[tableMaxOthers], others[tableMaxOthers], m = 0;
+    std::uint64_t below = 0;  // the other men's squares
     for (int j = 0; j < k; ++j) {
         then[j] = p.sq[first + j];
-        if (first + j != slot) others[m++] = then[j];
+        if (first + j != slot) {
+            others[m++] = then[j];
+            below |= 1ull << then[j];
+        }
     }
+    sortSmall(others, m);
+    std::uint64_t low[tableMaxOthers + 1], high[tableMaxOthers + 1];
+    low[0] = 0;
+    for (int j = 0; j < m; ++j) low[j + 1] = low[j] + binomials.c[others[j]][j + 1];
+    high[m] = 0;
+    for (int j = m - 1; j >= 0; --j) high[j] = high[j + 1] + binomials.c[others[j]][j + 2];
     const std::uint64_t base = before - setRank(then, k) * weight;
     for (int i = 0; i < n; ++i) {
-        int now[tableMaxOthers];
-        for (int j = 0; j < m; ++j) now[j] = others[j];
-        now[m] = to[i];
-        out[i] = base + setRank(now, k) * weight;
+        const int j = __builtin_popcountll(below & ((1ull << to[i]) - 1));
+        out[i] = base + (low[j] + binomials.c[to[i]][j + 1] + high[j]) * weight;
     }
 }
 
