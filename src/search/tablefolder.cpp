@@ -58,10 +58,9 @@ void openSearchTables(const std::string& value) {
         return;
     }
     // The tables in use, if any, stay.
-    const std::string kept =
-        searchTables.largest == 0
-            ? std::string("tables: none in use")
-            : "tables: the " + std::to_string(searchTables.files.size()) + " tables in " +
-                  givenPath + " stay in use";
+    const std::string kept = searchTables.largest == 0
+                                 ? std::string("tables: none in use")
+                                 : "tables: the " + std::to_string(searchTables.files.size()) +
+                                       " tables in " + givenPath + " stay in use";
     tellUser(Tell::always, kept.c_str());
 }
