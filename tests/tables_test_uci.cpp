@@ -104,9 +104,9 @@ TEST(TableFolder, BrokenFoldersAndFilesAreReportedAndPlayGoesOn) {
         << out;
     EXPECT_NE(out.find("info string tables: refused " + dir + "/KBvK.tarntb: "), std::string::npos)
         << out;
-    EXPECT_NE(out.find("info string tables: refused " + dir +
-                       "/KNvK.tarntb: too short for a header\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("info string tables: refused " + dir + "/KNvK.tarntb: too short for a header\n"),
+        std::string::npos)
         << out;
     EXPECT_NE(out.find("info string tables: refused " + dir +
                        "/KRvK.tarntb: size does not match its blocks (truncated?)\n"),
@@ -114,8 +114,8 @@ TEST(TableFolder, BrokenFoldersAndFilesAreReportedAndPlayGoesOn) {
         << out;
     // A missing folder and one without tables: each said, the tables in use
     // stay.
-    s.send("setoption name TableFolder value " + dir + "/missing\nsetoption name TableFolder value " +
-           empty + "\nisready\n");
+    s.send("setoption name TableFolder value " + dir +
+           "/missing\nsetoption name TableFolder value " + empty + "\nisready\n");
     EXPECT_EQ(s.until("readyok\n"),
               "info string tables: cannot read the folder " + dir + "/missing\n" +
                   "info string tables: the 1 tables in " + dir + " stay in use\n" +
@@ -152,9 +152,9 @@ TEST(TableSearch, AMateOfTheTablesIsShownAtOnceAndKept) {
     EXPECT_EQ(mates(reply).back(), -7) << reply;
     s.send("quit\n");
     s.end();
-    const std::string xb = session("xboard\nprotover 2\negtpath tarn " + tables +
-                                   "\noption Style=Strong\nsetboard " + fen +
-                                   "\npost\nsd 2\ngo\nquit\n");
+    const std::string xb =
+        session("xboard\nprotover 2\negtpath tarn " + tables + "\noption Style=Strong\nsetboard " +
+                fen + "\npost\nsd 2\ngo\nquit\n");
     EXPECT_NE(xb.find("\n1 100008 "), std::string::npos) << xb;
 }
 
@@ -169,8 +169,7 @@ TEST(TableSearch, DrawsHeldAndTheFiftyMoveRuleKept) {
     out = s.search("8/8/8/8/5N2/8/7k/K7 w - - 90 60", "go depth 4");
     EXPECT_TRUE(mates(out).empty()) << out;
     EXPECT_NE(out.find("info depth 4 seldepth"), std::string::npos) << out;
-    EXPECT_NE(out.substr(out.rfind("info depth 4 ")).find("score cp 0 "), std::string::npos)
-        << out;
+    EXPECT_NE(out.substr(out.rfind("info depth 4 ")).find("score cp 0 "), std::string::npos) << out;
     // An analysis (go infinite) of KQvK: mate in 4 at once, until "stop".
     s.send("position fen 8/8/8/8/8/2k5/8/K6Q w - - 0 1\ngo infinite\n");
     const std::string first = s.lineWith("info depth 1 ");
