@@ -349,6 +349,10 @@ void strongThink() {
     // iteration's, from the side to move's view (self-play data reads it).
     searchState.bestMove = MoveScore{s.rootMoves[0].move, completedScore};
     searchState.ponderMove = s.rootMoves[0].pvLength > 1 ? s.rootMoves[0].pv[1] : 0;
+    // A mate of the tables: the reply of their line.
+    for (int i = 0; rootInTables && i < tableLineCount; ++i)
+        if (tableLines[i].first == s.rootMoves[0].move && tableLines[i].length > 1)
+            searchState.ponderMove = tableLines[i].moves[1];
     if (completed && weaker && lineCount > 1) {
         const StrongRootMove& chosen = s.rootMoves[weakerLineChoice(
             lineCount, skill, [&](int k) { return s.rootMoves[k].score; })];
