@@ -27,7 +27,10 @@ if(TARN_PROCESS_TESTS)
   target_include_directories(tables_uci_tests PRIVATE tests)
   target_link_libraries(tables_uci_tests PRIVATE test_support GTest::gtest_main)
   target_compile_definitions(tables_uci_tests PRIVATE TARN_TEST_TABLES="${TARN_UCI_TABLES}")
-  # "engine-threads": in the thread sanitizer's run too (make tsan-test).
+  # "tables-threads": in the thread sanitizer's run too (make tsan-test takes
+  # -L threads, a pattern), not in the Windows build's run of the Linux
+  # tests under Wine (-L engine): that build has no zlib and refuses the
+  # fixture's compressed tables.
   gtest_discover_tests(tables_uci_tests DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS engine-threads FIXTURES_REQUIRED tables3)
+                       PROPERTIES LABELS tables-threads FIXTURES_REQUIRED tables3)
 endif()
