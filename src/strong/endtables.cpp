@@ -109,7 +109,7 @@ ProbeCache* strongTableCache(int thread) {
     return c.cache.get();
 }
 
-bool strongProbeNode(StrongSearcher& s, int ply, int& score, int& bound) {
+bool strongProbeNode(StrongSearcher& s, int ply, int& score, int& bound, bool& countFree) {
     const Position& p = s.board.pos;
     if (!s.tableCache || menOf(p) > searchTables.largest) return false;
     ProbeResult r;
@@ -118,6 +118,7 @@ bool strongProbeNode(StrongSearcher& s, int ply, int& score, int& bound) {
     const Outcome o = outcomeOf(r, p.fifty, ply);
     score = o.score;
     bound = o.bound;
+    countFree = p.fifty == 0 || o.score == outcomeOf(r, 0, ply).score;
     return true;
 }
 

@@ -25,8 +25,10 @@ ProbeCache* strongTableCache(int thread);
 // win the rule allows whose mate lies further (the negation as an upper
 // bound for such a loss), 0 exact for a draw (the rule's too). False when
 // the tables do not have the position (too many men, a missing balance,
-// castling rights, an en passant square). Counts a hit.
-bool strongProbeNode(StrongSearcher& s, int ply, int& score, int& bound);
+// castling rights, an en passant square). Counts a hit. countFree: the
+// value is the same with the count at 0 (the transposition table, whose
+// entries know no count, may keep it).
+bool strongProbeNode(StrongSearcher& s, int ply, int& score, int& bound, bool& countFree);
 
 // The root in the tables: each root move's tableScore set (the score of the
 // position after it, as strongProbeNode gives it, from the root's view),

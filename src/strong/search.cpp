@@ -654,10 +654,12 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         b.pos.en_pas == 0 && b.pos.majors <= searchTables.largest &&
         (b.pos.fifty == 0 || depth >= strongTableProbeDepth)) {
         int score = 0, bound = 0;
-        if (strongProbeNode(s, ply, score, bound)) {
+        bool countFree = false;
+        if (strongProbeNode(s, ply, score, bound, countFree)) {
             if (bound == boundExact || (bound == boundLower ? score >= beta : score <= alpha)) {
-                strongTTStore(t.slot, key, scoreToTable(score, ply), strongNoEval, bound,
-                              depth + 6 < strongMaxPly ? depth + 6 : strongMaxPly, 0, hashPv);
+                if (countFree)
+                    strongTTStore(t.slot, key, scoreToTable(score, ply), strongNoEval, bound,
+                                  depth + 6 < strongMaxPly ? depth + 6 : strongMaxPly, 0, hashPv);
                 return score;
             }
             if (PvNode && bound == boundLower) {
