@@ -1,6 +1,8 @@
 // search/tablefolder.cpp: opening and closing the searches' endgame tables.
 #include "search/tablefolder.h"
 
+#include <utility>
+
 #include "search/frontend.h"
 
 TableFolder searchTables;
