@@ -102,7 +102,9 @@ TEST(TableFolder, BrokenFoldersAndFilesAreReportedAndPlayGoesOn) {
     EXPECT_NE(out.find("info string tables: 1 tables in " + dir + ", up to 3 men\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("info string tables: refused " + dir + "/KBvK.tarntb: "), std::string::npos)
+    // The changed byte breaks the block's stream, or else its checksum.
+    EXPECT_TRUE(std::regex_search(out, std::regex("info string tables: refused .*/KBvK\\.tarntb: "
+                                                  "(corrupt block|contents checksum mismatch)\n")))
         << out;
     EXPECT_NE(
         out.find("info string tables: refused " + dir + "/KNvK.tarntb: too short for a header\n"),
