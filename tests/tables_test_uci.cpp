@@ -158,6 +158,11 @@ TEST(TableSearch, AMateOfTheTablesIsShownAtOnceAndKept) {
         session("xboard\nprotover 2\negtpath tarn " + tables + "\noption Style=Strong\nsetboard " +
                 fen + "\npost\nsd 2\ngo\nquit\n");
     EXPECT_NE(xb.find("\n1 100008 "), std::string::npos) << xb;
+    // xboard's analysis: the same at its first line.
+    const std::string analysis =
+        session("xboard\nprotover 2\negtpath tarn " + tables + "\noption Style=Strong\nsetboard " +
+                fen + "\nanalyze\nexit\nquit\n");
+    EXPECT_NE(analysis.find("\n1 100008 "), std::string::npos) << analysis;
 }
 
 TEST(TableSearch, DrawsHeldAndTheFiftyMoveRuleKept) {
