@@ -133,12 +133,12 @@ TEST_F(Nnue, IncrementalAccumulatorsEqualAFullRefresh) {
                     kinds[1] += (m & flagPromotion) != 0;
                     kinds[2] += (m & flagCastle) != 0;
                     kinds[3] += (m & flagEnPassant) != 0;
-                    nnuePush(stack, mainBoard.pos, m);
                     if (makeMove(mainBoard, m) == 0) legal.push_back(m);
+                    nnuePush(stack, mainBoard);
                     nnueRefresh(fresh, mainBoard.pos);
-                    ASSERT_TRUE(same(nnueTop(stack), fresh))
+                    ASSERT_TRUE(same(nnueTop(stack, mainBoard.pos), fresh))
                         << fen << " ply " << ply << " move " << std::hex << m;
-                    ASSERT_EQ(nnueEvaluate(stack, mainBoard.pos.side),
+                    ASSERT_EQ(nnueEvaluate(stack, mainBoard.pos),
                               nnueEvaluate(fresh, mainBoard.pos.side));
                     unmakeMove(mainBoard);
                     nnuePop(stack);
@@ -146,14 +146,14 @@ TEST_F(Nnue, IncrementalAccumulatorsEqualAFullRefresh) {
                 }
                 if (legal.empty()) break;
                 nnueRefresh(fresh, mainBoard.pos);
-                ASSERT_TRUE(same(nnueTop(stack), fresh)) << fen << " ply " << ply;
+                ASSERT_TRUE(same(nnueTop(stack, mainBoard.pos), fresh)) << fen << " ply " << ply;
                 const int saved = makeNullMove(mainBoard);
-                ASSERT_EQ(nnueEvaluate(stack, mainBoard.pos.side), refreshedScore()) << fen;
+                ASSERT_EQ(nnueEvaluate(stack, mainBoard.pos), refreshedScore()) << fen;
                 unmakeNullMove(mainBoard, saved);
                 x ^= x << 13, x ^= x >> 7, x ^= x << 17;
                 const Move m = legal[x % legal.size()];
-                nnuePush(stack, mainBoard.pos, m);
                 makeMove(mainBoard, m);
+                nnuePush(stack, mainBoard);
             }
         }
         EXPECT_GT(checked, 100000);

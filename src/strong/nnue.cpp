@@ -289,95 +289,75 @@ int nnueFeature(int view, int code, Square square) {
     return ((colour == view ? 0 : 6) + kindOf(code)) * 64 + oriented;
 }
 
-void nnueRefresh(NnueAccumulator& acc, const Position& p) {
-    const std::int16_t* rows[2][maxPieces];
+namespace {
+
+// View's sums of acc from nothing: the bias and a feature weight for each
+// piece of p.
+void refreshView(NnueAccumulator& acc, const Position& p, int view) {
+    const std::int16_t* rows[maxPieces];
     int count = 0;
     for (int i = 1; i <= p.pieceCount; ++i) {
         const Square sq = p.pieceList[i];
         if (sq == 0) continue;
-        const int code = p.board[sq].type;
-        for (int view = 0; view < 2; ++view)
-            rows[view][count] = nnue.featureWeights[nnueFeature(view, code, sq)];
-        ++count;
+        rows[count++] = nnue.featureWeights[nnueFeature(view, p.board[sq].type, sq)];
     }
-    for (int view = 0; view < 2; ++view)
-        combine(acc.values[view], nnue.featureBias, rows[view], count, nullptr, 0);
+    combine(acc.values[view], nnue.featureBias, rows, count, nullptr, 0);
     acc.pieces = count;
 }
 
-NnueDelta nnueMoveDelta(const Position& before, Move move) {
-    NnueDelta d{};
-    const Square from = moveFrom(move), to = moveTo(move);
-    const int side = before.side;
-    const int code = before.board[from].type;
-    d.removeCode[0] = code;
-    d.removeSquare[0] = from;
-    d.removed = 1;
-    d.addCode[0] = (move & flagPromotion) ? promotedCode(move) + (side == sideBlack ? 1 : 0) : code;
-    d.addSquare[0] = to;
-    d.added = 1;
-    const int captured = before.board[to].type;
-    if (captured != pieceEmpty) {
-        d.removeCode[1] = captured;
-        d.removeSquare[1] = to;
-        d.removed = 2;
-    } else if (move & flagEnPassant) {
-        d.removeCode[1] = side == sideWhite ? blackPawn : whitePawn;
-        d.removeSquare[1] = side == sideWhite ? to - 12 : to + 12;
-        d.removed = 2;
-    } else if (move & flagCastle) {
-        if (const Castling* c = castlingTo(to)) {
-            const int rook = side == sideWhite ? whiteRook : blackRook;
-            d.removeCode[1] = rook;
-            d.removeSquare[1] = c->rookFrom;
-            d.addCode[1] = rook;
-            d.addSquare[1] = c->rookTo;
-            d.removed = d.added = 2;
-        }
+// View's sums of child: parent's with the changes of a move (at most two
+// pieces put on and two taken off).
+void applyView(const NnueAccumulator& parent, NnueAccumulator& child, const MoveChanges& changes,
+               int view) {
+    const std::int16_t* add[3] = {};
+    const std::int16_t* remove[3] = {};
+    int added = 0, removed = 0;
+    for (int k = 0; k < changes.count; ++k) {
+        const PieceChange& c = changes.entry[k];
+        if (c.from) remove[removed++] = nnue.featureWeights[nnueFeature(view, c.code, c.from)];
+        if (c.to) add[added++] = nnue.featureWeights[nnueFeature(view, c.code, c.to)];
     }
-    return d;
+    combine(child.values[view], parent.values[view], add, added, remove, removed);
 }
 
-void nnueApply(const NnueAccumulator& parent, NnueAccumulator& child, const NnueDelta& d) {
-    for (int view = 0; view < 2; ++view) {
-        const std::int16_t* add[2];
-        const std::int16_t* remove[2];
-        for (int k = 0; k < d.added; ++k)
-            add[k] = nnue.featureWeights[nnueFeature(view, d.addCode[k], d.addSquare[k])];
-        for (int k = 0; k < d.removed; ++k)
-            remove[k] = nnue.featureWeights[nnueFeature(view, d.removeCode[k], d.removeSquare[k])];
-        combine(child.values[view], parent.values[view], add, d.added, remove, d.removed);
-    }
-    child.pieces = parent.pieces + d.added - d.removed;
+int piecesAfter(int pieces, const MoveChanges& changes) {
+    for (int k = 0; k < changes.count; ++k)
+        pieces += (changes.entry[k].to != 0) - (changes.entry[k].from != 0);
+    return pieces;
+}
+
+}  // namespace
+
+void nnueRefresh(NnueAccumulator& acc, const Position& p) {
+    for (int view = 0; view < 2; ++view) refreshView(acc, p, view);
+}
+
+void nnueApply(const NnueAccumulator& parent, NnueAccumulator& child, const MoveChanges& changes) {
+    for (int view = 0; view < 2; ++view) applyView(parent, child, changes, view);
+    child.pieces = piecesAfter(parent.pieces, changes);
 }
 
 namespace {
-// One piece on (sign 1) or off (sign -1) acc, both views.
-void changePiece(NnueAccumulator& acc, int code, Square square, bool on) {
-    for (int view = 0; view < 2; ++view) {
-        const std::int16_t* row = nnue.featureWeights[nnueFeature(view, code, square)];
-        combine(acc.values[view], acc.values[view], on ? &row : nullptr, on ? 1 : 0,
-                on ? nullptr : &row, on ? 0 : 1);
-    }
-    acc.pieces += on ? 1 : -1;
+// One change of a single piece on acc itself, both views.
+void changePiece(NnueAccumulator& acc, int code, Square from, Square to) {
+    MoveChanges changes{};
+    changes.entry[0] = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(from),
+                        static_cast<std::uint8_t>(to), 0};
+    changes.count = 1;
+    nnueApply(acc, acc, changes);
 }
 }  // namespace
 
 void nnueAddPiece(NnueAccumulator& acc, int code, Square square) {
-    changePiece(acc, code, square, true);
+    changePiece(acc, code, 0, square);
 }
 
 void nnueRemovePiece(NnueAccumulator& acc, int code, Square square) {
-    changePiece(acc, code, square, false);
+    changePiece(acc, code, square, 0);
 }
 
 void nnueMovePiece(NnueAccumulator& acc, int code, Square from, Square to) {
-    NnueDelta d{};
-    d.removed = d.added = 1;
-    d.removeCode[0] = d.addCode[0] = code;
-    d.removeSquare[0] = from;
-    d.addSquare[0] = to;
-    nnueApply(acc, acc, d);
+    changePiece(acc, code, from, to);
 }
 
 int nnueEvaluate(const NnueAccumulator& acc, int side) {
@@ -407,18 +387,33 @@ int nnueEvaluateFresh(const Position& p) {
 
 void nnueStackReset(NnueStack& stack, const Position& p) {
     nnueRefresh(stack.entries[0], p);
-    stack.current[0] = true;
+    stack.current[0][0] = stack.current[0][1] = true;
     stack.top = 0;
 }
 
-const NnueAccumulator& nnueTop(NnueStack& stack) {
-    int i = stack.top;
-    while (!stack.current[i]) --i;
-    for (++i; i <= stack.top; ++i) {
-        nnueApply(stack.entries[i - 1], stack.entries[i], stack.deltas[i]);
-        stack.current[i] = true;
+const NnueAccumulator& nnueTop(NnueStack& stack, const Position& p) {
+    (void)p;
+    const int top = stack.top;
+    int from[2];  // [view]: the nearest entry that holds view's sums
+    for (int view = 0; view < 2; ++view) {
+        from[view] = top;
+        while (!stack.current[from[view]][view]) --from[view];
     }
-    return stack.entries[stack.top];
+    // Most often both views are behind by the same moves: one pass for both.
+    if (from[0] == from[1]) {
+        for (int i = from[0] + 1; i <= top; ++i) {
+            applyView(stack.entries[i - 1], stack.entries[i], stack.changes[i], 0);
+            applyView(stack.entries[i - 1], stack.entries[i], stack.changes[i], 1);
+            stack.current[i][0] = stack.current[i][1] = true;
+        }
+        return stack.entries[top];
+    }
+    for (int view = 0; view < 2; ++view)
+        for (int i = from[view] + 1; i <= top; ++i) {
+            applyView(stack.entries[i - 1], stack.entries[i], stack.changes[i], view);
+            stack.current[i][view] = true;
+        }
+    return stack.entries[top];
 }
 
 void nnueInit() {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "board/board.h"
 #include "board/position.h"
 
 constexpr int nnueInputs = 768;    // 2 (own, enemy) x 6 kinds x 64 squares
@@ -87,20 +88,9 @@ int nnueFeature(int view, int code, Square square);
 // acc from nothing: the bias and a feature weight for each piece of p.
 void nnueRefresh(NnueAccumulator& acc, const Position& p);
 
-// What a move changes: up to two pieces taken off (the mover from its
-// square, the captured piece or the castling rook) and two put on.
-struct NnueDelta {
-    int removed, added;  // entries used
-    int removeCode[2];
-    Square removeSquare[2];
-    int addCode[2];
-    Square addSquare[2];
-};
-// The changes move makes in before (the position it is played in; move is
-// one of its generated moves).
-NnueDelta nnueMoveDelta(const Position& before, Move move);
-// child = parent with the changes of d, both views.
-void nnueApply(const NnueAccumulator& parent, NnueAccumulator& child, const NnueDelta& d);
+// child = parent with the changes of a move (as makeMove recorded them,
+// board/board.h), both views.
+void nnueApply(const NnueAccumulator& parent, NnueAccumulator& child, const MoveChanges& changes);
 // The changes of single pieces on acc itself, both views.
 void nnueAddPiece(NnueAccumulator& acc, int code, Square square);
 void nnueRemovePiece(NnueAccumulator& acc, int code, Square square);
@@ -113,32 +103,42 @@ int nnueEvaluate(const NnueAccumulator& acc, int side);
 int nnueEvaluateFresh(const Position& p);
 
 // A searcher's accumulators along its search path: entry top is the
-// position on the board. Push before making a move, pop after taking it
+// position on the board. Push after making a move, pop after taking it
 // back; a null move changes no piece and leaves the stack as it is. A push
-// only notes the move's changes: the sums are brought up to date when the
-// position is evaluated, so that a move taken back unevaluated (illegal,
-// cut off) costs no update.
+// only copies the move's changes from the board's undo record: each view's
+// sums are brought up to date when the position is evaluated, so that a
+// move taken back unevaluated (illegal, cut off) costs no update. The two
+// views are kept apart: one can be refreshed from the position while the
+// other is updated from the entry below.
 constexpr int nnueStackSize = 256;
 struct NnueStack {
-    NnueAccumulator entries[nnueStackSize];
-    NnueDelta deltas[nnueStackSize];  // [i]: from entry i - 1 to entry i
-    bool current[nnueStackSize];      // [i]: entry i holds its sums (always [0])
+    NnueAccumulator entries[nnueStackSize];  // entries[i].pieces is always set
+    MoveChanges changes[nnueStackSize];      // [i]: from entry i - 1 to entry i
+    bool current[nnueStackSize][2];          // [i][view]: entry i holds view's sums (always [0])
     int top;
 };
 // entries[0] from p; top 0.
 void nnueStackReset(NnueStack& stack, const Position& p);
-// The entry after move from before (the position before the move).
-// Requires top + 1 < nnueStackSize.
-inline void nnuePush(NnueStack& stack, const Position& before, Move move) {
+// The entry of the move b has just made (its last undo record). Requires
+// top + 1 < nnueStackSize.
+inline void nnuePush(NnueStack& stack, const Board& b) {
+    const MoveChanges& changes = b.history[b.pos.histTop - 1].changes;
+    const int parentPieces = stack.entries[stack.top].pieces;
     ++stack.top;
-    stack.deltas[stack.top] = nnueMoveDelta(before, move);
-    stack.current[stack.top] = false;
+    stack.changes[stack.top] = changes;
+    int pieces = parentPieces;
+    for (int k = 0; k < changes.count; ++k)
+        pieces += (changes.entry[k].to != 0) - (changes.entry[k].from != 0);
+    stack.entries[stack.top].pieces = pieces;
+    stack.current[stack.top][0] = stack.current[stack.top][1] = false;
 }
 inline void nnuePop(NnueStack& stack) { --stack.top; }
-// The top entry, its sums brought up to date from the nearest entry below
-// that holds them.
-const NnueAccumulator& nnueTop(NnueStack& stack);
-inline int nnueEvaluate(NnueStack& stack, int side) { return nnueEvaluate(nnueTop(stack), side); }
+// The top entry, each view's sums brought up to date from the nearest entry
+// below that holds them; p is the position of the top entry.
+const NnueAccumulator& nnueTop(NnueStack& stack, const Position& p);
+inline int nnueEvaluate(NnueStack& stack, const Position& p) {
+    return nnueEvaluate(nnueTop(stack, p), p.side);
+}
 
 // The vector path: AVX2 where the processor has it, else the portable one.
 // nnueInit (at start-up) chooses, and loads the default network; tests and
