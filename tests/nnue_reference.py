@@ -140,8 +140,9 @@ def write_random(path, seed, royal_buckets, buckets, hidden=256):
     inputs = royal_buckets * KINDS_SQUARES
     body = b""
     if royal_buckets > 1:
-        # By rank from the view's side, the two halves of a rank alike.
-        bucket_map = [min(sq // 8, royal_buckets - 1) for sq in range(64)]
+        # Another bucket with every step of file or rank, so that a square
+        # and its mirror image differ.
+        bucket_map = [(sq // 8 + sq % 8) % royal_buckets for sq in range(64)]
         body += bytes(bucket_map)
     body += array.array("h", (rng.randint(-60, 100) for _ in range(inputs * hidden))).tobytes()
     body += array.array("h", (rng.randint(-60, 100) for _ in range(hidden))).tobytes()

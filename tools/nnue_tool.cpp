@@ -209,8 +209,8 @@ int toolNnue(int argc, char** argv) {
     const char* command = argc >= 2 ? argv[1] : "";
     if (std::strcmp(command, "check") == 0 && argc == 3) {
         if (!load(argv[2])) return 1;
-        std::printf("%s: %dx%d, %d output buckets, checksum %016" PRIx64 "\n", argv[2], nnueInputs,
-                    nnueHidden, nnue.buckets, nnue.checksum);
+        std::printf("%s: %s, checksum %016" PRIx64 "\n", argv[2], nnueShape().c_str(),
+                    nnue.checksum);
         return 0;
     }
     if (std::strcmp(command, "eval") == 0 && argc >= 4) {
