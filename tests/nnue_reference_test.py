@@ -2,7 +2,11 @@
 """The engine's network scores (`tarn-tool nnue eval`) equal to those of the
 plain-Python reader and evaluator (tests/nnue_reference.py), exactly, on the
 test positions (tests/data/*.epd) and a few more with the royal pieces on
-every wing, with and without castling rights. Needs no PyTorch.
+every wing, with and without castling rights; with a network of royal
+buckets, a few games of the strong search with it too (`tarn-tool gendata`:
+in a build with assertions every evaluation of the search, its accumulators
+kept move by move with views refreshed where their royal piece changed
+bucket or wing, is checked against a refresh). Needs no PyTorch.
 
     TARN_TOOL=build/tarn-tool tests/nnue_reference_test.py default NET
     TARN_TOOL=build/tarn-tool tests/nnue_reference_test.py random ROYAL_BUCKETS
@@ -70,7 +74,17 @@ def main(argv):
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "random.nnue")
             nnue_reference.write_random(path, 5, int(argv[2]), 3)
-            return compare(tool, path, test_fens())
+            if compare(tool, path, test_fens()):
+                return 1
+            done = subprocess.run([tool, "gendata", "--out", os.path.join(tmp, "games"),
+                                   "--seed", "2", "--chunks", "1", "--games-per-chunk", "3",
+                                   "--nodes", "2000", "--max-plies", "80", "--eval", path],
+                                  capture_output=True, text=True)
+            if done.returncode != 0:
+                print("the search with the network failed (%d): %s" %
+                      (done.returncode, done.stderr.strip()[-500:]))
+                return 1
+            return 0
     sys.stderr.write(__doc__)
     return 2
 
