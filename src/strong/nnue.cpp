@@ -350,12 +350,6 @@ void applyView(const NnueAccumulator& parent, NnueAccumulator& child, const Move
     combine(child.values[view], parent.values[view], add, added, remove, removed);
 }
 
-int piecesAfter(int pieces, const MoveChanges& changes) {
-    for (int k = 0; k < changes.count; ++k)
-        pieces += (changes.entry[k].to != 0) - (changes.entry[k].from != 0);
-    return pieces;
-}
-
 }  // namespace
 
 void nnueRefresh(NnueAccumulator& acc, const Position& p) {
@@ -367,7 +361,7 @@ void nnueRefresh(NnueAccumulator& acc, const Position& p) {
 
 void nnueApply(const NnueAccumulator& parent, NnueAccumulator& child, const MoveChanges& changes) {
     for (int view = 0; view < 2; ++view) applyView(parent, child, changes, view);
-    child.pieces = piecesAfter(parent.pieces, changes);
+    child.pieces = nnuePiecesAfter(parent.pieces, changes);
     child.transform[0] = parent.transform[0];
     child.transform[1] = parent.transform[1];
 }

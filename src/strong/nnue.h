@@ -118,6 +118,13 @@ int nnueFeature(int view, int code, Square square, NnueTransform transform);
 // The network's shape in words, e.g. "768x256, 4 output buckets".
 std::string nnueShape();
 
+// The pieces on the board after a move's changes, from those before.
+inline int nnuePiecesAfter(int pieces, const MoveChanges& changes) {
+    for (int k = 0; k < changes.count; ++k)
+        pieces += (changes.entry[k].to != 0) - (changes.entry[k].from != 0);
+    return pieces;
+}
+
 // acc from nothing: the bias and a feature weight for each piece of p.
 void nnueRefresh(NnueAccumulator& acc, const Position& p);
 
@@ -162,10 +169,7 @@ inline void nnuePush(NnueStack& stack, const Board& b) {
     const int parentPieces = stack.entries[stack.top].pieces;
     ++stack.top;
     stack.changes[stack.top] = changes;
-    int pieces = parentPieces;
-    for (int k = 0; k < changes.count; ++k)
-        pieces += (changes.entry[k].to != 0) - (changes.entry[k].from != 0);
-    stack.entries[stack.top].pieces = pieces;
+    stack.entries[stack.top].pieces = nnuePiecesAfter(parentPieces, changes);
     stack.entries[stack.top].transform[0] = nnueViewTransform(b.pos, 0);
     stack.entries[stack.top].transform[1] = nnueViewTransform(b.pos, 1);
     stack.current[stack.top][0] = stack.current[stack.top][1] = false;
