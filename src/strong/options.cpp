@@ -69,9 +69,8 @@ void setEvalFile(const char* value) {
     }
     evalFile = file;
     clearHash();
-    const std::string text = "EvalFile " + file + ": network " + std::to_string(nnueInputs) + "x" +
-                             std::to_string(nnueHidden) + ", " + std::to_string(nnue.buckets) +
-                             " output buckets, checksum " + checksum;
+    const std::string text =
+        "EvalFile " + file + ": network " + nnueShape() + ", checksum " + checksum;
     tellUser(Tell::uciOnly, text.c_str());
 }
 

@@ -124,20 +124,16 @@ inline void copyPv(StrongSearcher& s, int ply, Move move) {
 
 inline std::uint64_t pieceKey(int code, Square square) { return keyValue(pieceKeys[code][square]); }
 
-// The pawns' key of the position after move (just made) from ply.
-inline std::uint64_t pawnKeyAfter(const Board& b, const StrongFrame& f, Move move, int piece) {
+// The pawns' key of the position after the move just made from ply (its
+// changes as makeMove recorded them).
+inline std::uint64_t pawnKeyAfter(const Board& b, const StrongFrame& f) {
     std::uint64_t key = f.pawnKey;
-    const Square from = moveFrom(move), to = moveTo(move);
-    if (piece <= blackPawn) {
-        key ^= pieceKey(piece, from);
-        if (!(move & flagPromotion)) key ^= pieceKey(piece, to);
-    }
-    if (move & flagEnPassant) {
-        const int victim = piece == whitePawn ? blackPawn : whitePawn;
-        key ^= pieceKey(victim, piece == whitePawn ? to - 12 : to + 12);
-    } else {
-        const int captured = b.history[b.pos.histTop - 1].capturedCell.type;
-        if (captured == whitePawn || captured == blackPawn) key ^= pieceKey(captured, to);
+    const MoveChanges& changes = b.history[b.pos.histTop - 1].changes;
+    for (int k = 0; k < changes.count; ++k) {
+        const PieceChange& c = changes.entry[k];
+        if (c.code != whitePawn && c.code != blackPawn) continue;
+        if (c.from) key ^= pieceKey(c.code, c.from);
+        if (c.to) key ^= pieceKey(c.code, c.to);
     }
     return key;
 }
@@ -146,8 +142,9 @@ inline std::uint64_t pawnKeyAfter(const Board& b, const StrongFrame& f, Move mov
 // the network evaluates; nonzero when it leaves the royal piece attacked
 // (the move stays made: takeBack takes it back).
 inline int play(StrongSearcher& s, Move move) {
-    if (s.useNnue) nnuePush(s.nnue, s.board.pos, move);
-    return makeMove(s.board, move);
+    const int illegal = makeMove(s.board, move);
+    if (s.useNnue) nnuePush(s.nnue, s.board);
+    return illegal;
 }
 inline void takeBack(StrongSearcher& s) {
     unmakeMove(s.board);
@@ -160,7 +157,7 @@ inline void takeBack(StrongSearcher& s) {
 inline int evaluateBoard(StrongSearcher& s) {
     if (!s.useNnue) return strongEvaluateCached(s.board, s.pawnCache);
     if (onlyRoyalPieces(s.board.pos)) return 0;  // the network knows no rule
-    const int score = nnueEvaluate(s.nnue, s.board.pos.side);
+    const int score = nnueEvaluate(s.nnue, s.board.pos);
     assert(score == nnueEvaluateFresh(s.board.pos));
     return score;
 }
@@ -190,7 +187,7 @@ inline void learnCorrection(StrongSearcher& s, const StrongFrame& f, int score, 
 inline void enterMove(StrongSearcher& s, int ply, Move move, int piece, bool givesCheck) {
     StrongFrame& f = frameAt(s, ply);
     const int to = square64[moveTo(move)];
-    frameAt(s, ply + 1).pawnKey = pawnKeyAfter(s.board, f, move, piece);
+    frameAt(s, ply + 1).pawnKey = pawnKeyAfter(s.board, f);
     f.move = move;
     f.givesCheck = givesCheck;
     f.piece = piece;
