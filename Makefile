@@ -40,7 +40,8 @@ sanitize-test:
 # within the tests' waits on a busy machine.
 tsan-test:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_TSAN=ON >/dev/null
-	cmake --build build-tsan -j $(JOBS) --target tarn threads_tests threads_uci_tests tables_tests
+	cmake --build build-tsan -j $(JOBS) --target tarn tarn-tool threads_tests threads_uci_tests tables_tests \
+		tables_uci_tests
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 		ctest --test-dir build-tsan -L threads -E '^ThreadsOption\.' --output-on-failure -j 4
 
