@@ -506,7 +506,12 @@ TEST_F(Tables, MappedFilesProbeAsReadAndAreCheckedBlockByBlock) {
     }
 
     // A byte changed inside block 1: opened, block 0 answers, the probe of
-    // block 1 answers nothing and breaks the file, told once.
+    // block 1 answers nothing and breaks the file, told once. (An
+    // uncompressed block, without zlib, has no checksum to fail.)
+    if (!tableCompressionAvailable()) {
+        std::filesystem::remove_all(dir);
+        return;
+    }
     std::vector<char> bytes = good;
     const std::size_t dataStart = 64 + 8 * (static_cast<std::size_t>(blocks) + 1);
     const std::uint64_t start1 = u[72] | (static_cast<std::uint64_t>(u[73]) << 8) |
@@ -536,16 +541,17 @@ TEST_F(Tables, MappedFilesProbeAsReadAndAreCheckedBlockByBlock) {
 }
 
 #ifdef __linux__
-// The process's mappings, as /proc lists them.
-int mappingCount() {
+// The process's mappings of files in dir, as /proc lists them.
+int mappingsOf(const std::string& dir) {
     std::ifstream maps("/proc/self/maps");
     int n = 0;
-    for (std::string line; std::getline(maps, line);) ++n;
+    for (std::string line; std::getline(maps, line);)
+        n += line.find(dir + "/") != std::string::npos;
     return n;
 }
 
 // A folder opened again and again (the option changed many times) holds the
-// mappings of its last opening only.
+// mappings of its last opening only, and none once closed.
 TEST_F(Tables, ReopeningAFolderReleasesItsMappings) {
     const std::string dir = testing::TempDir() + "tarn-tables-reopen";
     std::filesystem::remove_all(dir);
@@ -554,12 +560,10 @@ TEST_F(Tables, ReopeningAFolderReleasesItsMappings) {
     for (const TableData& t : set->tables)
         ASSERT_TRUE(writeTableFile(dir + "/" + t.name + ".tarntb", t, error)) << error;
     TableFolder folder;
-    ASSERT_TRUE(openTableFolder(dir, folder, report)) << report;
-    const int first = mappingCount();
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(openTableFolder(dir, folder, report)) << report;
-    EXPECT_LE(mappingCount(), first);
+    EXPECT_EQ(mappingsOf(dir), static_cast<int>(set->tables.size()));
     folder = TableFolder{};
-    EXPECT_LE(mappingCount(), first - static_cast<int>(set->tables.size()));
+    EXPECT_EQ(mappingsOf(dir), 0);
     std::filesystem::remove_all(dir);
 }
 #endif

@@ -1,5 +1,7 @@
 // shell/mapping_posix.cpp: table files mapped read-only on POSIX systems
 // (tables/mapping.h).
+#include "tables/mapping.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -7,8 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
-#include "tables/mapping.h"
 
 FileBytes::Open FileBytes::open(const char* path) {
     release();

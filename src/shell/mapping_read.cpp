@@ -12,11 +12,18 @@ FileBytes::Open FileBytes::open(const char* path) {
     std::uint64_t size = 0;
     Open result = Open::ok;
     switch (readRegularFile(path, SIZE_MAX - 1, *buffer, size)) {
-        case FileRead::ok: break;
-        case FileRead::cannotOpen: result = Open::cannotOpen; break;
-        case FileRead::notRegular: result = Open::notRegular; break;
+        case FileRead::ok:
+            break;
+        case FileRead::cannotOpen:
+            result = Open::cannotOpen;
+            break;
+        case FileRead::notRegular:
+            result = Open::notRegular;
+            break;
         case FileRead::tooLong:
-        case FileRead::cannotRead: result = Open::cannotRead; break;
+        case FileRead::cannotRead:
+            result = Open::cannotRead;
+            break;
     }
     if (result != Open::ok || buffer->empty()) {
         delete buffer;

@@ -1,12 +1,12 @@
 // shell/mapping_windows.cpp: table files mapped read-only on Windows
 // (tables/mapping.h).
 #define WIN32_LEAN_AND_MEAN
+#include "tables/mapping.h"
+
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
-
-#include "tables/mapping.h"
 
 FileBytes::Open FileBytes::open(const char* path) {
     release();
@@ -26,9 +26,9 @@ FileBytes::Open FileBytes::open(const char* path) {
         result = Open::cannotRead;
     } else if (length.QuadPart > 0) {
         const auto size = static_cast<std::uint64_t>(length.QuadPart);
-        const HANDLE mapping = size > SIZE_MAX ? nullptr
-                                               : CreateFileMappingA(file, nullptr, PAGE_READONLY,
-                                                                    0, 0, nullptr);
+        const HANDLE mapping =
+            size > SIZE_MAX ? nullptr
+                            : CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
         const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
         // The view outlives both handles.
         if (mapping) CloseHandle(mapping);

@@ -65,19 +65,22 @@ void freeCache(ProbeCache* c) {
     delete c;
 }
 
-// Block b of f inflated into out; false when it does not inflate whole.
-bool inflateInto(ProbeCache& c, const ProbeFile& f, std::uint32_t b, unsigned char* out) {
+// Block b of f inflated into out: corrupt when it does not inflate whole to
+// its length, with its stream's checksum; failed when the cache's inflater
+// could not be had (no fault of the file).
+enum class Inflated { ok, corrupt, failed };
+Inflated inflateInto(ProbeCache& c, const ProbeFile& f, std::uint32_t b, unsigned char* out) {
     const TableFileImage& img = f.image;
     const std::size_t want = tableBlockEntries(img, b) * 4;
     const unsigned char* stored = img.stored + img.offsets[b];
     const std::size_t storedSize = img.offsets[b + 1] - img.offsets[b];
     if (img.compression == 0) {
-        if (storedSize != want) return false;
+        if (storedSize != want) return Inflated::corrupt;
         std::memcpy(out, stored, want);
-        return true;
+        return Inflated::ok;
     }
 #ifdef TARN_HAVE_ZLIB
-    if (!c.ready || inflateReset(&c.stream) != Z_OK) return false;
+    if (!c.ready || inflateReset(&c.stream) != Z_OK) return Inflated::failed;
     c.stream.next_in = const_cast<unsigned char*>(stored);
     c.stream.avail_in = static_cast<uInt>(storedSize);
     c.stream.next_out = out;
@@ -85,10 +88,12 @@ bool inflateInto(ProbeCache& c, const ProbeFile& f, std::uint32_t b, unsigned ch
     // The stream's own checksum (adler32) is checked by inflate at its end,
     // which must fall exactly at the block's end and fill its entries.
     const int r = inflate(&c.stream, Z_FINISH);
-    return r == Z_STREAM_END && c.stream.avail_out == 0 && c.stream.avail_in == 0;
+    return r == Z_STREAM_END && c.stream.avail_out == 0 && c.stream.avail_in == 0
+               ? Inflated::ok
+               : Inflated::corrupt;
 #else
     (void)c;
-    return false;
+    return Inflated::failed;
 #endif
 }
 
@@ -196,9 +201,10 @@ bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos&
         for (int i = 1; i < cacheSlots; ++i)
             if (cache.used[i] < cache.used[slot]) slot = i;
         cache.file[slot] = nullptr;
-        if (!inflateInto(cache, *f, b, cache.raw.data() + slot * blockBytes)) {
-            // The first thread to find it names the block.
-            if (!f->broken.exchange(true)) f->brokenBlock.store(b);
+        const Inflated got = inflateInto(cache, *f, b, cache.raw.data() + slot * blockBytes);
+        if (got != Inflated::ok) {
+            // The first thread to find it corrupt names the block.
+            if (got == Inflated::corrupt && !f->broken.exchange(true)) f->brokenBlock.store(b);
             return false;
         }
         cache.file[slot] = f;
