@@ -473,7 +473,9 @@ TEST_F(Tables, MappedFilesProbeAsReadAndAreCheckedBlockByBlock) {
     EXPECT_FALSE(takeBrokenTable(folder, line));
 
     // Refused at opening: cut short, an offset past the file's end (with
-    // sound checksums), offsets out of order.
+    // sound checksums), offsets out of order. (Closed first: Windows does
+    // not let a mapped file be written.)
+    folder = TableFolder{};
     const std::vector<char> good = readBytes(path);
     const auto* u = reinterpret_cast<const unsigned char*>(good.data());
     const std::uint32_t blocks = u[44] | (u[45] << 8) | (u[46] << 16) | (u[47] << 24);
@@ -537,6 +539,7 @@ TEST_F(Tables, MappedFilesProbeAsReadAndAreCheckedBlockByBlock) {
     ASSERT_TRUE(takeBrokenTable(folder, line));
     EXPECT_EQ(line, (std::filesystem::path(dir) / "KPvK.tarntb").string() + ": block 1 is corrupt");
     EXPECT_FALSE(takeBrokenTable(folder, line));
+    folder = TableFolder{};
     std::filesystem::remove_all(dir);
 }
 
