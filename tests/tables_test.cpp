@@ -421,4 +421,154 @@ TEST_F(Tables, ProbeOfAFolder) {
     std::filesystem::remove_all(dir);
 }
 
+// Offsets of a written table rewritten (their checksum and the header's
+// made anew), so that only the offsets' own check can refuse them.
+void rewriteOffsets(std::vector<char>& bytes, std::uint32_t b, std::uint64_t value) {
+    auto* u = reinterpret_cast<unsigned char*>(bytes.data());
+    const std::uint32_t blocks = u[44] | (u[45] << 8) | (u[46] << 16) | (u[47] << 24);
+    for (int i = 0; i < 8; ++i) u[64 + 8 * b + i] = static_cast<unsigned char>(value >> (8 * i));
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) u[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    put(52, tableCrc32(0, u + 64, 8 * (static_cast<std::size_t>(blocks) + 1)));
+    put(56, tableCrc32(0, u, 56));
+}
+
+// Opened for probing (mapped): the same entries as the file read whole, for
+// every entry of a table; a file whose framing is broken refused at opening,
+// every offset checked against the file's end; a corrupt block found by its
+// first probe, the file then broken and told once.
+TEST_F(Tables, MappedFilesProbeAsReadAndAreCheckedBlockByBlock) {
+    const std::string dir = testing::TempDir() + "tarn-tables-mapped";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string error, report;
+    const std::string path = dir + "/KPvK.tarntb";
+    ASSERT_TRUE(writeTableFile(path, *findTable(*set, material("KPvK")), error)) << error;
+    TableData whole;
+    ASSERT_TRUE(readTableFile(path, whole, error)) << error;
+    TableFolder folder;
+    ASSERT_TRUE(openTableFolder(dir, folder, report)) << report;
+#ifdef __linux__
+    EXPECT_TRUE(folder.files[0]->image.file.mapped());
+#endif
+    auto cache = makeProbeCache();
+    std::uint64_t answered = 0;
+    for (int stm = 0; stm < 2; ++stm)
+        for (std::uint64_t i = 0; i < whole.layout.size; ++i) {
+            TablePos p = positionTemplate(whole.layout.material);
+            p.stm = stm;
+            if (!decodeIndex(whole.layout, i, p)) continue;
+            const std::uint64_t e = stm * whole.layout.size + i;
+            ProbeResult got;
+            const bool ok = probeTablePos(folder, *cache, p, got);
+            ASSERT_EQ(ok, whole.dtm[e] != tableInvalid) << tablePosFen(p);
+            if (!ok) continue;
+            ASSERT_EQ(got.dtm, whole.dtm[e]) << tablePosFen(p);
+            ASSERT_EQ(got.dtz, whole.dtz[e]) << tablePosFen(p);
+            ++answered;
+        }
+    EXPECT_GT(answered, whole.layout.size);
+    std::string line;
+    EXPECT_FALSE(takeBrokenTable(folder, line));
+
+    // Refused at opening: cut short, an offset past the file's end (with
+    // sound checksums), offsets out of order. (Closed first: Windows does
+    // not let a mapped file be written.)
+    folder = TableFolder{};
+    const std::vector<char> good = readBytes(path);
+    const auto* u = reinterpret_cast<const unsigned char*>(good.data());
+    const std::uint32_t blocks = u[44] | (u[45] << 8) | (u[46] << 16) | (u[47] << 24);
+    ASSERT_GE(blocks, 3u);
+    const std::uint64_t past = good.size() + 4096;
+    struct Framing {
+        const char* what;
+        std::size_t keep;  // bytes kept (all: SIZE_MAX)
+        std::uint32_t block;
+        std::uint64_t offset;  // block's offset rewritten to this (0: not)
+        const char* message;
+    };
+    const Framing framings[] = {
+        {"cut in the blocks", good.size() - 1, 0, 0, "truncated"},
+        {"cut in the offsets", 64 + 8, 0, 0, "truncated block offsets"},
+        {"a middle offset past the end", SIZE_MAX, 1, past, "size does not match|out of order"},
+        {"the last offset past the end", SIZE_MAX, blocks, past, "size does not match"},
+        {"offsets out of order", SIZE_MAX, 2, 1, "out of order"},
+    };
+    const std::string broken = dir + "/KPvK.tarntb";
+    for (const Framing& f : framings) {
+        std::vector<char> bytes = good;
+        if (f.keep != SIZE_MAX) bytes.resize(f.keep);
+        if (f.offset) rewriteOffsets(bytes, f.block, f.offset);
+        writeBytes(broken, bytes);
+        TableFileImage img;
+        EXPECT_FALSE(openTableImage(broken, img, error)) << f.what;
+        EXPECT_TRUE(std::regex_search(error, std::regex(f.message))) << f.what << ": " << error;
+        EXPECT_EQ(img.stored, nullptr) << f.what;
+    }
+
+    // A byte changed inside block 1: opened, block 0 answers, the probe of
+    // block 1 answers nothing and breaks the file, told once. (An
+    // uncompressed block, without zlib, has no checksum to fail.)
+    if (!tableCompressionAvailable()) {
+        std::filesystem::remove_all(dir);
+        return;
+    }
+    std::vector<char> bytes = good;
+    const std::size_t dataStart = 64 + 8 * (static_cast<std::size_t>(blocks) + 1);
+    const std::uint64_t start1 = u[72] | (static_cast<std::uint64_t>(u[73]) << 8) |
+                                 (static_cast<std::uint64_t>(u[74]) << 16);
+    bytes[dataStart + start1 + 5] = static_cast<char>(bytes[dataStart + start1 + 5] ^ 0x5A);
+    writeBytes(broken, bytes);
+    ASSERT_TRUE(openTableFolder(dir, folder, report)) << report;
+    const TableFileImage& img = folder.files[0]->image;
+    auto probeEntry = [&](std::uint64_t e, ProbeResult& got) {
+        for (; e < 2 * img.layout.size; ++e) {
+            TablePos p = positionTemplate(img.layout.material);
+            p.stm = static_cast<int>(e / img.layout.size);
+            if (decodeIndex(img.layout, e % img.layout.size, p) && whole.dtm[e] != tableInvalid)
+                return probeTablePos(folder, *cache, p, got);
+        }
+        return false;
+    };
+    cache = makeProbeCache();
+    ProbeResult got;
+    EXPECT_TRUE(probeEntry(0, got));
+    EXPECT_FALSE(probeEntry(img.perBlock, got));
+    EXPECT_FALSE(probeEntry(0, got));  // the file is left out, though block 0 is cached
+    ASSERT_TRUE(takeBrokenTable(folder, line));
+    EXPECT_EQ(line, (std::filesystem::path(dir) / "KPvK.tarntb").string() + ": block 1 is corrupt");
+    EXPECT_FALSE(takeBrokenTable(folder, line));
+    folder = TableFolder{};
+    std::filesystem::remove_all(dir);
+}
+
+#ifdef __linux__
+// The process's mappings of files in dir, as /proc lists them.
+int mappingsOf(const std::string& dir) {
+    std::ifstream maps("/proc/self/maps");
+    int n = 0;
+    for (std::string line; std::getline(maps, line);)
+        n += line.find(dir + "/") != std::string::npos;
+    return n;
+}
+
+// A folder opened again and again (the option changed many times) holds the
+// mappings of its last opening only, and none once closed.
+TEST_F(Tables, ReopeningAFolderReleasesItsMappings) {
+    const std::string dir = testing::TempDir() + "tarn-tables-reopen";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string error, report;
+    for (const TableData& t : set->tables)
+        ASSERT_TRUE(writeTableFile(dir + "/" + t.name + ".tarntb", t, error)) << error;
+    TableFolder folder;
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(openTableFolder(dir, folder, report)) << report;
+    EXPECT_EQ(mappingsOf(dir), static_cast<int>(set->tables.size()));
+    folder = TableFolder{};
+    EXPECT_EQ(mappingsOf(dir), 0);
+    std::filesystem::remove_all(dir);
+}
+#endif
+
 }  // namespace

@@ -83,15 +83,28 @@ TEST(TableFolder, OfferedSetAndReportedUnderUciAndXboard) {
         << xb;
 }
 
+// Every block of a table file with a byte changed in its stream: the
+// framing (header, offsets) stays sound.
+void corruptEveryBlock(std::string& bytes) {
+    const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t blocks = u[44] | (u[45] << 8);
+    const std::size_t dataStart = 64 + 8 * (blocks + 1);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::size_t at = 0;
+        for (int i = 0; i < 4; ++i) at |= static_cast<std::size_t>(u[64 + 8 * b + i]) << (8 * i);
+        bytes[dataStart + at + 4] = static_cast<char>(bytes[dataStart + at + 4] ^ 0x5a);
+    }
+}
+
 TEST(TableFolder, BrokenFoldersAndFilesAreReportedAndPlayGoesOn) {
-    // A folder of: one sound table, one cut short, one with a byte changed,
-    // one that is no table at all.
+    // A folder of: one sound table, one cut short, one whose blocks are
+    // corrupt, one that is no table at all.
     const std::string dir = scratch("broken");
     fs::copy_file(tables + "/KQvK.tarntb", dir + "/KQvK.tarntb");
     std::string rook = readFile(tables + "/KRvK.tarntb");
     writeFile(dir + "/KRvK.tarntb", rook.substr(0, rook.size() - 100));
     std::string bishop = readFile(tables + "/KBvK.tarntb");
-    bishop[bishop.size() - 50] = static_cast<char>(bishop[bishop.size() - 50] ^ 0x5a);
+    corruptEveryBlock(bishop);
     writeFile(dir + "/KBvK.tarntb", bishop);
     writeFile(dir + "/KNvK.tarntb", "not a table\n");
     const std::string empty = scratch("empty");
@@ -99,13 +112,11 @@ TEST(TableFolder, BrokenFoldersAndFilesAreReportedAndPlayGoesOn) {
     s.send("uci\nsetoption name Style value Strong\nsetoption name TableFolder value " + dir +
            "\nisready\n");
     const std::string out = s.until("readyok\n");
-    EXPECT_NE(out.find("info string tables: 1 tables in " + dir + ", up to 3 men\n"),
+    // The corrupt blocks are not read at opening: that table opens.
+    EXPECT_NE(out.find("info string tables: 2 tables in " + dir + ", up to 3 men\n"),
               std::string::npos)
         << out;
-    // The changed byte breaks the block's stream, or else its checksum.
-    EXPECT_TRUE(std::regex_search(out, std::regex("info string tables: refused .*/KBvK\\.tarntb: "
-                                                  "(corrupt block|contents checksum mismatch)\n")))
-        << out;
+    EXPECT_EQ(out.find("KBvK"), std::string::npos) << out;
     EXPECT_NE(
         out.find("info string tables: refused " + dir + "/KNvK.tarntb: too short for a header\n"),
         std::string::npos)
@@ -120,18 +131,31 @@ TEST(TableFolder, BrokenFoldersAndFilesAreReportedAndPlayGoesOn) {
            "/missing\nsetoption name TableFolder value " + empty + "\nisready\n");
     EXPECT_EQ(s.until("readyok\n"),
               "info string tables: cannot read the folder " + dir + "/missing\n" +
-                  "info string tables: the 1 tables in " + dir + " stay in use\n" +
+                  "info string tables: the 2 tables in " + dir + " stay in use\n" +
                   "info string tables: 0 tables in " + empty + "\n" +
-                  "info string tables: the 1 tables in " + dir + " stay in use\nreadyok\n");
+                  "info string tables: the 2 tables in " + dir + " stay in use\nreadyok\n");
     // The table that stayed answers; a balance the folder lacks (the refused
     // rook table) is searched as without tables.
     s.send("position fen 8/8/8/8/8/2k5/8/K6Q w - - 0 1\ngo depth 3\n");
     std::string line = s.lineWith("\nbestmove ");
     EXPECT_EQ(mates(line).front(), 4) << line;
+    EXPECT_EQ(line.find("corrupt"), std::string::npos) << line;
     s.send("position fen 8/8/8/8/8/8/8/kKR5 w - - 0 1\ngo depth 3\n");
     line = s.lineWith("\nbestmove ");
     EXPECT_EQ(mates(line).back(), 1) << line;
     EXPECT_EQ(fieldValues(line, "tbhits").back(), 0) << line;
+    // The corrupt table's first probe answers nothing: the search plays on
+    // without it, says so once after the search, and never again.
+    const std::regex told("info string tables: " + dir +
+                          "/KBvK\\.tarntb: block [0-9]+ is corrupt; the table is left out\n\n?"
+                          "bestmove [a-h][1-8][a-h][1-8]");
+    s.send("position fen 8/8/3k4/8/8/2B5/8/K7 w - - 0 1\ngo depth 4\n");
+    line = s.lineWith("\nbestmove ");
+    EXPECT_TRUE(std::regex_search(line, told)) << line;
+    EXPECT_EQ(fieldValues(line, "tbhits").back(), 0) << line;
+    s.send("position fen 8/8/3k4/8/8/2B5/8/1K6 b - - 0 1\ngo depth 4\n");
+    line = s.lineWith("\nbestmove ");
+    EXPECT_EQ(line.find("corrupt"), std::string::npos) << line;
     s.send("quit\n");
     s.end();
 }

@@ -109,6 +109,19 @@ std::string pathOf(const std::string& dir, const std::string& name) {
     return dir + "/" + name + tableFileSuffix;
 }
 
+// The process's resident memory in kB (VmRSS of /proc/self/status), -1
+// where the system does not say.
+long residentKb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -475,7 +488,10 @@ int tablesBench(const std::string& dir, int count) {
         std::fprintf(stderr, "bench: %s\n", report.c_str());
         return 1;
     }
-    std::printf("%s, opened and checked in %.2f s\n", report.c_str(), secondsSince(opening));
+    const double openSeconds = secondsSince(opening);
+    std::printf("%s, opened and checked in %.2f s", report.c_str(), openSeconds);
+    if (const long kb = residentKb(); kb >= 0) std::printf(", resident %.1f MB", kb / 1024.0);
+    std::printf("\n");
     // Positions of every table, legal ones, in a random order.
     std::vector<TablePos> positions;
     positions.reserve(count);

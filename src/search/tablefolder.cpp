@@ -66,3 +66,11 @@ void openSearchTables(const std::string& value) {
                                        " tables in " + givenPath + " stay in use";
     tellUser(Tell::always, kept.c_str());
 }
+
+void tellBrokenSearchTables() {
+    std::string line;
+    while (takeBrokenTable(searchTables, line)) {
+        line = "tables: " + line + "; the table is left out";
+        tellUser(Tell::always, line.c_str());
+    }
+}

@@ -25,3 +25,8 @@ const std::string& searchTablesPath();
 // how many tables opened and of how many men at most, each file refused with
 // its fault, or why the folder gives none: then the tables in use stay.
 void openSearchTables(const std::string& dir);
+
+// Tells the user, once each, of the opened tables a probe found corrupt
+// since ("tables: FILE: block N is corrupt; the table is left out"): called
+// by the main thread when a search ends (no system call in the probes).
+void tellBrokenSearchTables();

@@ -251,6 +251,10 @@ void strongResetSearchState() {
 }
 
 void strongThink() {
+    // Whatever ends the search, a table its probes found corrupt is told.
+    struct TellBroken {
+        ~TellBroken() { tellBrokenSearchTables(); }
+    } tellBroken;
     StrongSearcher& s = strongSearcherOf(0);
     // 1. The helpers of the last search have ended (a front end may answer
     // before they do). A cleared table means a new game: the searchers

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef TARN_HAVE_ZLIB
@@ -62,13 +63,6 @@ void packEntries(const TableData& t, std::uint64_t first, std::uint64_t count,
         out[4 * i + 3] = static_cast<unsigned char>(z >> 8);
     }
 }
-
-struct FileCloser {
-    std::FILE* f;
-    ~FileCloser() {
-        if (f) std::fclose(f);
-    }
-};
 
 }  // namespace
 
@@ -174,18 +168,26 @@ bool writeTableFile(const std::string& path, const TableData& t, std::string& er
     return true;
 }
 
-bool readTableImage(const std::string& path, TableFileImage& img, std::string& error) {
+bool openTableImage(const std::string& path, TableFileImage& img, std::string& error) {
     img = TableFileImage{};
     auto fail = [&](const std::string& why) {
         img = TableFileImage{};
         error = path + ": " + why;
         return false;
     };
-    FileCloser file{std::fopen(path.c_str(), "rb")};
-    if (!file.f) return fail("cannot open");
-    unsigned char header[headerBytes];
-    if (std::fread(header, 1, headerBytes, file.f) != headerBytes)
-        return fail("too short for a header");
+    FileBytes file;
+    switch (file.open(path.c_str())) {
+        case FileBytes::Open::ok:
+            break;
+        case FileBytes::Open::notRegular:
+            return fail("not a regular file");
+        case FileBytes::Open::cannotOpen:
+        case FileBytes::Open::cannotRead:
+            return fail("cannot open");
+    }
+    const unsigned char* header = file.data();
+    const std::uint64_t fileSize = file.size();
+    if (fileSize < headerBytes) return fail("too short for a header");
     if (std::memcmp(header, magic, 8) != 0) return fail("not a Tarn table");
     if (tableCrc32(0, header, 56) != get32(header + 56)) return fail("header checksum mismatch");
     if (get32(header + 8) != tableFileVersion) return fail("unknown version");
@@ -205,39 +207,57 @@ bool readTableImage(const std::string& path, TableFileImage& img, std::string& e
     if (get64(header + 32) != img.layout.size || perBlock == 0 || perBlock > (1u << 24) ||
         static_cast<std::uint64_t>(blocks) != (entries + perBlock - 1) / perBlock)
         return fail("index size does not match the balance");
-    std::vector<unsigned char> offsetBytes(8 * (static_cast<std::size_t>(blocks) + 1));
-    if (std::fread(offsetBytes.data(), 1, offsetBytes.size(), file.f) != offsetBytes.size())
-        return fail("truncated block offsets");
-    if (tableCrc32(0, offsetBytes.data(), offsetBytes.size()) != get32(header + 52))
+    const std::uint64_t offsetBytes = 8 * (static_cast<std::uint64_t>(blocks) + 1);
+    const std::uint64_t dataStart = headerBytes + offsetBytes;
+    if (fileSize < dataStart) return fail("truncated block offsets");
+    const unsigned char* offsetsAt = header + headerBytes;
+    if (tableCrc32(0, offsetsAt, static_cast<std::size_t>(offsetBytes)) != get32(header + 52))
         return fail("block offsets checksum mismatch");
-    std::fseek(file.f, 0, SEEK_END);
-    const long fileSize = std::ftell(file.f);
-    const std::uint64_t dataStart = headerBytes + offsetBytes.size();
-    img.offsets.resize(blocks + 1);
+    // Every offset in order and the last at the file's end: every block lies
+    // within the file. A stored block is at most a little longer than its
+    // entries (zlib's bound), so that its length fits the inflater.
+    const std::uint64_t longest = static_cast<std::uint64_t>(perBlock) * 4 * 2 + 1024;
+    img.offsets.resize(static_cast<std::size_t>(blocks) + 1);
     for (std::uint32_t b = 0; b <= blocks; ++b) {
-        img.offsets[b] = get64(&offsetBytes[8 * b]);
+        img.offsets[b] = get64(offsetsAt + 8 * static_cast<std::size_t>(b));
         if ((b == 0 && img.offsets[b] != 0) || (b > 0 && img.offsets[b] < img.offsets[b - 1]))
             return fail("block offsets out of order");
+        if (img.offsets[b] > fileSize - dataStart)
+            return fail("size does not match its blocks (truncated?)");
+        if (b > 0 && img.offsets[b] - img.offsets[b - 1] > longest)
+            return fail("a block longer than its entries can be");
     }
-    if (fileSize < 0 || dataStart + img.offsets[blocks] != static_cast<std::uint64_t>(fileSize))
+    if (dataStart + img.offsets[blocks] != fileSize)
         return fail("size does not match its blocks (truncated?)");
-    std::fseek(file.f, static_cast<long>(dataStart), SEEK_SET);
-    img.data.resize(img.offsets[blocks]);
-    if (std::fread(img.data.data(), 1, img.data.size(), file.f) != img.data.size())
-        return fail("truncated block");
     img.name = name;
     img.compression = compression;
     img.perBlock = perBlock;
     img.blocks = blocks;
+    img.contentsCrc = get32(header + 48);
+    img.stored = header + dataStart;
+    img.file = std::move(file);
+    return true;
+}
+
+bool readTableImage(const std::string& path, TableFileImage& img, std::string& error) {
+    if (!openTableImage(path, img, error)) return false;
     // Every block inflates to its length, and the contents to their checksum.
-    std::vector<unsigned char> raw(static_cast<std::size_t>(perBlock) * 4);
+    std::vector<unsigned char> raw(static_cast<std::size_t>(img.perBlock) * 4);
     std::uint32_t crc = 0;
-    for (std::uint32_t b = 0; b < blocks; ++b) {
+    for (std::uint32_t b = 0; b < img.blocks; ++b) {
         const std::size_t n = inflateTableBlock(img, b, raw.data());
-        if (n == 0) return fail("corrupt block");
+        if (n == 0) {
+            img = TableFileImage{};
+            error = path + ": corrupt block";
+            return false;
+        }
         crc = tableCrc32(crc, raw.data(), n);
     }
-    if (crc != get32(header + 48)) return fail("contents checksum mismatch");
+    if (crc != img.contentsCrc) {
+        img = TableFileImage{};
+        error = path + ": contents checksum mismatch";
+        return false;
+    }
     return true;
 }
 
@@ -249,7 +269,7 @@ std::uint64_t tableBlockEntries(const TableFileImage& img, std::uint32_t b) {
 std::size_t inflateTableBlock(const TableFileImage& img, std::uint32_t b, unsigned char* out) {
     if (b >= img.blocks) return 0;
     const std::size_t want = tableBlockEntries(img, b) * 4;
-    const unsigned char* stored = img.data.data() + img.offsets[b];
+    const unsigned char* stored = img.stored + img.offsets[b];
     const std::size_t storedSize = img.offsets[b + 1] - img.offsets[b];
     if (img.compression == compressNone) {
         if (storedSize != want) return 0;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tables/mapping.h"
 #include "tables/table.h"
 
 constexpr const char* tableFileSuffix = ".tarntb";
@@ -32,20 +33,29 @@ std::uint32_t tableCrc32(std::uint32_t crc, const unsigned char* data, std::size
 // Whether this build reads and writes compressed tables.
 bool tableCompressionAvailable();
 
-// A table file read whole and checked, its blocks still as stored.
+// A table file opened and checked, its blocks still as stored, in the
+// file's bytes (mapped where the system can, else read whole).
 struct TableFileImage {
     TableLayout layout;
     std::string name;
     std::uint32_t compression = 0;  // 0 none, 1 zlib
     std::uint32_t perBlock = 0;     // entries per block
     std::uint32_t blocks = 0;
-    std::vector<std::uint64_t> offsets;  // blocks + 1, into data
-    std::vector<unsigned char> data;     // the blocks as stored
+    std::uint32_t contentsCrc = 0;          // as the header gives it
+    std::vector<std::uint64_t> offsets;     // blocks + 1, from stored
+    const unsigned char* stored = nullptr;  // the blocks as stored, in file
+    FileBytes file;
 };
 
-// Reads path whole, checking every field, offset, block and checksum before
-// use. False with error set (img left empty) when it is not a whole, sound
-// table.
+// Opens path for probing, checking what needs no block read: the magic,
+// version, header checksum, balance name against the index size, the
+// offsets' checksum, and every offset in order and within the file (so no
+// block reaches outside it). The blocks and the contents' checksum are left
+// to the reader of each block. False with error set (img left empty) when
+// it is not a table or its framing is broken.
+bool openTableImage(const std::string& path, TableFileImage& img, std::string& error);
+// The same, and every block inflated to its length and the contents to
+// their checksum: false unless the file is a whole, sound table.
 bool readTableImage(const std::string& path, TableFileImage& img, std::string& error);
 // Entries in block b.
 std::uint64_t tableBlockEntries(const TableFileImage& img, std::uint32_t b);

@@ -65,28 +65,35 @@ void freeCache(ProbeCache* c) {
     delete c;
 }
 
-// Block b of f inflated into out; false when it does not inflate whole.
-bool inflateInto(ProbeCache& c, const ProbeFile& f, std::uint32_t b, unsigned char* out) {
+// Block b of f inflated into out: corrupt when it does not inflate whole to
+// its length, with its stream's checksum; failed when the cache's inflater
+// could not be had (no fault of the file).
+enum class Inflated { ok, corrupt, failed };
+Inflated inflateInto(ProbeCache& c, const ProbeFile& f, std::uint32_t b, unsigned char* out) {
     const TableFileImage& img = f.image;
     const std::size_t want = tableBlockEntries(img, b) * 4;
-    const unsigned char* stored = img.data.data() + img.offsets[b];
+    const unsigned char* stored = img.stored + img.offsets[b];
     const std::size_t storedSize = img.offsets[b + 1] - img.offsets[b];
     if (img.compression == 0) {
-        if (storedSize != want) return false;
+        if (storedSize != want) return Inflated::corrupt;
         std::memcpy(out, stored, want);
-        return true;
+        return Inflated::ok;
     }
 #ifdef TARN_HAVE_ZLIB
-    if (!c.ready || inflateReset(&c.stream) != Z_OK) return false;
+    if (!c.ready || inflateReset(&c.stream) != Z_OK) return Inflated::failed;
     c.stream.next_in = const_cast<unsigned char*>(stored);
     c.stream.avail_in = static_cast<uInt>(storedSize);
     c.stream.next_out = out;
     c.stream.avail_out = static_cast<uInt>(want);
+    // The stream's own checksum (adler32) is checked by inflate at its end,
+    // which must fall exactly at the block's end and fill its entries.
     const int r = inflate(&c.stream, Z_FINISH);
-    return r == Z_STREAM_END && c.stream.avail_out == 0;
+    return r == Z_STREAM_END && c.stream.avail_out == 0 && c.stream.avail_in == 0
+               ? Inflated::ok
+               : Inflated::corrupt;
 #else
     (void)c;
-    return false;
+    return Inflated::failed;
 #endif
 }
 
@@ -125,11 +132,12 @@ bool openTableFolder(const std::string& dir, TableFolder& folder, std::string& r
     for (const std::string& path : paths) {
         auto f = std::make_unique<ProbeFile>();
         std::string error;
-        if (!readTableImage(path, f->image, error)) {
+        if (!openTableImage(path, f->image, error)) {
             refused += error;
             refused += '\n';
             continue;
         }
+        f->path = path;
         f->key = keyOf(f->image.layout.material);
         f->men = 2 + f->image.layout.material.others;
         folder.largest = std::max(folder.largest, f->men);
@@ -143,6 +151,18 @@ bool openTableFolder(const std::string& dir, TableFolder& folder, std::string& r
         report.append(refused, 0, refused.size() - 1);
     }
     return !folder.files.empty();
+}
+
+bool takeBrokenTable(const TableFolder& folder, std::string& line) {
+    for (const auto& file : folder.files) {
+        if (!file->broken.load() || file->reported.exchange(true)) continue;
+        line = file->path;
+        line += ": block ";
+        line += std::to_string(file->brokenBlock.load());
+        line += " is corrupt";
+        return true;
+    }
+    return false;
 }
 
 bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos& p,
@@ -165,7 +185,7 @@ bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos&
             f = file.get();
             break;
         }
-    if (!f) return false;
+    if (!f || f->broken.load(std::memory_order_relaxed)) return false;
     const TableFileImage& img = f->image;
     const std::uint64_t index = positionIndex(img.layout, q);
     if (index >= img.layout.size) return false;
@@ -181,7 +201,12 @@ bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos&
         for (int i = 1; i < cacheSlots; ++i)
             if (cache.used[i] < cache.used[slot]) slot = i;
         cache.file[slot] = nullptr;
-        if (!inflateInto(cache, *f, b, cache.raw.data() + slot * blockBytes)) return false;
+        const Inflated got = inflateInto(cache, *f, b, cache.raw.data() + slot * blockBytes);
+        if (got != Inflated::ok) {
+            // The first thread to find it corrupt names the block.
+            if (got == Inflated::corrupt && !f->broken.exchange(true)) f->brokenBlock.store(b);
+            return false;
+        }
         cache.file[slot] = f;
         cache.block[slot] = b;
     }

@@ -1,14 +1,19 @@
 // tables/probe.h: probing the endgame tables of a folder from a game
-// position, for the search (not yet wired to it or to the options).
+// position, for the search.
 //
-// Opening a folder reads every table file in it whole into memory, still
-// compressed, and checks each before use (every field, offset and
-// checksum); a broken file is named in the report and left out, the others
-// stay usable. A probe inflates the one block that holds the entry into the
-// caller's cache, unless the cache holds it already: it allocates nothing
-// and makes no system call, and reads nothing outside the opened files.
+// Opening a folder maps every table file in it read-only (or reads it whole
+// where the system maps no file) and checks what needs no block read: every
+// header field, the offsets' checksum and every offset within the file; a
+// file refused there is named in the report and left out, the others stay
+// usable. A probe inflates the one block that holds the entry into the
+// caller's cache, unless the cache holds it already, and checks it then (the
+// stream's checksum and its length): a block that fails marks its file
+// broken, and every later probe of that file answers nothing. A probe
+// allocates nothing and makes no system call, and reads nothing outside the
+// opened files.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,11 +23,17 @@
 #include "tables/file.h"
 #include "tables/table.h"
 
-// An opened table file.
+// An opened table file. broken and brokenBlock are written by the probe
+// that finds a corrupt block (any searcher thread), reported only by
+// takeBrokenTable.
 struct ProbeFile {
     TableFileImage image;
+    std::string path;
     std::uint32_t key = 0;  // the balance's men by side and kind
     int men = 0;
+    mutable std::atomic<bool> broken{false};
+    mutable std::atomic<std::uint32_t> brokenBlock{0};
+    mutable std::atomic<bool> reported{false};
 };
 
 // The opened tables. Written only by openTableFolder; read by probes on
@@ -43,6 +54,11 @@ std::unique_ptr<ProbeCache, void (*)(ProbeCache*)> makeProbeCache();
 // opened and each file refused with its fault, one a line.
 bool openTableFolder(const std::string& dir, TableFolder& folder, std::string& report);
 
+// A file of folder that a probe found broken and that was not taken before:
+// "FILE: block N is corrupt" in line, true; false when there is none left.
+// Each broken file is taken once.
+bool takeBrokenTable(const TableFolder& folder, std::string& line);
+
 struct ProbeResult {
     TableValue value;  // under the fifty-move rule, counted from a reset
     std::int16_t dtm;  // as the tables keep it (tables/table.h)
@@ -51,7 +67,7 @@ struct ProbeResult {
 
 // The table entry of p for its side to move: false when no opened table
 // has p (too many men, a missing balance, castling rights, an en passant
-// square) or its block cannot be read.
+// square) or its block cannot be read (corrupt: the file is then broken).
 bool probePosition(const TableFolder& folder, ProbeCache& cache, const Position& p,
                    ProbeResult& out);
 // The same for a table position (its men in any slot order).
