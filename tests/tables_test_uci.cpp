@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -27,9 +28,13 @@ namespace fs = std::filesystem;
 
 const std::string tables = TARN_TEST_TABLES;
 
-// A scratch folder of the test's own, made empty.
+// A scratch folder of the test's own, made empty; named by the process too,
+// so that builds testing at once (a sanitizer's beside the plain one) never
+// share it.
 std::string scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("tarn-tables-test-" + name);
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const fs::path dir =
+        fs::temp_directory_path() / ("tarn-tables-test-" + name + "-" + std::to_string(stamp));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
@@ -158,6 +163,8 @@ TEST(TableFolder, BrokenFoldersAndFilesAreReportedAndPlayGoesOn) {
     EXPECT_EQ(line.find("corrupt"), std::string::npos) << line;
     s.send("quit\n");
     s.end();
+    fs::remove_all(dir);
+    fs::remove_all(empty);
 }
 
 TEST(TableSearch, AMateOfTheTablesIsShownAtOnceAndKept) {
