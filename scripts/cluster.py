@@ -25,7 +25,8 @@ Three kinds of task, each a plain function of a plain dict:
 - make_chunk: a chunk of self-play data (generation, seed, chunk number, the
   tool and its options), returning the chunk's bytes and their sha256;
 - tune_pair: a pair of games of a tuning step, theta + c delta against
-  theta - c delta, returning the pair's score for the plus side.
+  theta - c delta, returning the pair's score for the plus side (the
+  tasks of scripts/spsa.py, the tuner).
 The files a task needs (programs, networks, openings) travel with a worker
 plugin, keyed by their sha256: each worker writes them into its cache and,
 before any task, checks their hashes and each program's bench signature

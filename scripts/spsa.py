@@ -55,6 +55,7 @@ import shutil
 import signal
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 if HERE not in sys.path:
@@ -250,8 +251,9 @@ def tune(setup, state, state_path, iterations, play, n_openings, say, window=20)
         points = collect(play(step), step)
         score = apply_step(setup, state, step, points)
         save_state(state_path, state)
-        say("spsa: iteration %d/%d: %d pairs, plus %+.3f a game, %d games in all" % (
-            step["k"], iterations, len(points), score, state["games"]))
+        say("spsa: iteration %d/%d: %d pairs, plus %+.3f a game, %d games in all, %s" % (
+            step["k"], iterations, len(points), score, state["games"],
+            time.strftime("%H:%M:%S UTC", time.gmtime())))
         say("  theta    %s" % values_line(state["theta"], 2))
         say("  estimate %s (mean of the last %d)" % (
             values_line(estimate(state, window), 1), min(window, len(state["history"]))))
