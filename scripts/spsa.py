@@ -25,8 +25,8 @@ games too when they are node-limited).  With s the plus side's mean score
 per game over the pairs less the minus side's (-1 to 1), each number moves
 by a_k s / (plus - minus), the difference of the two values the engine got
 (2 c_k delta before rounding), and stays within its range.  A rule of
-thumb: A = 2 C^2 (--big-a + 1)^alpha makes the first step about C / 4 for
-the noise of six pairs.
+thumb: A = 2 C^2 (--big-a + 1)^alpha makes the first step C s: about C / 4
+for the noise of six pairs, C / 5 for nine.
 
 Only the values the tasks return count, each pair once (a task Dask ran
 twice, or a result of another iteration, is ignored); a pair lost by the
