@@ -6,6 +6,7 @@
     scripts/cluster.py local [--nworkers N] [--port P] [--cache DIR]
     scripts/cluster.py gendata --tool TARN_TOOL --out DIR --generation NAME \\
         --seeds FIRST-LAST --chunks FIRST-LAST [--cluster ADDRESS] [TLS] -- GENDATA OPTIONS
+    scripts/cluster.py manifest DIR     (a generation's MANIFEST.sha256, while it runs too)
     TLS: --tls-ca CA.pem --tls-cert CERT.pem --tls-key KEY.pem
 
 A scheduler hands out the tasks; workers (one process a game or a chunk,
@@ -971,7 +972,14 @@ def main(argv):
                    help="make the chunks that are there too, and check them against the files")
     add_tls_arguments(p)
     p.add_argument("options", nargs=argparse.REMAINDER, help="-- and tarn-tool gendata's options")
+    p = sub.add_parser("manifest", help="MANIFEST.sha256 of a generation's chunks, now")
+    p.add_argument("out", help="the generation's folder")
     args = ap.parse_args(argv)
+    if args.command == "manifest":
+        if not os.path.isdir(args.out):
+            sys.exit("cluster: no folder %s" % args.out)
+        write_manifest(os.path.abspath(args.out))
+        return 0
     need_distributed()
     commands = {"scheduler": cmd_scheduler, "worker": cmd_worker, "local": cmd_local,
                 "gendata": cmd_gendata}
