@@ -4,6 +4,7 @@
     scripts/spsa.py --params FILE --state FILE [--iterations N] [--pairs P]
         [--nodes N | --tc BASE+INC] [--engine build/tarn] [--option NAME=VALUE ...]
         [--cluster ADDRESS [TLS] | --nworkers N] [--seed S]
+    scripts/spsa.py --show --state FILE [--window N]
 
 The numbers to tune come from --params, one a line ('#' starts a comment):
 
@@ -215,6 +216,12 @@ def load_state(path, setup):
                         if setup.get(k) != state["setup"].get(k))
         raise ValueError("%s holds a run of another setup (%s differ); give another --state"
                          % (path, ", ".join(differ)))
+    return in_order(state)
+
+
+def in_order(state):
+    """The state with theta in the order of the numbers' file."""
+    state["theta"] = {p["name"]: state["theta"][p["name"]] for p in state["setup"]["params"]}
     return state
 
 
@@ -333,12 +340,31 @@ class ClusterPlay:
         return results
 
 
+def show(path, window):
+    """Prints what the state file holds."""
+    with open(path) as f:
+        state = in_order(json.load(f))
+    values = estimate(state, window)
+    print("spsa: %s: iteration %d, %d games" % (path, state["iteration"], state["games"]))
+    print("  start    %s" % values_line({p["name"]: p["start"] for p in
+                                         state["setup"]["params"]}, 0))
+    print("  theta    %s" % values_line(state["theta"], 2))
+    print("  estimate %s (mean of the last %d)" % (values_line(values, 2),
+                                                  min(window, len(state["history"]))))
+    print("  options  %s" % " ".join("--option1 %s=%d" % (n, round(v))
+                                     for n, v in values.items()))
+    return 0
+
+
 def parse_args(argv):
     import cluster
     import match
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--params", required=True, help="the numbers: NAME START C A [LEAST MOST]")
+    ap.add_argument("--params", help="the numbers: NAME START C A [LEAST MOST]")
+    ap.add_argument("--show", action="store_true",
+                    help="print the state's iteration, games, theta and estimate, and the "
+                         "estimate as match.py options; play nothing")
     ap.add_argument("--state", required=True, help="the state file (resumed when it exists)")
     ap.add_argument("--iterations", type=int, default=400, help="iterations in all (400)")
     ap.add_argument("--pairs", type=int, default=6, help="pairs of games an iteration (6)")
@@ -367,6 +393,8 @@ def parse_args(argv):
     ap.add_argument("--window", type=int, default=20, help="iterations of the estimate (20)")
     cluster.add_tls_arguments(ap)
     args = ap.parse_args(argv)
+    if not args.params and not args.show:
+        ap.error("--params is needed")
     if args.tc is None:
         args.tc = "10" if args.nodes else "2+0.02"
     match.parse_tc(args.tc)
@@ -382,6 +410,8 @@ def main(argv):
     cluster.need_distributed()
     try:
         args = parse_args(argv)
+        if args.show:
+            return show(args.state, args.window)
         params = read_params(args.params)
     except (ValueError, OSError) as e:
         sys.exit("spsa: %s" % e)
