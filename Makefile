@@ -4,9 +4,11 @@ JOBS ?= $(shell nproc)
 WINBUILD ?= build-windows
 
 TABLES ?= tables
+TABLES5 ?= tables5
 TABLE_THREADS ?= $(JOBS)
+TABLE_MEMORY ?= 8
 
-.PHONY: all build run test tables sanitize-test tsan-test clean bench-perft bench-eval bench-search bench-time bench-threads bench-match \
+.PHONY: all build run test tables tables5 sanitize-test tsan-test clean bench-perft bench-eval bench-search bench-time bench-threads bench-match \
 	windows windows-test bench-time-windows web web-serve web-test bench-web format format-check
 
 all: build
@@ -38,7 +40,8 @@ sanitize-test:
 # within the tests' waits on a busy machine.
 tsan-test:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_TSAN=ON >/dev/null
-	cmake --build build-tsan -j $(JOBS) --target tarn threads_tests threads_uci_tests tables_tests
+	cmake --build build-tsan -j $(JOBS) --target tarn tarn-tool threads_tests threads_uci_tests tables_tests \
+		tables_uci_tests
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 		ctest --test-dir build-tsan -L threads -E '^ThreadsOption\.' --output-on-failure -j 4
 
@@ -46,6 +49,14 @@ tsan-test:
 # six minutes on 4 threads); a stopped run resumes with the tables missing.
 tables: build
 	./$(BUILD)/tarn-tool tables gen --out $(TABLES) --men 4 --threads $(TABLE_THREADS)
+
+# The whole set of 3 to 5 men in $(TABLES5) (145 tables: the 35 above and
+# 110 of five men; many hours, see docs/tables.md), under nice. A stopped run
+# resumes with the tables missing; a table that would need more than
+# $(TABLE_MEMORY) GB is skipped and named, as are those that need it.
+tables5: build
+	nice -n 10 ./$(BUILD)/tarn-tool tables gen --out $(TABLES5) --men 5 --threads $(TABLE_THREADS) \
+		--max-memory $(TABLE_MEMORY)
 
 # The C++ sources in the project's clang-format style (.clang-format):
 # format rewrites them, format-check lists what differs and fails.

@@ -7,10 +7,11 @@ the fifty-move rule and hold the drawn ones?
         [--no-tables] [--opponent /usr/games/fairy-stockfish]
 
 Positions are drawn at random from the tables of DIR (`tarn-tool tables
-sample`) and valued by `tarn-tool tables probe` under the fifty-move rule:
-"won" positions are wins for the side to move (not spoilt by the rule) of at
-least --min-moves moves to mate; "drawn" ones are draws in which both sides
-have a man besides the royal knight (so that either could go wrong).  Each
+sample`, which gives each one's mate distance): "won" positions are wins for
+the side to move of at least --min-moves and at most 50 moves to mate (so
+won under the fifty-move rule from any count); "drawn" ones are draws (drawn
+without the rule, so with it too) in which both sides have a man besides the
+royal knight (so that either could go wrong).  Each
 set is played by scripts/match.py as its openings, Tarn (Style Strong, with
 the tables unless --no-tables) against the opponent, both colours: of a won
 position, the game where Tarn has the winning side counts (a win is a
@@ -38,17 +39,6 @@ def men_of(fen):
     return white, black
 
 
-def probe_value(tool, tables, fen):
-    out = subprocess.run([tool, "tables", "probe", tables, fen], capture_output=True,
-                         text=True, timeout=60)
-    if out.returncode != 0 or not out.stdout:
-        return None
-    first = out.stdout.splitlines()[0]
-    # "KQvK: win, mates in 3 moves (5 plies), ..." / "KRvK: draw"
-    m = re.match(r"^\S+: ([a-z -]+?)(,|$)", first)
-    return m.group(1) if m else None
-
-
 def choose(tool, tables, want_won, want_drawn, min_moves, seed):
     """The positions of both sets, drawn in a seeded order."""
     won, drawn = [], []
@@ -65,13 +55,12 @@ def choose(tool, tables, want_won, want_drawn, min_moves, seed):
             fen, _, what = line.partition(";")
             white, black = men_of(fen)
             if what.startswith("win ") and len(won) < want_won:
-                if int(what.split()[1]) < min_moves:
-                    continue
-                if probe_value(tool, tables, fen) == "win":
+                # A mate within 50 moves comes within the rule from any count.
+                if min_moves <= int(what.split()[1]) <= 50:
                     won.append((fen, what))
             elif what == "draw" and len(drawn) < want_drawn and white and black:
-                if probe_value(tool, tables, fen) == "draw":
-                    drawn.append((fen, what))
+                # Drawn without the rule, so drawn with it.
+                drawn.append((fen, what))
     return won, drawn
 
 

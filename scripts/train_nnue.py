@@ -6,7 +6,11 @@ in the engine's format (src/strong/nnue.h).
     scripts/train_nnue.py --eval net.nnue "FEN" ...   # the exported network's scores
 
 The network: 768 piece-square features of each side's view (own or enemy
-piece, kind, square; Black's view mirrors the board top to bottom), one
+piece, kind, square; Black's view mirrors the board top to bottom), with
+--royal-buckets N > 1 one set of them for each of N royal buckets (by the
+square of the view's own royal piece; a view whose royal piece stands on
+files e-h, its side without castling rights, reads the board mirrored left
+to right: the file's version 2), one
 feature transformer of HIDDEN sums shared by the two views, clipped to 0..1,
 then the side to move's half and the other's into one output per bucket
 (buckets by the number of pieces on the board). The output times 400 is the
@@ -34,21 +38,49 @@ import time
 import numpy as np
 
 QA, QB, SCALE = 255, 512, 400
-INPUTS = 768
-VERSION = 1
+INPUTS = 768  # of one royal bucket
+VERSION_PLAIN, VERSION_ROYAL = 1, 2
 MAGIC = b"TarnNNUE"
 MAX_OUTPUT_WEIGHT = 4096
-PAD = INPUTS  # the feature index of an empty slot (a zero row)
+
+
+def royal_map(royal_buckets):
+    """The royal bucket by the square of a view's own royal piece as the view
+    reads the board (a1 = 0, after the mirroring): 64 entries, a square and
+    its mirror image alike (with castling rights the royal piece on e-h is
+    read unmirrored). None for one bucket (version 1: no map, no mirroring)."""
+    if royal_buckets == 1:
+        return None
+
+    def bucket(file, rank):  # file 0..3 (a-d)
+        if royal_buckets == 2:
+            return 0 if rank == 0 else 1
+        if royal_buckets == 4:
+            return [0, 1, 2, 2, 3, 3, 3, 3][rank]
+        if royal_buckets == 8:
+            return [file // 2, 2 + file // 2, 4, 5, 6, 6, 7, 7][rank]
+        raise ValueError("royal buckets: 1, 2, 4 or 8")
+
+    return [bucket(min(sq % 8, 7 - sq % 8), sq // 8) for sq in range(64)]
 
 RECORD = np.dtype([("occ", "<u8"), ("pieces", "u1", 16), ("score", "<i2"), ("ply", "<u2"),
                    ("result", "u1"), ("side", "u1"), ("fifty", "u1"), ("castling", "u1")])
 assert RECORD.itemsize == 32
 
 
-def features(records, mirror=None):
+def pad_of(bucket_map):
+    """The feature index of an empty slot (a zero row): one past the last."""
+    return INPUTS * (1 if bucket_map is None else max(bucket_map) + 1)
+
+
+def features(records, mirror=None, bucket_map=None):
     """(white view, black view, pieces on the board) of a batch of records:
     two int64 arrays (N, 32) of feature indices, PAD where no piece. Where
-    mirror is true the board is read mirrored left to right (file a <-> h)."""
+    mirror is true the board is read mirrored left to right (file a <-> h).
+    With a royal bucket map, each view's features are those of its royal
+    bucket, read mirrored where its royal piece stands on e-h and its side
+    has no castling right."""
+    pad = pad_of(bucket_map)
     occ = records["occ"].astype(np.uint64)
     bits = ((occ[:, None] >> np.arange(64, dtype=np.uint64)) & np.uint64(1)).astype(bool)
     count = bits.sum(axis=1)
@@ -63,9 +95,25 @@ def features(records, mirror=None):
     white_piece = (nibbles & 1) == 0
     if mirror is not None:
         squares = np.where(mirror[:, None], squares ^ 7, squares)
-    white = (np.where(white_piece, 0, 6) + kind) * 64 + squares
-    black = (np.where(white_piece, 6, 0) + kind) * 64 + (squares ^ 56)
-    return np.where(valid, white, PAD), np.where(valid, black, PAD), count
+    white_sq, black_sq = squares, squares ^ 56
+    white_base, black_base = 0, 0
+    if bucket_map is not None:
+        table = np.array(bucket_map, dtype=np.int64)
+        castling = records["castling"].astype(np.int64)
+        for view in ("white", "black"):
+            nibble, rights = (10, 12) if view == "white" else (11, 3)
+            sq = white_sq if view == "white" else black_sq
+            royal = sq[np.arange(len(records)), np.argmax(valid & (nibbles == nibble), axis=1)]
+            flip = ((royal & 4) != 0) & ((castling & rights) == 0)
+            base = table[np.where(flip, royal ^ 7, royal)] * INPUTS
+            sq = np.where(flip[:, None], sq ^ 7, sq)
+            if view == "white":
+                white_sq, white_base = sq, base[:, None]
+            else:
+                black_sq, black_base = sq, base[:, None]
+    white = white_base + (np.where(white_piece, 0, 6) + kind) * 64 + white_sq
+    black = black_base + (np.where(white_piece, 6, 0) + kind) * 64 + black_sq
+    return np.where(valid, white, pad), np.where(valid, black, pad), count
 
 
 def bucket_of(pieces, buckets):
@@ -96,21 +144,24 @@ def read_fen(fen):
     rec["occ"] = occ
     rec["pieces"][0] = [nib[2 * i] | (nib[2 * i + 1] << 4) for i in range(16)]
     rec["side"] = 1 if len(fields) < 2 or fields[1] == "w" else 0
+    rights = fields[2] if len(fields) > 2 else "-"
+    rec["castling"] = sum(bit for letter, bit in zip("KQkq", (8, 4, 2, 1)) if letter in rights)
     return rec
 
 
 def integer_eval(net, records):
     """The engine's own arithmetic on an exported network: centipawns for the
     side to move."""
-    fw, fb, ow, ob, buckets = net
-    white, black, count = features(records)
+    fw, fb, ow, ob, buckets, bucket_map = net
+    pad = pad_of(bucket_map)
+    white, black, count = features(records, bucket_map=bucket_map)
     out = []
     for i in range(len(records)):
         views = []
         for idx in (white[i], black[i]):
             acc = fb.astype(np.int64).copy()
             for f in idx:
-                if f != PAD:
+                if f != pad:
                     acc += fw[f]
             # int16 sums wrap as the engine's do.
             acc = ((acc + 32768) % 65536) - 32768
@@ -128,8 +179,13 @@ def read_network(path):
     data = open(path, "rb").read()
     magic, version, inputs, hidden, buckets, qa, qb, scale, checksum = struct.unpack_from(
         "<8s7IQ", data)
-    assert magic == MAGIC and version == VERSION and (qa, qb, scale) == (QA, QB, SCALE)
+    assert magic == MAGIC and version in (VERSION_PLAIN, VERSION_ROYAL) and \
+        (qa, qb, scale) == (QA, QB, SCALE)
     p = 44
+    bucket_map = None
+    if version == VERSION_ROYAL:
+        bucket_map = list(data[p:p + 64])
+        p += 64
     fw = np.frombuffer(data, dtype="<i2", count=inputs * hidden, offset=p).reshape(inputs, hidden)
     p += 2 * inputs * hidden
     fb = np.frombuffer(data, dtype="<i2", count=hidden, offset=p)
@@ -140,7 +196,7 @@ def read_network(path):
     ob = np.frombuffer(data, dtype="<i4", count=buckets, offset=p)
     assert fnv1a(data[44:]) == checksum
     return fw.astype(np.int64), fb.astype(np.int64), ow.astype(np.int64), ob.astype(np.int64), \
-        buckets
+        buckets, bucket_map
 
 
 def fnv1a(data):
@@ -154,8 +210,9 @@ def fnv1a(data):
 
 def export(model, path):
     import torch
+    inputs = pad_of(model.bucket_map)
     with torch.no_grad():
-        fw = model.ft.weight[:INPUTS].numpy()
+        fw = model.ft.weight[:inputs].numpy()
         fb = model.ft_bias.numpy()
         ow = model.out.weight.numpy()
         ob = model.out.bias.numpy()
@@ -166,31 +223,39 @@ def export(model, path):
     qow = np.clip(np.round(ow * QB), -MAX_OUTPUT_WEIGHT, MAX_OUTPUT_WEIGHT).astype("<i2")
     qob = np.round(ob * QA * QB).astype("<i4")
     body = qfw.tobytes() + qfb.tobytes() + qow.tobytes() + qob.tobytes()
-    header = struct.pack("<8s7IQ", MAGIC, VERSION, INPUTS, hidden, buckets, QA, QB, SCALE,
+    version = VERSION_PLAIN
+    if model.bucket_map is not None:
+        version = VERSION_ROYAL
+        body = bytes(model.bucket_map) + body
+    header = struct.pack("<8s7IQ", MAGIC, version, inputs, hidden, buckets, QA, QB, SCALE,
                          fnv1a(body))
     with open(path + ".tmp", "wb") as f:
         f.write(header + body)
     os.replace(path + ".tmp", path)
-    torch.save({"hidden": hidden, "buckets": buckets, "state": model.state_dict()}, path + ".pt")
+    torch.save({"hidden": hidden, "buckets": buckets, "bucket_map": model.bucket_map,
+                "state": model.state_dict()}, path + ".pt")
     return len(header) + len(body), fnv1a(body)
 
 
-def build_model(hidden, buckets):
+def build_model(hidden, buckets, bucket_map=None):
     import torch
+    pad = pad_of(bucket_map)
 
     class Net(torch.nn.Module):
         def __init__(self):
             super().__init__()
-            self.ft = torch.nn.EmbeddingBag(INPUTS + 1, hidden, mode="sum", padding_idx=PAD)
+            self.ft = torch.nn.EmbeddingBag(pad + 1, hidden, mode="sum", padding_idx=pad)
             self.ft_bias = torch.nn.Parameter(torch.zeros(hidden))
             self.out = torch.nn.Linear(2 * hidden, buckets)
             with torch.no_grad():
                 self.ft.weight.normal_(0, 0.1)
-                self.ft.weight[PAD].zero_()
+                self.ft.weight[pad].zero_()
                 self.ft_bias.fill_(0.1)
                 self.out.weight.normal_(0, 1.0 / math.sqrt(2 * hidden))
                 self.out.bias.zero_()
             self.buckets = buckets
+            self.bucket_map = bucket_map
+            self.pad = pad
 
         def forward(self, own, other, bucket):
             a = torch.clamp(self.ft(own) + self.ft_bias, 0, 1)
@@ -201,9 +266,9 @@ def build_model(hidden, buckets):
     return Net()
 
 
-def batch_tensors(records, buckets, mirror=None):
+def batch_tensors(records, buckets, mirror=None, bucket_map=None):
     import torch
-    white, black, count = features(records, mirror)
+    white, black, count = features(records, mirror, bucket_map)
     stm_white = records["side"] == 1
     own = np.where(stm_white[:, None], white, black)
     other = np.where(stm_white[:, None], black, white)
@@ -255,11 +320,12 @@ def train(args):
     print(f"data: {len(train_data)} training positions of about {games} games "
           f"({len(train_paths)} chunks), {len(val_data)} held out ({len(val_paths)} chunks), "
           f"read in {time.time() - t0:.1f} s", flush=True)
-    model = build_model(args.hidden, args.buckets)
+    bucket_map = royal_map(args.royal_buckets)
+    model = build_model(args.hidden, args.buckets, bucket_map)
     opt = torch.optim.Adam(model.parameters(), lr=args.lr)
     sched = torch.optim.lr_scheduler.StepLR(opt, step_size=max(1, args.drop_every),
                                             gamma=args.drop)
-    val_batches = [batch_tensors(val_data[i:i + args.batch], args.buckets)
+    val_batches = [batch_tensors(val_data[i:i + args.batch], args.buckets, None, bucket_map)
                    for i in range(0, len(val_data), args.batch)]
     best = None
     for epoch in range(1, args.epochs + 1):
@@ -273,13 +339,13 @@ def train(args):
             # right: half such positions, chosen afresh each epoch, are read so.
             mirror = ((records["castling"] == 0) & (rng.random(len(records)) < 0.5)
                       if args.mirror else None)
-            batch = batch_tensors(records, args.buckets, mirror)
+            batch = batch_tensors(records, args.buckets, mirror, bucket_map)
             loss = loss_of(model, batch, args.lam, args.k)
             opt.zero_grad()
             loss.backward()
             opt.step()
             with torch.no_grad():
-                model.ft.weight[PAD].zero_()
+                model.ft.weight[model.pad].zero_()
                 model.out.weight.clamp_(-MAX_OUTPUT_WEIGHT / QB, MAX_OUTPUT_WEIGHT / QB)
             total += loss.item() * len(batch[0])
             n += len(batch[0])
@@ -305,6 +371,9 @@ def main():
     ap.add_argument("--out", default="tarn.nnue")
     ap.add_argument("--hidden", type=int, default=256, help="accumulator width")
     ap.add_argument("--buckets", type=int, default=1, help="output buckets by piece count")
+    ap.add_argument("--royal-buckets", type=int, default=1, choices=(1, 2, 4, 8),
+                    help="feature sets by the square of the view's royal piece, read mirrored "
+                    "on files e-h without castling rights (more than 1: file version 2)")
     ap.add_argument("--epochs", type=int, default=10)
     ap.add_argument("--batch", type=int, default=16384)
     ap.add_argument("--lr", type=float, default=1e-3)
@@ -330,7 +399,7 @@ def main():
         if os.path.exists(args.eval + ".pt"):
             import torch
             saved = torch.load(args.eval + ".pt")
-            model = build_model(saved["hidden"], saved["buckets"])
+            model = build_model(saved["hidden"], saved["buckets"], saved.get("bucket_map"))
             model.load_state_dict(saved["state"])
             model.eval()
         for fen in args.fens:
@@ -339,7 +408,8 @@ def main():
             if model is not None:
                 import torch
                 with torch.no_grad():
-                    own, other, bucket, _, _ = batch_tensors(rec, model.buckets)
+                    own, other, bucket, _, _ = batch_tensors(rec, model.buckets, None,
+                                                             model.bucket_map)
                     line += f"\t{model(own, other, bucket).item() * SCALE:.2f}"
             print(line)
         return

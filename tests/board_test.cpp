@@ -76,6 +76,29 @@ struct MoveKinds {
         promotion[4] = {0, 0, 0, 0}, capturingPromotion = 0;
 };
 
+// The board before a move with the changes makeMove recorded (each piece
+// taken off where the record says it stood, then each put on): it must be
+// the board after the move, cell for cell.
+bool changesRebuildTheBoard(const Position& before, const Position& after,
+                            const MoveChanges& changes) {
+    int type[144];
+    for (int sq = 0; sq < 144; ++sq) type[sq] = before.board[sq].type;
+    if (changes.count < 1 || changes.count > 3) return false;
+    for (int k = 0; k < changes.count; ++k) {
+        const PieceChange& c = changes.entry[k];
+        if (c.from == 0) continue;
+        if (type[c.from] != c.code) return false;
+        type[c.from] = pieceEmpty;
+    }
+    for (int k = 0; k < changes.count; ++k) {
+        const PieceChange& c = changes.entry[k];
+        if (c.to != 0) type[c.to] = c.code;
+    }
+    for (int sq = 0; sq < 144; ++sq)
+        if (type[sq] != after.board[sq].type) return false;
+    return true;
+}
+
 void walkChecked(int depth, MoveKinds& kinds) {
     generateMoves();
     const int p = mainBoard.pos.ply;
@@ -85,6 +108,9 @@ void walkChecked(int depth, MoveKinds& kinds) {
         const bool capturing = mainBoard.pos.board[moveTo(m)].type != pieceEmpty;
         const int illegal = makeMove(mainBoard, m);
         ASSERT_TRUE(positionIsValid(mainBoard)) << moveToText(m);
+        ASSERT_TRUE(changesRebuildTheBoard(before, mainBoard.pos,
+                                           mainBoard.history[mainBoard.pos.histTop - 1].changes))
+            << "the recorded changes of " << moveToText(m);
         if (!illegal) {
             if (m & flagQuiet) ++kinds.quiet;
             if ((m & flagCapture) && !(m & flagEnPassant)) ++kinds.capture;
@@ -109,6 +135,8 @@ void walkChecked(int depth, MoveKinds& kinds) {
     }
 }
 
+// Every move of every kind, three plies deep from the test positions: make
+// records what it changes, and unmake restores the position bit for bit.
 TEST_F(Board, MakeUnmakeRestoresPositionAndKeepsKeyExact) {
     MoveKinds kinds;
     std::vector<std::string> fens;

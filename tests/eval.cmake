@@ -35,3 +35,19 @@ add_test(NAME nnue_tool.check_refuses
 add_test(NAME nnue_tool.check_reads COMMAND tarn-tool nnue check ${TARN_TEST_DATA}/nnue-fixture.nnue)
 set_tests_properties(nnue_tool.check_reads PROPERTIES
                      PASS_REGULAR_EXPRESSION "768x256, 2 output buckets, checksum 2df076ddba250b12\n$")
+
+# The engine's network scores equal to those of a second reading of the file
+# in plain Python (tests/nnue_reference.py: no NumPy, no PyTorch), on the
+# default network (version 1) and on one of random weights with four royal
+# buckets that the reference writes (version 2).
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME nnue_reference.default_network
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/nnue_reference_test.py
+                   default ${CMAKE_CURRENT_SOURCE_DIR}/nets/default.nnue)
+  add_test(NAME nnue_reference.royal_buckets
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/nnue_reference_test.py
+                   random 4)
+  set_tests_properties(nnue_reference.default_network nnue_reference.royal_buckets PROPERTIES
+    ENVIRONMENT "TARN_TOOL=$<TARGET_FILE:tarn-tool>;PYTHONDONTWRITEBYTECODE=1")
+endif()

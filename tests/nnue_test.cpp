@@ -40,15 +40,30 @@ void seal(Bytes& b) {
 }
 
 // A network of seeded random weights with four output buckets: feature
-// weights large enough that any feature wrongly kept changes the sums.
-Bytes randomNetwork(unsigned long long seed) {
+// weights large enough that any feature wrongly kept changes the sums. With
+// more than one royal bucket, a file of version 2 whose map changes the
+// bucket with every step of file or rank (so that most moves of a royal
+// piece change its view's bucket).
+Bytes randomNetwork(unsigned long long seed, int royalBuckets = 1) {
     const int buckets = 4;
-    const std::size_t weights = nnueInputs * nnueHidden + nnueHidden + buckets * 2 * nnueHidden;
-    Bytes b(nnueHeaderSize + 2 * weights + 4 * buckets);
+    const bool royal = royalBuckets > 1;
+    const int inputs = nnueInputs * royalBuckets;
+    const std::size_t map = royal ? 64 : 0;
+    const std::size_t weights =
+        static_cast<std::size_t>(inputs) * nnueHidden + nnueHidden + buckets * 2 * nnueHidden;
+    Bytes b(nnueHeaderSize + map + 2 * weights + 4 * buckets);
     std::memcpy(b.data(), "TarnNNUE", 8);
-    const std::uint32_t header[] = {nnueVersion, nnueInputs, nnueHidden, buckets,
-                                    nnueQA,      nnueQB,     nnueScale};
+    const std::uint32_t header[] = {royal ? nnueVersionRoyal : nnueVersionPlain,
+                                    static_cast<std::uint32_t>(inputs),
+                                    nnueHidden,
+                                    buckets,
+                                    nnueQA,
+                                    nnueQB,
+                                    nnueScale};
     for (int i = 0; i < 7; ++i) putU32(b, 8 + 4 * i, header[i]);
+    for (std::size_t sq = 0; sq < map; ++sq)
+        b[nnueHeaderSize + sq] = static_cast<unsigned char>((sq / 8 + sq % 8) % royalBuckets);
+    const std::size_t at = nnueHeaderSize + map;
     std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
     auto next = [&x] {
         x ^= x >> 12;
@@ -57,14 +72,14 @@ Bytes randomNetwork(unsigned long long seed) {
         return static_cast<unsigned>((x * 2685821657736338717ull) >> 40);
     };
     for (std::size_t i = 0; i < weights; ++i) {
-        const bool output = i >= nnueInputs * nnueHidden + nnueHidden;
+        const bool output = i >= static_cast<std::size_t>(inputs) * nnueHidden + nnueHidden;
         const int v =
             output ? static_cast<int>(next() % 2001) - 1000 : static_cast<int>(next() % 161) - 60;
-        b[nnueHeaderSize + 2 * i] = static_cast<unsigned char>(v & 0xFF);
-        b[nnueHeaderSize + 2 * i + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+        b[at + 2 * i] = static_cast<unsigned char>(v & 0xFF);
+        b[at + 2 * i + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
     }
     for (int k = 0; k < buckets; ++k)
-        putU32(b, static_cast<int>(nnueHeaderSize + 2 * weights + 4 * k), next() % 20000);
+        putU32(b, static_cast<int>(at + 2 * weights + 4 * k), next() % 20000);
     seal(b);
     return b;
 }
@@ -75,7 +90,9 @@ void load(const Bytes& bytes) {
 }
 
 bool same(const NnueAccumulator& a, const NnueAccumulator& b) {
-    return a.pieces == b.pieces && std::memcmp(a.values, b.values, sizeof a.values) == 0;
+    return a.pieces == b.pieces && a.transform[0] == b.transform[0] &&
+           a.transform[1] == b.transform[1] &&
+           std::memcmp(a.values, b.values, sizeof a.values) == 0;
 }
 
 int refreshedScore() {
@@ -102,62 +119,81 @@ protected:
 
 // From every test position a random game of 80 plies; at each of its nodes
 // every generated move (captures, promotions, castling, en passant among
-// them) is pushed on the stack and made, and the new top must equal a
+// them) is made and pushed on the stack, and the new top must equal a
 // refresh of the position; after the move is taken back and popped, and
 // after a null move, the top must equal a refresh again. The game's own
 // moves are pushed unevaluated, so each node's first evaluation brings a
-// chain of entries up to date.
+// chain of entries up to date. With a network of one feature set and with
+// one of royal buckets, where moves of a royal piece (and the loss of the
+// last castling right, with the royal piece on files e-h) change how its
+// view reads the board, and that view is refreshed while the other is
+// updated.
 TEST_F(Nnue, IncrementalAccumulatorsEqualAFullRefresh) {
-    load(randomNetwork(7));
     static NnueStack stack;
     const std::vector<std::string> fens = epdFens();
     ASSERT_GT(fens.size(), 50u);
-    for (bool avx2 : paths()) {
-        nnueUseAvx2(avx2);
-        std::uint64_t x = 99;
-        long long checked = 0;
-        int kinds[4] = {};  // captures, promotions, castlings, en passant seen
-        for (const std::string& fen : fens) {
-            ASSERT_TRUE(readFen(fen.c_str())) << fen;
-            nnueStackReset(stack, mainBoard.pos);
-            NnueAccumulator fresh;
-            for (int ply = 0; ply < 80; ++ply) {
-                // Every generated move, those that leave the royal piece
-                // attacked too (the search makes them before it knows).
-                generateMoves();
-                const int list = listPly();
-                std::vector<Move> legal;
-                for (int i = firstIndex[list]; i < firstIndex[list + 1]; ++i) {
-                    const Move m = moveStack[i].move;
-                    kinds[0] += (m & flagCapture) != 0;
-                    kinds[1] += (m & flagPromotion) != 0;
-                    kinds[2] += (m & flagCastle) != 0;
-                    kinds[3] += (m & flagEnPassant) != 0;
-                    nnuePush(stack, mainBoard.pos, m);
-                    if (makeMove(mainBoard, m) == 0) legal.push_back(m);
+    for (const int royalBuckets : {1, 4}) {
+        load(randomNetwork(7, royalBuckets));
+        for (bool avx2 : paths()) {
+            nnueUseAvx2(avx2);
+            std::uint64_t x = 99;
+            long long checked = 0;
+            int kinds[4] = {};    // captures, promotions, castlings, en passant seen
+            int changed[2] = {};  // a view's transform changed: by a royal move, by rights alone
+            for (const std::string& fen : fens) {
+                ASSERT_TRUE(readFen(fen.c_str())) << fen;
+                nnueStackReset(stack, mainBoard.pos);
+                NnueAccumulator fresh;
+                for (int ply = 0; ply < 80; ++ply) {
+                    // Every generated move, those that leave the royal piece
+                    // attacked too (the search makes them before it knows).
+                    generateMoves();
+                    const int list = listPly();
+                    std::vector<Move> legal;
+                    for (int i = firstIndex[list]; i < firstIndex[list + 1]; ++i) {
+                        const Move m = moveStack[i].move;
+                        kinds[0] += (m & flagCapture) != 0;
+                        kinds[1] += (m & flagPromotion) != 0;
+                        kinds[2] += (m & flagCastle) != 0;
+                        kinds[3] += (m & flagEnPassant) != 0;
+                        const NnueTransform before[2] = {nnueViewTransform(mainBoard.pos, 0),
+                                                         nnueViewTransform(mainBoard.pos, 1)};
+                        const int royal = mainBoard.pos.kingSquare[mainBoard.pos.side];
+                        if (makeMove(mainBoard, m) == 0) legal.push_back(m);
+                        nnuePush(stack, mainBoard);
+                        for (int view = 0; view < 2; ++view)
+                            if (nnueViewTransform(mainBoard.pos, view) != before[view])
+                                ++changed[mainBoard.pos.kingSquare[1 - mainBoard.pos.side] == royal
+                                              ? 1
+                                              : 0];
+                        nnueRefresh(fresh, mainBoard.pos);
+                        ASSERT_TRUE(same(nnueTop(stack, mainBoard.pos), fresh))
+                            << fen << " ply " << ply << " move " << std::hex << m;
+                        ASSERT_EQ(nnueEvaluate(stack, mainBoard.pos),
+                                  nnueEvaluate(fresh, mainBoard.pos.side));
+                        unmakeMove(mainBoard);
+                        nnuePop(stack);
+                        ++checked;
+                    }
+                    if (legal.empty()) break;
                     nnueRefresh(fresh, mainBoard.pos);
-                    ASSERT_TRUE(same(nnueTop(stack), fresh))
-                        << fen << " ply " << ply << " move " << std::hex << m;
-                    ASSERT_EQ(nnueEvaluate(stack, mainBoard.pos.side),
-                              nnueEvaluate(fresh, mainBoard.pos.side));
-                    unmakeMove(mainBoard);
-                    nnuePop(stack);
-                    ++checked;
+                    ASSERT_TRUE(same(nnueTop(stack, mainBoard.pos), fresh))
+                        << fen << " ply " << ply;
+                    const int saved = makeNullMove(mainBoard);
+                    ASSERT_EQ(nnueEvaluate(stack, mainBoard.pos), refreshedScore()) << fen;
+                    unmakeNullMove(mainBoard, saved);
+                    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+                    const Move m = legal[x % legal.size()];
+                    makeMove(mainBoard, m);
+                    nnuePush(stack, mainBoard);
                 }
-                if (legal.empty()) break;
-                nnueRefresh(fresh, mainBoard.pos);
-                ASSERT_TRUE(same(nnueTop(stack), fresh)) << fen << " ply " << ply;
-                const int saved = makeNullMove(mainBoard);
-                ASSERT_EQ(nnueEvaluate(stack, mainBoard.pos.side), refreshedScore()) << fen;
-                unmakeNullMove(mainBoard, saved);
-                x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-                const Move m = legal[x % legal.size()];
-                nnuePush(stack, mainBoard.pos, m);
-                makeMove(mainBoard, m);
+            }
+            EXPECT_GT(checked, 100000);
+            for (int k : kinds) EXPECT_GT(k, 0) << "a kind of move never came up";
+            if (royalBuckets > 1) {
+                for (int c : changed) EXPECT_GT(c, 0) << "a change of transform never came up";
             }
         }
-        EXPECT_GT(checked, 100000);
-        for (int k : kinds) EXPECT_GT(k, 0) << "a kind of move never came up";
     }
 }
 
@@ -184,7 +220,7 @@ TEST_F(Nnue, PieceChangesEqualARefresh) {
 // move exchanged) score alike, with a trained network and a random one.
 TEST_F(Nnue, ColourFlippedPositionScoresAlike) {
     std::vector<std::string> fens = epdFens();
-    for (const Bytes& net : {readBytes(fixturePath), randomNetwork(11)}) {
+    for (const Bytes& net : {readBytes(fixturePath), randomNetwork(11), randomNetwork(11, 4)}) {
         load(net);
         for (const std::string& fen : fens) {
             ASSERT_TRUE(readFen(fen.c_str())) << fen;
@@ -255,7 +291,11 @@ TEST_F(Nnue, BadFilesAreRefusedAndTheNetworkStays) {
         {"empty", [](Bytes& b) { b.clear(); }, "short: 0 bytes"},
         {"header cut", [](Bytes& b) { b.resize(30); }, "short: 30 bytes"},
         {"other magic", [](Bytes& b) { b[0] = 'X'; }, "not a Tarn network"},
-        {"version", [](Bytes& b) { putU32(b, 8, 2); }, "version 2, this engine reads version 1"},
+        {"version", [](Bytes& b) { putU32(b, 8, 3); },
+         "version 3, this engine reads versions 1 and 2"},
+        {"version 2 without its map", [](Bytes& b) { putU32(b, 8, 2); }, "short: "},
+        {"royal buckets in version 1", [](Bytes& b) { putU32(b, 12, 2 * nnueInputs); },
+         "shape 1536x256 with"},
         {"width", [](Bytes& b) { putU32(b, 16, 128); }, "shape 768x128 with"},
         {"no bucket", [](Bytes& b) { putU32(b, 20, 0); }, "with 0 output buckets"},
         {"scales", [](Bytes& b) { putU32(b, 28, 64); }, "scales 255/64/400"},
@@ -284,7 +324,14 @@ TEST_F(Nnue, BadFilesAreRefusedAndTheNetworkStays) {
         EXPECT_EQ(nnue.checksum, inUse) << c.name;
         EXPECT_EQ(refreshedScore(), score) << c.name;
     }
+    // A map of version 2 naming a royal bucket the file lacks.
+    Bytes badMap = randomNetwork(5, 2);
+    badMap[nnueHeaderSize + 9] = 2;
+    seal(badMap);
     std::string error;
+    EXPECT_FALSE(nnueLoadMemory(badMap.data(), badMap.size(), error));
+    EXPECT_NE(error.find("royal bucket 2 of square 9 out of range"), std::string::npos) << error;
+    EXPECT_EQ(nnue.checksum, inUse);
     EXPECT_FALSE(nnueLoadFile((fixturePath + ".missing").c_str(), error));
     EXPECT_EQ(error, "cannot be opened");
     EXPECT_EQ(nnue.checksum, inUse);

@@ -52,6 +52,7 @@ inline const std::string uciAnswer =
     "option name Style type combo default Classic var Classic var Strong\n"
     "option name Use NNUE type check default true\n"
     "option name EvalFile type string default default\n"
+    "option name TableFolder type string default <empty>\n"
     "uciok\n";
 
 inline const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

@@ -82,6 +82,7 @@ TEST(Xboard, CommandsThatOnlyAnswer) {
               "feature analyze=1\n"
               "feature memory=1\n"
               "feature smp=1\n"
+              "feature egt=\"tarn\"\n"
               "feature option=\"MultiPV -spin 1 1 64\"\n"
               "feature option=\"Clear Hash -button\"\n"
               "feature option=\"Skill Level -spin 20 0 20\"\n"

@@ -266,6 +266,36 @@ TEST_F(Tables, ThreadsMakeTheSameTable) {
     }
 }
 
+// Sources packed for exits (half the memory) give each position its dtm
+// and its value under the rule, so a table made from them is the same.
+TEST_F(Tables, SourcesPackedForExitsMakeTheSameTable) {
+    TableSet packed = *set;
+    for (TableData& t : packed.tables) packTableForExits(t);
+    for (const TableData& t : set->tables) {
+        const TableData& q = *findTable(packed, t.layout.material);
+        ASSERT_TRUE(q.dtz.empty()) << t.name;
+        std::uint64_t legal = 0;
+        for (std::uint64_t e = 0; e < t.dtm.size(); ++e) {
+            TablePos p = positionTemplate(t.layout.material);
+            p.stm = static_cast<int>(e / t.layout.size);
+            if (!decodeIndex(t.layout, e % t.layout.size, p)) continue;
+            std::int16_t m1, z1, m2, z2;
+            const bool found = lookupPosition(*set, p, m1, z1);
+            ASSERT_EQ(lookupPosition(packed, p, m2, z2), found) << t.name << " " << e;
+            if (!found) continue;
+            ++legal;
+            ASSERT_EQ(m1, m2) << t.name << " " << e;
+            ASSERT_EQ(tableValue(m1, z1), tableValue(m2, z2)) << t.name << " " << e;
+        }
+        EXPECT_GT(legal, 40000u) << t.name;
+    }
+    TableGenStats a, b;
+    const TableData full = generateTable(material("KBvKN"), *set, 2, a);
+    const TableData fromPacked = generateTable(material("KBvKN"), packed, 2, b);
+    EXPECT_EQ(full.dtm, fromPacked.dtm);
+    EXPECT_EQ(full.dtz, fromPacked.dtz);
+}
+
 std::vector<char> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});

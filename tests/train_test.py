@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """The network's whole way, end to end on a few games: self-play data from
-`tarn-tool gendata`, one epoch of scripts/train_nnue.py, the export read by
-the engine (`tarn-tool nnue check`), and the engine's scores of the exported
-network equal to the trainer's integer arithmetic and within the
-quantisation's error of the trainer's own model. Needs PyTorch (Debian's
+`tarn-tool gendata`, one epoch of scripts/train_nnue.py (one feature set,
+file version 1, and four royal buckets, version 2), each export read by the
+engine (`tarn-tool nnue check`), and the engine's scores of it equal to the
+trainer's integer arithmetic and to the plain-Python reference
+(tests/nnue_reference.py), and within the quantisation's error of the
+trainer's own model. Needs PyTorch (Debian's
 python3-torch for /usr/bin/python3); without it the test says so and is
 skipped (exit 77).
 
@@ -15,12 +17,16 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import nnue_reference  # noqa: E402
 TRAINER = os.path.join(HERE, "..", "scripts", "train_nnue.py")
 FENS = [
     "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR w KQkq - 0 1",
     "r1b1kb1r/pp1ppppp/2n2n2/q1p5/4P3/2NP1N2/PPP2PPP/R1BQKB1R w KQkq - 0 5",
     "4k3/8/8/3q4/8/8/3R4/4K3 b - - 0 1",
     "7k/P7/8/8/8/8/8/K7 w - - 0 1",
+    "r3k2r/pppq1ppp/2m1bm2/8/8/2M1BM2/PPPQ1PPP/R3K2R b Qk - 0 9",
+    "6kr/5ppp/8/8/8/8/PPP5/RK6 w - - 0 30",
 ]
 MODEL_TOLERANCE = 8.0  # centipawns: the quantisation's error at most
 
@@ -54,24 +60,28 @@ def main():
         data, net = os.path.join(tmp, "data"), os.path.join(tmp, "net.nnue")
         run([tool, "gendata", "--out", data, "--seed", "3", "--chunks", "2",
              "--games-per-chunk", "4", "--nodes", "300", "--max-plies", "60"])
-        log = run([sys.executable, TRAINER, "--data", data, "--out", net, "--epochs", "1",
-                   "--batch", "256", "--threads", "2", "--validation", "0.5",
-                   "--buckets", "2", "--seed", "1"])
-        if "exported" not in log:
-            sys.exit("the trainer exported nothing:\n" + log)
-        check = run([tool, "nnue", "check", net])
-        if "768x256, 2 output buckets" not in check:
-            sys.exit("the engine reads another shape: " + check)
-        engine = scores(run([tool, "nnue", "eval", net] + FENS), 1)
-        trainer = scores(run([sys.executable, TRAINER, "--eval", net] + FENS), 2)
         failed = 0
-        for fen in FENS:
-            e, (t, model) = engine[fen][0], trainer[fen]
-            if e != t or abs(e - model) > MODEL_TOLERANCE:
-                print("%s: engine %g, trainer's integers %g, trainer's model %.2f" %
-                      (fen, e, t, model))
-                failed += 1
-        print("%d positions, %d differ" % (len(FENS), failed))
+        for royal, shape in ((1, "768x256, 2 output buckets"),
+                             (4, "768x256, 4 royal buckets (mirrored), 2 output buckets")):
+            log = run([sys.executable, TRAINER, "--data", data, "--out", net, "--epochs", "1",
+                       "--batch", "256", "--threads", "2", "--validation", "0.5",
+                       "--buckets", "2", "--royal-buckets", str(royal), "--seed", "1"])
+            if "exported" not in log:
+                sys.exit("the trainer exported nothing:\n" + log)
+            check = run([tool, "nnue", "check", net])
+            if shape not in check:
+                sys.exit("the engine reads another shape: " + check)
+            engine = scores(run([tool, "nnue", "eval", net] + FENS), 1)
+            trainer = scores(run([sys.executable, TRAINER, "--eval", net] + FENS), 2)
+            reference = nnue_reference.Network(net)
+            for fen in FENS:
+                e, (t, model) = engine[fen][0], trainer[fen]
+                r = reference.evaluate(fen)
+                if e != t or e != r or abs(e - model) > MODEL_TOLERANCE:
+                    print("%s (%d royal buckets): engine %g, trainer's integers %g, reference %d, "
+                          "trainer's model %.2f" % (fen, royal, e, t, r, model))
+                    failed += 1
+        print("%d positions, twice, %d differ" % (len(FENS), failed))
         return 1 if failed else 0
 
 

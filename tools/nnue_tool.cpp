@@ -41,8 +41,8 @@ bool load(const char* path) {
 // it: what the benchmark refreshes and updates. As in a search, the parent
 // accumulators are few (one per position) and the moves many.
 struct Sample {
-    int parent;  // index of the position
-    Move move;
+    int parent;           // index of the position
+    MoveChanges changes;  // what the move changes, as makeMove recorded it
 };
 
 void samples(int count, std::vector<Position>& positions, std::vector<Sample>& out) {
@@ -53,7 +53,12 @@ void samples(int count, std::vector<Position>& positions, std::vector<Sample>& o
             const std::vector<Move> legal = legalMoves();
             if (legal.empty()) break;
             positions.push_back(mainBoard.pos);
-            for (const Move m : legal) out.push_back({static_cast<int>(positions.size()) - 1, m});
+            for (const Move m : legal) {
+                makeMove(mainBoard, m);
+                out.push_back({static_cast<int>(positions.size()) - 1,
+                               mainBoard.history[mainBoard.pos.histTop - 1].changes});
+                unmakeMove(mainBoard);
+            }
             makeMove(mainBoard, legal[random.next() % legal.size()]);
         }
     }
@@ -87,8 +92,7 @@ int bench(int count) {
             sink += child.values[0][0];
         });
         r[1] = perSecond(count, rounds, [&] {
-            for (const Sample& s : all)
-                nnueApply(parents[s.parent], child, nnueMoveDelta(positions[s.parent], s.move));
+            for (const Sample& s : all) nnueApply(parents[s.parent], child, s.changes);
             sink += child.values[0][0];
         });
         r[2] = perSecond(count, rounds, [&] {
@@ -103,7 +107,7 @@ int bench(int count) {
         });
         r[4] = perSecond(count, rounds, [&] {
             for (const Sample& s : all) {
-                nnueApply(parents[s.parent], child, nnueMoveDelta(positions[s.parent], s.move));
+                nnueApply(parents[s.parent], child, s.changes);
                 sink += nnueEvaluate(child, positions[s.parent].side ^ 1);
             }
         });
@@ -205,8 +209,8 @@ int toolNnue(int argc, char** argv) {
     const char* command = argc >= 2 ? argv[1] : "";
     if (std::strcmp(command, "check") == 0 && argc == 3) {
         if (!load(argv[2])) return 1;
-        std::printf("%s: %dx%d, %d output buckets, checksum %016" PRIx64 "\n", argv[2], nnueInputs,
-                    nnueHidden, nnue.buckets, nnue.checksum);
+        std::printf("%s: %s, checksum %016" PRIx64 "\n", argv[2], nnueShape().c_str(),
+                    nnue.checksum);
         return 0;
     }
     if (std::strcmp(command, "eval") == 0 && argc >= 4) {

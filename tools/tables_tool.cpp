@@ -1,19 +1,25 @@
 // tables_tool.cpp: "tarn-tool tables", the endgame tables:
 //   tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--pawnless] [--only NAME,...]
+//                        [--max-memory GB]
 //       makes every table of 3 to N men (--pawnless: those without pawns)
 //       missing from DIR (a table
 //       already there and sound is kept), printing progress; with --only,
-//       just the tables named (their smaller ones must be in DIR);
-//   tarn-tool tables verify DIR [--threads N]
-//       re-derives every entry of every table in DIR from its successors,
-//       one ply deep; exits 1 on any disagreement or unreadable table;
-//   tarn-tool tables stats DIR
+//       just the tables named (their smaller ones must be in DIR); a table
+//       that would need more than GB gigabytes (8 by default) is skipped,
+//       and so is one whose smaller tables are missing (exit 1 then);
+//   tarn-tool tables verify DIR [--threads N] [--only NAME,...]
+//       re-derives every entry of every table in DIR (or those named) from
+//       its successors, one ply deep, one table in memory at a time with
+//       the tables its moves lead to; exits 1 on any disagreement or
+//       unreadable table;
+//   tarn-tool tables stats DIR [--only NAME,...]
 //       per table: positions, the share won for each side to move, the
 //       longest mate;
 //   tarn-tool tables sample DIR COUNT [SEED]
 //       COUNT random legal positions of the tables in DIR, spread evenly
-//       over the tables, one a line: FEN;win N (the side to move mates in
-//       N moves), FEN;loss N (it is mated in N) or FEN;draw;
+//       over the tables (read one at a time), one a line: FEN;win N (the
+//       side to move mates in N moves), FEN;loss N (it is mated in N) or
+//       FEN;draw;
 //   tarn-tool tables bench DIR [COUNT]
 //       the probe's cost: COUNT random positions of the tables (1,000,000 by
 //       default) probed in a random order (blocks mostly not in the cache),
@@ -24,6 +30,7 @@
 //       step, the stored one: en passant left out).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -50,6 +57,7 @@ struct TablesArgs {
     int threads = 0;
     int men = 4;
     bool pawns = true;
+    double maxMemoryGb = 8;         // gen: tables that would need more are skipped
     std::vector<std::string> only;  // the tables named by --only, empty for all
 };
 
@@ -73,9 +81,14 @@ bool parseArgs(int argc, char** argv, bool wantOut, TablesArgs& a) {
             const std::string m = argv[++i];
             if (m != "3" && m != "4" && m != "5") return false;
             a.men = m[0] - '0';
+        } else if (std::strcmp(argv[i], "--max-memory") == 0 && more && wantOut) {
+            char* end;
+            const double gb = std::strtod(argv[++i], &end);
+            if (*end != 0 || !(gb > 0)) return false;
+            a.maxMemoryGb = gb;
         } else if (std::strcmp(argv[i], "--pawnless") == 0 && wantOut) {
             a.pawns = false;
-        } else if (std::strcmp(argv[i], "--only") == 0 && more && wantOut) {
+        } else if (std::strcmp(argv[i], "--only") == 0 && more) {
             const char* list = argv[++i];
             for (const char* at = list;; ++at)
                 if (*at == ',' || *at == 0) {
@@ -103,13 +116,56 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 int usage() {
     std::fprintf(stderr,
                  "usage: tarn-tool tables gen --out DIR [--threads N] [--men 3|4|5] [--pawnless] "
-                 "[--only NAME,...]\n"
-                 "       tarn-tool tables verify DIR [--threads N]\n"
-                 "       tarn-tool tables stats DIR\n"
+                 "[--only NAME,...] [--max-memory GB]\n"
+                 "       tarn-tool tables verify DIR [--threads N] [--only NAME,...]\n"
+                 "       tarn-tool tables stats DIR [--only NAME,...]\n"
                  "       tarn-tool tables sample DIR COUNT [SEED]\n"
                  "       tarn-tool tables bench DIR [COUNT]\n"
                  "       tarn-tool tables probe DIR \"FEN\"\n");
     return 2;
+}
+
+// Leaves in set the tables that m's moves lead to (by a capture, a
+// promotion or both), each packed for exits: those set holds already, the
+// others read from dir. Returns "" or the first missing one's fault.
+std::string gatherSources(const std::string& dir, const TableMaterial& m, TableSet& set) {
+    TableMaterial sources[64];
+    const int n = tableSources(m, sources, 64);
+    TableSet needed;
+    std::vector<std::string> missing;
+    for (int k = 0; k < n; ++k) {
+        const std::string source = materialName(sources[k]);
+        bool found = false;
+        for (TableData& have : set.tables)
+            if (have.name == source) {
+                needed.tables.push_back(std::move(have));
+                found = true;
+                break;
+            }
+        if (!found) missing.push_back(source);
+    }
+    set = std::move(needed);  // the others freed before any is read
+    for (const std::string& source : missing) {
+        TableData read;
+        std::string error;
+        if (!readTableFile(pathOf(dir, source), read, error)) return source + ": " + error;
+        packTableForExits(read);
+        set.tables.push_back(std::move(read));
+    }
+    return "";
+}
+
+// The bytes that making m takes at most: its table (dtm and dtz), the
+// solver's words for its largest part (11 bytes a position, and the lists of
+// settled positions, counted at 2), and its sources packed for exits.
+double generationBytes(const TableMaterial& m, const TableMaterial* sources, int n) {
+    const TableLayout l = makeLayout(m);
+    std::uint64_t largest = 0;
+    for (std::size_t k = 0; k + 1 < l.stepStart.size(); ++k)
+        largest = std::max(largest, (l.stepStart[k + 1] - l.stepStart[k]) * l.pieceSlots);
+    double bytes = 2.0 * l.size * 4 + 2.0 * largest * 13;
+    for (int k = 0; k < n; ++k) bytes += 2.0 * makeLayout(sources[k]).size * 2;
+    return bytes;
 }
 
 int tablesGen(const TablesArgs& a) {
@@ -137,6 +193,7 @@ int tablesGen(const TablesArgs& a) {
     // from the folder before it is made.
     TableSet set;
     std::uint64_t doneSlots = 0, madeSlots = 0, positions = 0;
+    int skipped = 0;
     const auto start = std::chrono::steady_clock::now();
     double genSeconds = 0;
     for (int i = 0; i < count; ++i) {
@@ -147,33 +204,31 @@ int tablesGen(const TablesArgs& a) {
         std::string error;
         const std::uint64_t slots = 2 * makeLayout(list[i]).size;
         struct stat fs;
-        if (stat(path.c_str(), &fs) == 0 && readTableFile(path, t, error)) {
+        TableFileImage image;
+        if (stat(path.c_str(), &fs) == 0 && readTableImage(path, image, error)) {
             doneSlots += slots;
             std::printf("[%d/%d] %s: kept (already made)\n", i + 1, count, name.c_str());
             continue;
         }
+        image = TableFileImage{};
         TableMaterial sources[64];
         const int n = tableSources(list[i], sources, 64);
-        TableSet needed;
-        for (int k = 0; k < n; ++k) {
-            const std::string source = materialName(sources[k]);
-            bool found = false;
-            for (TableData& have : set.tables)
-                if (have.name == source) {
-                    needed.tables.push_back(std::move(have));
-                    found = true;
-                    break;
-                }
-            if (found) continue;
-            TableData read;
-            if (!readTableFile(pathOf(a.dir, source), read, error)) {
-                std::fprintf(stderr, "tables: %s needs %s: %s\n", name.c_str(), source.c_str(),
-                             error.c_str());
-                return 1;
-            }
-            needed.tables.push_back(std::move(read));
+        const double gb = generationBytes(list[i], sources, n) / 1e9;
+        if (gb > a.maxMemoryGb) {
+            ++skipped;
+            std::printf("[%d/%d] %s: skipped, needs about %.1f GB (--max-memory %.1f)\n", i + 1,
+                        count, name.c_str(), gb, a.maxMemoryGb);
+            std::fflush(stdout);
+            continue;
         }
-        set = std::move(needed);
+        const std::string lacking = gatherSources(a.dir, list[i], set);
+        if (!lacking.empty()) {
+            ++skipped;
+            std::printf("[%d/%d] %s: skipped, needs %s\n", i + 1, count, name.c_str(),
+                        lacking.c_str());
+            std::fflush(stdout);
+            continue;
+        }
         const auto tableStart = std::chrono::steady_clock::now();
         TableGenStats stats;
         t = generateTable(list[i], set, a.threads, stats);
@@ -181,7 +236,7 @@ int tablesGen(const TablesArgs& a) {
             std::fprintf(stderr, "tables: %s lacks a smaller table\n", name.c_str());
             return 1;
         }
-        if (!writeTableFile(path, t, error)) {
+        if (!writeTableFile(path, t, error, a.threads)) {
             std::fprintf(stderr, "tables: %s\n", error.c_str());
             return 1;
         }
@@ -203,19 +258,25 @@ int tablesGen(const TablesArgs& a) {
     }
     int all = 0;
     for (int i = 0; i < count; ++i) all += wanted(list[i]);
-    std::printf("tables: %d of %d in %s, %" PRIu64 " positions made in %.1f s on %d threads\n", all,
-                all, a.dir.c_str(), positions, secondsSince(start), a.threads);
-    return 0;
+    std::printf("tables: %d of %d in %s, %" PRIu64 " positions made in %.1f s on %d threads\n",
+                all - skipped, all, a.dir.c_str(), positions, secondsSince(start), a.threads);
+    return skipped == 0 ? 0 : 1;
 }
 
-// The sound tables of dir, in the order gen makes them; names the broken.
-int readAll(const std::string& dir, TableSet& set, int& present) {
+// Calls f(table) for each sound table of dir, one at a time, in the order
+// gen makes them; names the broken ones and counts them in the result.
+// only: the names to read, empty for all.
+template <class F>
+int forEachTable(const std::string& dir, const std::vector<std::string>& only, int& present,
+                 const F& f) {
     TableMaterial list[256];
     int count = 0, broken = 0;
     tableMaterials(5, true, list, count, 256);
     present = 0;
     for (int i = 0; i < count; ++i) {
-        const std::string path = pathOf(dir, materialName(list[i]));
+        const std::string name = materialName(list[i]);
+        if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+        const std::string path = pathOf(dir, name);
         struct stat st;
         if (stat(path.c_str(), &st) != 0) continue;
         ++present;
@@ -226,43 +287,44 @@ int readAll(const std::string& dir, TableSet& set, int& present) {
             ++broken;
             continue;
         }
-        set.tables.push_back(std::move(t));
+        f(t);
     }
     return broken;
 }
 
 int tablesVerify(const TablesArgs& a) {
-    TableSet set;
-    int present = 0;
-    int bad = readAll(a.dir, set, present);
-    if (present == 0) {
-        std::printf("verify: no tables in %s\n", a.dir.c_str());
-        return 1;
-    }
-    for (const TableData& t : set.tables) {
+    int present = 0, bad = 0, verified = 0;
+    TableSet sources;
+    bad += forEachTable(a.dir, a.only, present, [&](const TableData& t) {
+        ++verified;
         const auto start = std::chrono::steady_clock::now();
-        const std::uint64_t wrong = verifyTable(t, set, a.threads);
+        const std::string lacking = gatherSources(a.dir, t.layout.material, sources);
+        const std::uint64_t wrong = lacking.empty() ? verifyTable(t, sources, a.threads) : ~0ull;
         if (wrong == ~0ull) {
-            std::printf("%s: a smaller table is missing\n", t.name.c_str());
+            std::printf("%s: a smaller table is missing%s%s\n", t.name.c_str(),
+                        lacking.empty() ? "" : ": ", lacking.c_str());
             ++bad;
         } else {
             std::printf("%s: %" PRIu64 " entries, %" PRIu64 " disagree, %.2f s\n", t.name.c_str(),
                         static_cast<std::uint64_t>(t.dtm.size()), wrong, secondsSince(start));
             bad += wrong != 0;
         }
+        std::fflush(stdout);
+    });
+    if (present == 0) {
+        std::printf("verify: no tables in %s\n", a.dir.c_str());
+        return 1;
     }
-    std::printf("verify: %zu tables, %d bad\n", set.tables.size(), bad);
+    std::printf("verify: %d tables, %d bad\n", verified, bad);
     return bad ? 1 : 0;
 }
 
 int tablesStats(const TablesArgs& a) {
-    TableSet set;
     int present = 0;
-    const int bad = readAll(a.dir, set, present);
     std::printf(
         "| ending | positions | won, white to move | won, black to move | longest mate | from |\n");
     std::printf("| --- | ---: | ---: | ---: | ---: | --- |\n");
-    for (const TableData& t : set.tables) {
+    const int bad = forEachTable(a.dir, a.only, present, [&](const TableData& t) {
         const TableSummary s = summarizeTable(t);
         auto share = [&](int stm) {
             return s.legal[stm] ? 100.0 * static_cast<double>(s.won[stm]) / s.legal[stm] : 0.0;
@@ -275,7 +337,8 @@ int tablesStats(const TablesArgs& a) {
                     t.name.c_str(), s.legal[0] + s.legal[1], share(tableWhite),
                     s.cursed[tableWhite], share(tableBlack), s.cursed[tableBlack],
                     (s.longestMate + 1) / 2, s.longestMate ? tablePosFen(p).c_str() : "-");
-    }
+        std::fflush(stdout);
+    });
     return bad ? 1 : 0;
 }
 
@@ -364,32 +427,42 @@ int tablesProbe(const std::string& dir, const char* fen) {
 }
 
 int tablesSample(const std::string& dir, int count, unsigned long long seed) {
-    TableSet set;
+    // The files there first, then each table read in its turn: sample n
+    // from the (n mod tables)-th.
     int present = 0;
-    readAll(dir, set, present);
-    if (set.tables.empty()) {
-        std::fprintf(stderr, "sample: no tables in %s\n", dir.c_str());
-        return 1;
+    {
+        TableMaterial list[256];
+        int all = 0;
+        tableMaterials(5, true, list, all, 256);
+        struct stat st;
+        for (int i = 0; i < all; ++i)
+            present += stat(pathOf(dir, materialName(list[i])).c_str(), &st) == 0;
     }
     ToolRandom random{seed ? seed : 1};
-    for (int n = 0; n < count; ++n) {
-        const TableData& t = set.tables[n % set.tables.size()];
-        for (;;) {
-            const std::uint64_t e =
-                ((static_cast<std::uint64_t>(random.next()) << 32) | random.next()) % t.dtm.size();
-            if (t.dtm[e] == tableInvalid) continue;
-            TablePos p = positionTemplate(t.layout.material);
-            p.stm = static_cast<int>(e / t.layout.size);
-            decodeIndex(t.layout, e % t.layout.size, p);
-            const int v = t.dtm[e];
-            if (v > 0)
-                std::printf("%s;win %d\n", tablePosFen(p).c_str(), (v + 1) / 2);
-            else if (v < 0)
-                std::printf("%s;loss %d\n", tablePosFen(p).c_str(), (-v - 1) / 2);
-            else
-                std::printf("%s;draw\n", tablePosFen(p).c_str());
-            break;
-        }
+    int index = 0, found = 0;
+    forEachTable(dir, {}, found, [&](const TableData& t) {
+        for (int n = index++; n < count; n += present)
+            for (;;) {
+                const std::uint64_t e =
+                    ((static_cast<std::uint64_t>(random.next()) << 32) | random.next()) %
+                    t.dtm.size();
+                if (t.dtm[e] == tableInvalid) continue;
+                TablePos p = positionTemplate(t.layout.material);
+                p.stm = static_cast<int>(e / t.layout.size);
+                decodeIndex(t.layout, e % t.layout.size, p);
+                const int v = t.dtm[e];
+                if (v > 0)
+                    std::printf("%s;win %d\n", tablePosFen(p).c_str(), (v + 1) / 2);
+                else if (v < 0)
+                    std::printf("%s;loss %d\n", tablePosFen(p).c_str(), (-v - 1) / 2);
+                else
+                    std::printf("%s;draw\n", tablePosFen(p).c_str());
+                break;
+            }
+    });
+    if (index == 0) {
+        std::fprintf(stderr, "sample: no tables in %s\n", dir.c_str());
+        return 1;
     }
     return 0;
 }

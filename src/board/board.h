@@ -6,8 +6,28 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "board/position.h"
+
+// One piece a move changes: it leaves from and lands on to. A piece taken
+// off (a capture, the pawn a promotion replaces) has to 0; a piece put on
+// (the promoted piece) has from 0.
+struct PieceChange {
+    std::uint8_t code;   // PieceCode of the piece
+    std::uint8_t from;   // mailbox square it leaves, 0 = none
+    std::uint8_t to;     // mailbox square it lands on, 0 = none
+    std::uint8_t spare;  // 0: an entry is one 32-bit word, written in one store
+};
+
+// Everything a move changes on the board, as makeMove played it: the mover
+// (or, for a promotion, the pawn off and the new piece on), the captured
+// piece (on the destination, or en passant's victim behind it), the
+// castling rook. At most three entries (a promotion that captures).
+struct MoveChanges {
+    PieceChange entry[3];  // [0 .. count - 1]; the mover's (or its pawn's) first
+    std::int32_t count;
+};
 
 struct UndoRecord {
     Move move;               // as passed to makeMove
@@ -17,6 +37,7 @@ struct UndoRecord {
     int castleFlags;
     int capturedIndex;  // piece-list index of the captured piece, 0 = none
     int fifty;
+    MoveChanges changes;  // what the move changed (the accumulators and the pawn key read it)
 };
 
 // Room for a long game plus a full search path. trimHistory keeps it so.

@@ -12,6 +12,11 @@ namespace {
 
 constexpr BoardCell emptyCell{colourEmpty, pieceEmpty};
 
+inline PieceChange change(int code, Square from, Square to) {
+    return {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(from),
+            static_cast<std::uint8_t>(to), 0};
+}
+
 inline void movePiece(Position& pos, Square from, Square to) {
     pos.board[to] = pos.board[from];
     pos.board[from] = emptyCell;
@@ -55,6 +60,9 @@ int makeMove(Board& b, Move move) {
 
     // 6.-7. Royal square and the mover's key.
     const int code = pos.board[to].type;
+    MoveChanges& changes = u.changes;
+    changes.entry[0] = change(code, from, to);
+    int changed = 1;
     if (code == whiteRoyal && s == sideWhite) pos.kingSquare[1] = to;
     if (code == blackRoyal && s == sideBlack) pos.kingSquare[0] = to;
     xorKey(key, pieceKeys[code][from]);
@@ -66,6 +74,7 @@ int makeMove(Board& b, Move move) {
         if (captured > blackPawn) --pos.majors;
         pos.material[1 - s] -= materialScale[captured];
         xorKey(key, pieceKeys[captured][to]);
+        changes.entry[changed++] = change(captured, to, 0);
         pos.fifty = 0;
     } else {
         ++pos.fifty;
@@ -80,6 +89,8 @@ int makeMove(Board& b, Move move) {
         pos.material[s] += materialScale[newCode] - materialScale[whitePawn];
         xorKey(key, pieceKeys[code][to]);
         xorKey(key, pieceKeys[newCode][to]);
+        changes.entry[0].to = 0;
+        changes.entry[changed++] = change(newCode, 0, to);
     } else if (move & flagPawnStart) {
         pos.en_pas = s == sideWhite ? to - 12 : to + 12;
     } else if (move & flagCastle) {
@@ -88,16 +99,21 @@ int makeMove(Board& b, Move move) {
             movePiece(pos, c->rookFrom, c->rookTo);
             xorKey(key, pieceKeys[rook][c->rookFrom]);
             xorKey(key, pieceKeys[rook][c->rookTo]);
+            changes.entry[changed++] = change(rook, c->rookFrom, c->rookTo);
         }
     } else if (move & flagEnPassant) {
         const Square victim = s == sideWhite ? to - 12 : to + 12;
         pos.board[victim] = emptyCell;
-        xorKey(key, pieceKeys[s == sideWhite ? blackPawn : whitePawn][victim]);
+        const int victimCode = s == sideWhite ? blackPawn : whitePawn;
+        xorKey(key, pieceKeys[victimCode][victim]);
+        changes.entry[changed++] = change(victimCode, victim, 0);
         pos.material[1 - s] -= materialScale[whitePawn];
         u.capturedIndex = pos.pieceIndex[victim];
         pos.pieceList[u.capturedIndex] = 0;
         pos.pieceIndex[victim] = 0;
     }
+
+    changes.count = changed;
 
     // 11.-14. Legality, counters, side, state keys in.
     const int result = squareAttacked(b, pos.kingSquare[s], 1 - s);

@@ -334,6 +334,8 @@ void setXboardCores(const char* text) {
                                                    : v));
 }
 
+void setXboardTablePath(const char* text) { optionCalled("TableFolder").setText(text); }
+
 bool setXboardOption(const char* text) {
     while (isWhite(*text)) ++text;
     const char* rest = nullptr;

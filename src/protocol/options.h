@@ -26,6 +26,9 @@ void printXboardOptions();
 // xboard's "cores N", text being what follows the command word: the number
 // of searcher threads, as the option Threads sets it.
 void setXboardCores(const char* text);
+// xboard's "egtpath tarn DIR", text being DIR to the end of the line: the
+// folder of the endgame tables, as the UCI option TableFolder sets it.
+void setXboardTablePath(const char* text);
 // xboard's "option NAME=VALUE" (or "option NAME" for a button), text being
 // what follows the command word; false for an unknown name.
 bool setXboardOption(const char* text);

@@ -90,10 +90,18 @@ void reportIteration(const IterationReport& report) {
                 used = append(buf, used, size, " wdl %d %d %d", w.win, w.draw, w.loss);
             }
             const double ms = elapsed < 1 ? 1 : elapsed;
-            used = append(buf, used, size, " time %g nodes %lld nps %lld hashfull %d depth %d pv",
-                          elapsed, report.nodes,
-                          static_cast<long long>(static_cast<double>(report.nodes) * 1000 / ms),
-                          report.hashfull, report.depth);
+            const long long nps =
+                static_cast<long long>(static_cast<double>(report.nodes) * 1000 / ms);
+            // The tables' hits only while tables are in use.
+            if (report.tableHits >= 0)
+                used = append(buf, used, size,
+                              " time %g nodes %lld nps %lld hashfull %d tbhits %lld depth %d pv",
+                              elapsed, report.nodes, nps, report.hashfull, report.tableHits,
+                              report.depth);
+            else
+                used =
+                    append(buf, used, size, " time %g nodes %lld nps %lld hashfull %d depth %d pv",
+                           elapsed, report.nodes, nps, report.hashfull, report.depth);
         } else {
             used = append(buf, used, size, "%d %d %d %lld", report.depth, xboardScore(line),
                           static_cast<int>(elapsed / 10), report.nodes);

@@ -134,6 +134,7 @@ void protover(const char* l, const char* w) {
     std::printf("feature analyze=1\n");
     std::printf("feature memory=1\n");
     std::printf("feature smp=1\n");
+    std::printf("feature egt=\"tarn\"\n");
     printXboardOptions();
     std::printf("feature done=1\n");
 }
@@ -297,6 +298,20 @@ void memory(const char* l, const char*) {
 // "cores N": the searcher threads of the strong style.
 void cores(const char* l, const char*) { setXboardCores(restOf(l, 6)); }
 
+// "egtpath tarn DIR": the folder of the endgame tables (as the UCI option
+// TableFolder sets it); a kind of table other than Tarn's own is refused.
+void egtpath(const char* l, const char*) {
+    const char* rest = restOf(l, 8);
+    char kind[64];
+    firstWord(rest, kind, sizeof kind);
+    if (std::strcmp(kind, "tarn") != 0) {
+        error("unsupported table kind", kind[0] ? kind : "(none)");
+        return;
+    }
+    while (isWhite(*rest)) ++rest;
+    setXboardTablePath(rest + 4);
+}
+
 void option(const char* l, const char*) {
     if (!setXboardOption(restOf(l, 7))) error("unknown option", restOf(l, 7));
 }
@@ -364,6 +379,7 @@ constexpr Command commands[] = {
     {"?", 2, nothing},
     {"memory", 7, memory},
     {"cores", 6, cores},
+    {"egtpath", 8, egtpath},
     {"option", 7, option},
     {"variant", 8, variant},
 };

@@ -18,12 +18,13 @@ struct RootLine {
 
 // What a completed iteration found.
 struct IterationReport {
-    int depth;              // whole plies
-    int seldepth;           // deepest ply reached
-    long long nodes;        // of the whole search so far
-    int hashfull;           // per mille of the table in use
-    int lineCount;          // root lines, best first (MultiPV)
-    const RootLine* lines;  // lineCount of them
+    int depth;                 // whole plies
+    int seldepth;              // deepest ply reached
+    long long nodes;           // of the whole search so far
+    int hashfull;              // per mille of the table in use
+    int lineCount;             // root lines, best first (MultiPV)
+    const RootLine* lines;     // lineCount of them
+    long long tableHits = -1;  // endgame table probes that answered; -1: no tables in use
 };
 
 // The thinking lines of a completed iteration.

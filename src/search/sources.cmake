@@ -9,4 +9,5 @@ set(SEARCH_SOURCES
   src/search/wdl.cpp
   src/search/style.cpp
   src/search/iteration.cpp
+  src/search/tablefolder.cpp
 )

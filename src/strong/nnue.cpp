@@ -193,18 +193,25 @@ bool nnueLoadMemory(const unsigned char* data, std::size_t size, std::string& er
         return false;
     }
     const std::uint32_t version = readU32(data + 8);
-    if (version != nnueVersion) {
-        error = "version " + std::to_string(version) + ", this engine reads version " +
-                std::to_string(nnueVersion);
+    if (version != nnueVersionPlain && version != nnueVersionRoyal) {
+        error = "version " + std::to_string(version) + ", this engine reads versions " +
+                std::to_string(nnueVersionPlain) + " and " + std::to_string(nnueVersionRoyal);
         return false;
     }
     const std::uint32_t inputs = readU32(data + 12), hidden = readU32(data + 16),
                         buckets = readU32(data + 20);
-    if (inputs != nnueInputs || hidden != nnueHidden || buckets < 1 || buckets > nnueMaxBuckets) {
-        error = "shape " + std::to_string(inputs) + "x" + std::to_string(hidden) + " with " +
-                std::to_string(buckets) + " output buckets, this engine reads " +
-                std::to_string(nnueInputs) + "x" + std::to_string(nnueHidden) + " with 1 to " +
-                std::to_string(nnueMaxBuckets);
+    const std::uint32_t royalBuckets = inputs / nnueInputs;
+    const std::uint32_t maxRoyal = version == nnueVersionRoyal ? nnueMaxRoyalBuckets : 1;
+    if (inputs % nnueInputs != 0 || royalBuckets < 1 || royalBuckets > maxRoyal ||
+        hidden != nnueHidden || buckets < 1 || buckets > nnueMaxBuckets) {
+        error =
+            "shape " + std::to_string(inputs) + "x" + std::to_string(hidden) + " with " +
+            std::to_string(buckets) + " output buckets, this engine reads " +
+            (version == nnueVersionRoyal
+                 ? std::to_string(nnueInputs) + " to " +
+                       std::to_string(nnueInputs * nnueMaxRoyalBuckets) + " (768 a royal bucket)"
+                 : std::to_string(nnueInputs)) +
+            "x" + std::to_string(nnueHidden) + " with 1 to " + std::to_string(nnueMaxBuckets);
         return false;
     }
     const std::uint32_t qa = readU32(data + 24), qb = readU32(data + 28),
@@ -216,12 +223,14 @@ bool nnueLoadMemory(const unsigned char* data, std::size_t size, std::string& er
         return false;
     }
     // 2. The size its shape needs, and the checksum of the weights.
-    const std::size_t featureBytes = sizeof(std::int16_t) * nnueInputs * nnueHidden;
+    const std::size_t mapBytes = version == nnueVersionRoyal ? 64 : 0;
+    const std::size_t featureBytes = sizeof(std::int16_t) * inputs * nnueHidden;
     const std::size_t biasBytes = sizeof(std::int16_t) * nnueHidden;
     const std::size_t outputBytes = sizeof(std::int16_t) * buckets * 2 * nnueHidden;
     const std::size_t outputBiasBytes = sizeof(std::int32_t) * buckets;
-    const std::size_t needed = nnueFileSize(static_cast<int>(buckets));
-    static_assert(nnueFileSize(4) == 397884, "the default network's shape");
+    const std::size_t needed =
+        nnueFileSize(version, static_cast<int>(royalBuckets), static_cast<int>(buckets));
+    static_assert(nnueFileSize(nnueVersionPlain, 1, 4) == 397884, "the default network's shape");
     if (size != needed) {
         error = (size < needed ? "short: " : "too long: ") + std::to_string(size) +
                 " bytes, its shape needs " + std::to_string(needed);
@@ -237,6 +246,15 @@ bool nnueLoadMemory(const unsigned char* data, std::size_t size, std::string& er
     // 3. The weights, into a network of its own until all are read.
     auto net = std::make_unique<NnueNetwork>();
     const unsigned char* p = data + nnueHeaderSize;
+    std::memcpy(net->royalBucket, p, mapBytes);
+    for (std::size_t i = 0; i < mapBytes; ++i)
+        if (net->royalBucket[i] >= royalBuckets) {
+            error = "royal bucket " + std::to_string(net->royalBucket[i]) + " of square " +
+                    std::to_string(i) + " out of range (the file has " +
+                    std::to_string(royalBuckets) + ")";
+            return false;
+        }
+    p += mapBytes;
     std::memcpy(net->featureWeights, p, featureBytes);
     p += featureBytes;
     std::memcpy(net->featureBias, p, biasBytes);
@@ -254,6 +272,8 @@ bool nnueLoadMemory(const unsigned char* data, std::size_t size, std::string& er
                 return false;
             }
     net->buckets = static_cast<int>(buckets);
+    net->royalBuckets = static_cast<int>(royalBuckets);
+    net->mirrors = version == nnueVersionRoyal;
     net->checksum = stored;
     nnue = *net;
     error.clear();
@@ -283,101 +303,90 @@ bool nnueLoadFile(const char* path, std::string& error) {
     return false;
 }
 
-int nnueFeature(int view, int code, Square square) {
+int nnueFeature(int view, int code, Square square, NnueTransform transform) {
     const int colour = (code & 1) ? sideWhite : sideBlack;
-    const int oriented = view == sideWhite ? square64[square] : square64[square] ^ 56;
-    return ((colour == view ? 0 : 6) + kindOf(code)) * 64 + oriented;
+    const int oriented =
+        (view == sideWhite ? square64[square] : square64[square] ^ 56) ^ ((transform & 1) * 7);
+    return (transform >> 1) * nnueInputs + ((colour == view ? 0 : 6) + kindOf(code)) * 64 +
+           oriented;
 }
 
-void nnueRefresh(NnueAccumulator& acc, const Position& p) {
-    const std::int16_t* rows[2][maxPieces];
+std::string nnueShape() {
+    std::string text = std::to_string(nnueInputs) + "x" + std::to_string(nnueHidden) + ", ";
+    if (nnue.mirrors) text += std::to_string(nnue.royalBuckets) + " royal buckets (mirrored), ";
+    return text + std::to_string(nnue.buckets) + " output buckets";
+}
+
+namespace {
+
+// View's sums of acc from nothing, read as acc.transform[view] says: the
+// bias and a feature weight for each piece of p.
+void refreshView(NnueAccumulator& acc, const Position& p, int view) {
+    const std::int16_t* rows[maxPieces];
+    const NnueTransform t = acc.transform[view];
     int count = 0;
     for (int i = 1; i <= p.pieceCount; ++i) {
         const Square sq = p.pieceList[i];
         if (sq == 0) continue;
-        const int code = p.board[sq].type;
-        for (int view = 0; view < 2; ++view)
-            rows[view][count] = nnue.featureWeights[nnueFeature(view, code, sq)];
-        ++count;
+        rows[count++] = nnue.featureWeights[nnueFeature(view, p.board[sq].type, sq, t)];
     }
-    for (int view = 0; view < 2; ++view)
-        combine(acc.values[view], nnue.featureBias, rows[view], count, nullptr, 0);
+    combine(acc.values[view], nnue.featureBias, rows, count, nullptr, 0);
     acc.pieces = count;
 }
 
-NnueDelta nnueMoveDelta(const Position& before, Move move) {
-    NnueDelta d{};
-    const Square from = moveFrom(move), to = moveTo(move);
-    const int side = before.side;
-    const int code = before.board[from].type;
-    d.removeCode[0] = code;
-    d.removeSquare[0] = from;
-    d.removed = 1;
-    d.addCode[0] = (move & flagPromotion) ? promotedCode(move) + (side == sideBlack ? 1 : 0) : code;
-    d.addSquare[0] = to;
-    d.added = 1;
-    const int captured = before.board[to].type;
-    if (captured != pieceEmpty) {
-        d.removeCode[1] = captured;
-        d.removeSquare[1] = to;
-        d.removed = 2;
-    } else if (move & flagEnPassant) {
-        d.removeCode[1] = side == sideWhite ? blackPawn : whitePawn;
-        d.removeSquare[1] = side == sideWhite ? to - 12 : to + 12;
-        d.removed = 2;
-    } else if (move & flagCastle) {
-        if (const Castling* c = castlingTo(to)) {
-            const int rook = side == sideWhite ? whiteRook : blackRook;
-            d.removeCode[1] = rook;
-            d.removeSquare[1] = c->rookFrom;
-            d.addCode[1] = rook;
-            d.addSquare[1] = c->rookTo;
-            d.removed = d.added = 2;
-        }
+// View's sums of child: parent's with the changes of a move (at most two
+// pieces put on and two taken off), both read as parent's transform says.
+void applyView(const NnueAccumulator& parent, NnueAccumulator& child, const MoveChanges& changes,
+               int view) {
+    const std::int16_t* add[3] = {};
+    const std::int16_t* remove[3] = {};
+    const NnueTransform t = parent.transform[view];
+    int added = 0, removed = 0;
+    for (int k = 0; k < changes.count; ++k) {
+        const PieceChange& c = changes.entry[k];
+        if (c.from) remove[removed++] = nnue.featureWeights[nnueFeature(view, c.code, c.from, t)];
+        if (c.to) add[added++] = nnue.featureWeights[nnueFeature(view, c.code, c.to, t)];
     }
-    return d;
+    combine(child.values[view], parent.values[view], add, added, remove, removed);
 }
 
-void nnueApply(const NnueAccumulator& parent, NnueAccumulator& child, const NnueDelta& d) {
+}  // namespace
+
+void nnueRefresh(NnueAccumulator& acc, const Position& p) {
     for (int view = 0; view < 2; ++view) {
-        const std::int16_t* add[2];
-        const std::int16_t* remove[2];
-        for (int k = 0; k < d.added; ++k)
-            add[k] = nnue.featureWeights[nnueFeature(view, d.addCode[k], d.addSquare[k])];
-        for (int k = 0; k < d.removed; ++k)
-            remove[k] = nnue.featureWeights[nnueFeature(view, d.removeCode[k], d.removeSquare[k])];
-        combine(child.values[view], parent.values[view], add, d.added, remove, d.removed);
+        acc.transform[view] = nnueViewTransform(p, view);
+        refreshView(acc, p, view);
     }
-    child.pieces = parent.pieces + d.added - d.removed;
+}
+
+void nnueApply(const NnueAccumulator& parent, NnueAccumulator& child, const MoveChanges& changes) {
+    for (int view = 0; view < 2; ++view) applyView(parent, child, changes, view);
+    child.pieces = nnuePiecesAfter(parent.pieces, changes);
+    child.transform[0] = parent.transform[0];
+    child.transform[1] = parent.transform[1];
 }
 
 namespace {
-// One piece on (sign 1) or off (sign -1) acc, both views.
-void changePiece(NnueAccumulator& acc, int code, Square square, bool on) {
-    for (int view = 0; view < 2; ++view) {
-        const std::int16_t* row = nnue.featureWeights[nnueFeature(view, code, square)];
-        combine(acc.values[view], acc.values[view], on ? &row : nullptr, on ? 1 : 0,
-                on ? nullptr : &row, on ? 0 : 1);
-    }
-    acc.pieces += on ? 1 : -1;
+// One change of a single piece on acc itself, both views.
+void changePiece(NnueAccumulator& acc, int code, Square from, Square to) {
+    MoveChanges changes{};
+    changes.entry[0] = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(from),
+                        static_cast<std::uint8_t>(to), 0};
+    changes.count = 1;
+    nnueApply(acc, acc, changes);
 }
 }  // namespace
 
 void nnueAddPiece(NnueAccumulator& acc, int code, Square square) {
-    changePiece(acc, code, square, true);
+    changePiece(acc, code, 0, square);
 }
 
 void nnueRemovePiece(NnueAccumulator& acc, int code, Square square) {
-    changePiece(acc, code, square, false);
+    changePiece(acc, code, square, 0);
 }
 
 void nnueMovePiece(NnueAccumulator& acc, int code, Square from, Square to) {
-    NnueDelta d{};
-    d.removed = d.added = 1;
-    d.removeCode[0] = d.addCode[0] = code;
-    d.removeSquare[0] = from;
-    d.addSquare[0] = to;
-    nnueApply(acc, acc, d);
+    changePiece(acc, code, from, to);
 }
 
 int nnueEvaluate(const NnueAccumulator& acc, int side) {
@@ -407,18 +416,45 @@ int nnueEvaluateFresh(const Position& p) {
 
 void nnueStackReset(NnueStack& stack, const Position& p) {
     nnueRefresh(stack.entries[0], p);
-    stack.current[0] = true;
+    stack.current[0][0] = stack.current[0][1] = true;
     stack.top = 0;
 }
 
-const NnueAccumulator& nnueTop(NnueStack& stack) {
-    int i = stack.top;
-    while (!stack.current[i]) --i;
-    for (++i; i <= stack.top; ++i) {
-        nnueApply(stack.entries[i - 1], stack.entries[i], stack.deltas[i]);
-        stack.current[i] = true;
+const NnueAccumulator& nnueTop(NnueStack& stack, const Position& p) {
+    const int top = stack.top;
+    NnueAccumulator& acc = stack.entries[top];
+    // [view]: the nearest entry that holds view's sums read as the top's
+    // transform says, or -1 when a change of transform lies between.
+    int from[2];
+    for (int view = 0; view < 2; ++view) {
+        int i = top;
+        while (!stack.current[i][view] && stack.entries[i].transform[view] == acc.transform[view])
+            --i;
+        from[view] =
+            stack.current[i][view] && stack.entries[i].transform[view] == acc.transform[view] ? i
+                                                                                              : -1;
     }
-    return stack.entries[stack.top];
+    // Most often both views are behind by the same moves: one pass for both.
+    if (from[0] == from[1] && from[0] >= 0) {
+        for (int i = from[0] + 1; i <= top; ++i) {
+            applyView(stack.entries[i - 1], stack.entries[i], stack.changes[i], 0);
+            applyView(stack.entries[i - 1], stack.entries[i], stack.changes[i], 1);
+            stack.current[i][0] = stack.current[i][1] = true;
+        }
+        return acc;
+    }
+    for (int view = 0; view < 2; ++view) {
+        if (from[view] < 0) {
+            refreshView(acc, p, view);
+            stack.current[top][view] = true;
+            continue;
+        }
+        for (int i = from[view] + 1; i <= top; ++i) {
+            applyView(stack.entries[i - 1], stack.entries[i], stack.changes[i], view);
+            stack.current[i][view] = true;
+        }
+    }
+    return acc;
 }
 
 void nnueInit() {

@@ -2,22 +2,29 @@
 //
 // Inputs: the 768 piece-square features of each side's view (own or enemy
 // piece, its kind, its square; Black's view mirrors the board top to
-// bottom). Each view has an accumulator of nnueHidden sums (the feature
-// weights of the pieces on the board plus a bias), kept up to date move by
-// move. The output reads the side to move's accumulator and then the
-// other's, each clipped to 0 .. 1, through the weights of an output bucket
-// chosen by the number of pieces on the board: (pieces - 2) * buckets / 31.
+// bottom), and in a file of version 2 one set of them for each royal bucket:
+// the view's own royal piece's square picks the set, and a view whose royal
+// piece stands on files e-h, its side without castling rights, reads the
+// board mirrored left to right. Each view has an accumulator of nnueHidden
+// sums (the feature weights of the pieces on the board plus a bias), kept
+// up to date move by move. The output reads the side to move's accumulator
+// and then the other's, each clipped to 0 .. 1, through the weights of an
+// output bucket chosen by the number of pieces on the board:
+// (pieces - 2) * buckets / 31.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "board/board.h"
 #include "board/position.h"
+#include "board/tables.h"
 
-constexpr int nnueInputs = 768;    // 2 (own, enemy) x 6 kinds x 64 squares
+constexpr int nnueInputs = 768;    // of one royal bucket: 2 (own, enemy) x 6 kinds x 64 squares
 constexpr int nnueHidden = 256;    // accumulator width of each view
 constexpr int nnueMaxBuckets = 8;  // output buckets a file may have
+constexpr int nnueMaxRoyalBuckets = 8;  // royal buckets a file may have
 // Integer scales: an accumulator value of nnueQA is 1.0 (the clip's top),
 // an output weight of nnueQB is 1.0; the output 1.0 is nnueScale centipawns.
 constexpr int nnueQA = 255;
@@ -28,30 +35,40 @@ constexpr int nnueScale = 400;
 constexpr int nnueMaxOutputWeight = 4096;
 
 // The network file, little-endian: a 44-byte header
-//   char[8] "TarnNNUE", u32 version (nnueVersion), u32 inputs (768),
-//   u32 hidden, u32 buckets, u32 QA, u32 QB, u32 scale,
+//   char[8] "TarnNNUE", u32 version (1 or 2), u32 inputs (768 x royal
+//   buckets), u32 hidden, u32 buckets, u32 QA, u32 QB, u32 scale,
 //   u64 checksum: FNV-1a (64 bits) of every byte after the header
+// then, in version 2 only,
+//   u8 royalBucket[64]: the royal bucket by the square of the view's own
+//   royal piece as the view reads the board (a1 = 0, file + 8 * rank, rank
+//   1 the view's own; after the mirroring), each below inputs / 768
 // then the weights
 //   i16 featureWeights[inputs][hidden], i16 featureBias[hidden],
 //   i16 outputWeights[buckets][2 * hidden], i32 outputBias[buckets].
-constexpr std::uint32_t nnueVersion = 1;
+// Version 1 has one royal bucket and no mirroring.
+constexpr std::uint32_t nnueVersionPlain = 1;
+constexpr std::uint32_t nnueVersionRoyal = 2;
 constexpr int nnueHeaderSize = 44;
-// The size of a file of buckets output buckets, and the largest a network
-// of this engine's shape can have (nnueMaxBuckets of them): no longer file is
-// read.
-constexpr std::size_t nnueFileSize(int buckets) {
-    return nnueHeaderSize + 2 * nnueInputs * nnueHidden + 2 * nnueHidden +
+// The size of a file of version, royal buckets and output buckets, and the
+// largest a network of this engine's shape can have: no longer file is read.
+constexpr std::size_t nnueFileSize(std::uint32_t version, int royalBuckets, int buckets) {
+    return nnueHeaderSize + (version == nnueVersionRoyal ? 64 : 0) +
+           2 * static_cast<std::size_t>(royalBuckets) * nnueInputs * nnueHidden + 2 * nnueHidden +
            static_cast<std::size_t>(buckets) * (2 * 2 * nnueHidden + 4);
 }
-constexpr std::size_t nnueMaxFileSize = nnueFileSize(nnueMaxBuckets);
+constexpr std::size_t nnueMaxFileSize =
+    nnueFileSize(nnueVersionRoyal, nnueMaxRoyalBuckets, nnueMaxBuckets);
 
 struct alignas(64) NnueNetwork {
-    std::int16_t featureWeights[nnueInputs][nnueHidden];
+    std::int16_t featureWeights[nnueMaxRoyalBuckets * nnueInputs][nnueHidden];
     std::int16_t featureBias[nnueHidden];
     std::int16_t outputWeights[nnueMaxBuckets][2 * nnueHidden];  // side to move's half first
     std::int32_t outputBias[nnueMaxBuckets];
-    int buckets;             // output buckets in use, 0 = no network loaded
-    std::uint64_t checksum;  // the file's, which names the network
+    int buckets;                   // output buckets in use, 0 = no network loaded
+    int royalBuckets;              // feature sets in use (1 in version 1)
+    bool mirrors;                  // version 2: a view may read the board mirrored
+    std::uint8_t royalBucket[64];  // version 2's map (all 0 in version 1)
+    std::uint64_t checksum;        // the file's, which names the network
 };
 
 // The network in use, read by every searcher. Written only by nnueLoadMemory
@@ -74,34 +91,48 @@ std::size_t nnueDefaultSize();
 // The checksum of a file's weights: 64-bit FNV-1a of size bytes.
 std::uint64_t nnueChecksum(const unsigned char* data, std::size_t size);
 
+// How view reads the board: its royal bucket times 2, plus 1 when mirrored
+// left to right. Version 1: always 0.
+using NnueTransform = std::uint8_t;
+inline NnueTransform nnueViewTransform(const Position& p, int view) {
+    if (!nnue.mirrors) return 0;
+    const int square = square64[p.kingSquare[view]];
+    const int oriented = view == sideWhite ? square : square ^ 56;
+    const int rights = view == sideWhite ? 8 | 4 : 2 | 1;
+    const bool mirror = (oriented & 4) && !(p.castleFlags & rights);
+    return static_cast<NnueTransform>(nnue.royalBucket[mirror ? oriented ^ 7 : oriented] * 2 +
+                                      mirror);
+}
+
 // Both views' sums of one position; values[side] is side's view (1 white,
-// 0 black).
+// 0 black), read as transform[side] says.
 struct alignas(32) NnueAccumulator {
     std::int16_t values[2][nnueHidden];
     int pieces;  // pieces on the board, which picks the output bucket
+    NnueTransform transform[2];
 };
 
-// The feature of a piece (code) on a mailbox square from view's side.
-int nnueFeature(int view, int code, Square square);
+// The feature of a piece (code) on a mailbox square from view's side read
+// as transform says.
+int nnueFeature(int view, int code, Square square, NnueTransform transform);
+// The network's shape in words, e.g. "768x256, 4 output buckets".
+std::string nnueShape();
+
+// The pieces on the board after a move's changes, from those before.
+inline int nnuePiecesAfter(int pieces, const MoveChanges& changes) {
+    for (int k = 0; k < changes.count; ++k)
+        pieces += (changes.entry[k].to != 0) - (changes.entry[k].from != 0);
+    return pieces;
+}
 
 // acc from nothing: the bias and a feature weight for each piece of p.
 void nnueRefresh(NnueAccumulator& acc, const Position& p);
 
-// What a move changes: up to two pieces taken off (the mover from its
-// square, the captured piece or the castling rook) and two put on.
-struct NnueDelta {
-    int removed, added;  // entries used
-    int removeCode[2];
-    Square removeSquare[2];
-    int addCode[2];
-    Square addSquare[2];
-};
-// The changes move makes in before (the position it is played in; move is
-// one of its generated moves).
-NnueDelta nnueMoveDelta(const Position& before, Move move);
-// child = parent with the changes of d, both views.
-void nnueApply(const NnueAccumulator& parent, NnueAccumulator& child, const NnueDelta& d);
-// The changes of single pieces on acc itself, both views.
+// child = parent with the changes of a move (as makeMove recorded them,
+// board/board.h), both views; the move must leave the views' transforms as
+// they are (it moves no royal piece to another royal bucket or wing).
+void nnueApply(const NnueAccumulator& parent, NnueAccumulator& child, const MoveChanges& changes);
+// The changes of single pieces on acc itself, both views (no royal piece's).
 void nnueAddPiece(NnueAccumulator& acc, int code, Square square);
 void nnueRemovePiece(NnueAccumulator& acc, int code, Square square);
 void nnueMovePiece(NnueAccumulator& acc, int code, Square from, Square to);
@@ -113,32 +144,43 @@ int nnueEvaluate(const NnueAccumulator& acc, int side);
 int nnueEvaluateFresh(const Position& p);
 
 // A searcher's accumulators along its search path: entry top is the
-// position on the board. Push before making a move, pop after taking it
+// position on the board. Push after making a move, pop after taking it
 // back; a null move changes no piece and leaves the stack as it is. A push
-// only notes the move's changes: the sums are brought up to date when the
-// position is evaluated, so that a move taken back unevaluated (illegal,
-// cut off) costs no update.
+// only copies the move's changes from the board's undo record: each view's
+// sums are brought up to date when the position is evaluated, so that a
+// move taken back unevaluated (illegal, cut off) costs no update. The two
+// views are kept apart: one is refreshed from the position when its
+// transform changed since the entry that holds its sums (its royal piece
+// changed bucket or wing, or its side lost its castling rights) while the
+// other is updated from the entry below.
 constexpr int nnueStackSize = 256;
 struct NnueStack {
-    NnueAccumulator entries[nnueStackSize];
-    NnueDelta deltas[nnueStackSize];  // [i]: from entry i - 1 to entry i
-    bool current[nnueStackSize];      // [i]: entry i holds its sums (always [0])
+    NnueAccumulator entries[nnueStackSize];  // entries[i].pieces and .transform always set
+    MoveChanges changes[nnueStackSize];      // [i]: from entry i - 1 to entry i
+    bool current[nnueStackSize][2];          // [i][view]: entry i holds view's sums (always [0])
     int top;
 };
 // entries[0] from p; top 0.
 void nnueStackReset(NnueStack& stack, const Position& p);
-// The entry after move from before (the position before the move).
-// Requires top + 1 < nnueStackSize.
-inline void nnuePush(NnueStack& stack, const Position& before, Move move) {
+// The entry of the move b has just made (its last undo record). Requires
+// top + 1 < nnueStackSize.
+inline void nnuePush(NnueStack& stack, const Board& b) {
+    const MoveChanges& changes = b.history[b.pos.histTop - 1].changes;
+    const int parentPieces = stack.entries[stack.top].pieces;
     ++stack.top;
-    stack.deltas[stack.top] = nnueMoveDelta(before, move);
-    stack.current[stack.top] = false;
+    stack.changes[stack.top] = changes;
+    stack.entries[stack.top].pieces = nnuePiecesAfter(parentPieces, changes);
+    stack.entries[stack.top].transform[0] = nnueViewTransform(b.pos, 0);
+    stack.entries[stack.top].transform[1] = nnueViewTransform(b.pos, 1);
+    stack.current[stack.top][0] = stack.current[stack.top][1] = false;
 }
 inline void nnuePop(NnueStack& stack) { --stack.top; }
-// The top entry, its sums brought up to date from the nearest entry below
-// that holds them.
-const NnueAccumulator& nnueTop(NnueStack& stack);
-inline int nnueEvaluate(NnueStack& stack, int side) { return nnueEvaluate(nnueTop(stack), side); }
+// The top entry, each view's sums brought up to date from the nearest entry
+// below that holds them; p is the position of the top entry.
+const NnueAccumulator& nnueTop(NnueStack& stack, const Position& p);
+inline int nnueEvaluate(NnueStack& stack, const Position& p) {
+    return nnueEvaluate(nnueTop(stack, p), p.side);
+}
 
 // The vector path: AVX2 where the processor has it, else the portable one.
 // nnueInit (at start-up) chooses, and loads the default network; tests and

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "search/frontend.h"
+#include "search/tablefolder.h"
 #include "search/tt.h"
 #include "strong/eval.h"
 #include "strong/nnue.h"
@@ -68,10 +69,22 @@ void setEvalFile(const char* value) {
     }
     evalFile = file;
     clearHash();
-    const std::string text = "EvalFile " + file + ": network " + std::to_string(nnueInputs) + "x" +
-                             std::to_string(nnueHidden) + ", " + std::to_string(nnue.buckets) +
-                             " output buckets, checksum " + checksum;
+    const std::string text =
+        "EvalFile " + file + ": network " + nnueShape() + ", checksum " + checksum;
     tellUser(Tell::uciOnly, text.c_str());
+}
+
+// The folder of the endgame tables the search probes; "<empty>" (or no
+// value) closes them. The whole rest of the line is the folder.
+const char* getTableFolder() {
+    return searchTablesPath().empty() ? "<empty>" : searchTablesPath().c_str();
+}
+void setTableFolder(const char* value) {
+    std::string dir;
+    for (const char* c = value; *c && *c != '\n' && *c != '\r'; ++c) dir += *c;
+    while (!dir.empty() && isBlank(dir.back())) dir.pop_back();
+    if (dir == "<empty>") dir.clear();
+    openSearchTables(dir);
 }
 
 int getNothing() { return 0; }
@@ -83,5 +96,7 @@ const EngineOption strongOptions[] = {
     {"Use NNUE", OptionKind::check, 10, 0, 1, getUseNnue, setUseNnue, offeredUci | offeredXboard},
     {"EvalFile", OptionKind::text, 11, 0, 0, getNothing, nullptr, offeredUci | offeredXboard,
      nullptr, getEvalFile, setEvalFile},
+    {"TableFolder", OptionKind::text, 16, 0, 0, getNothing, nullptr, offeredUci, nullptr,
+     getTableFolder, setTableFolder},
     endOfOptions,
 };

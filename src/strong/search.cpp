@@ -13,6 +13,8 @@
 #include "search/frontend.h"
 #include "search/limits.h"
 #include "search/state.h"
+#include "search/tablefolder.h"
+#include "strong/endtables.h"
 #include "strong/eval.h"
 #include "strong/order.h"
 #include "strong/params.h"
@@ -23,15 +25,24 @@ namespace {
 
 enum NodeKind { nodeRoot, nodePv, nodeNonPv };
 
+// Away from captures and pawn moves, nodes of at least this depth probe the
+// endgame tables (the leaves would probe at nearly every node).
+constexpr int strongTableProbeDepth = 4;
+
 inline int mateIn(int ply) { return strongMate - ply; }
 inline int matedIn(int ply) { return -strongMate + ply; }
 
-// The table keeps mate scores as distances from the node that stores them.
+// The table keeps mate scores, and the endgame tables' wins and losses, as
+// distances from the node that stores them.
 inline int scoreToTable(int score, int ply) {
-    return score >= strongMateBound ? score + ply : score <= -strongMateBound ? score - ply : score;
+    return score >= strongTableBound    ? score + ply
+           : score <= -strongTableBound ? score - ply
+                                        : score;
 }
 inline int scoreFromTable(int score, int ply) {
-    return score >= strongMateBound ? score - ply : score <= -strongMateBound ? score + ply : score;
+    return score >= strongTableBound    ? score - ply
+           : score <= -strongTableBound ? score + ply
+                                        : score;
 }
 
 // Every 1024 nodes: a helper publishes its count; every 2048 the main
@@ -40,6 +51,7 @@ inline int scoreFromTable(int score, int ply) {
 [[gnu::noinline]] void checkLimits(StrongSearcher& s) {
     if (s.thread != 0) {
         s.publishedNodes.store(s.nodes, std::memory_order_relaxed);
+        s.publishedTableHits.store(s.tableHits, std::memory_order_relaxed);
         return;
     }
     if (s.nodes & 1024) return;
@@ -112,20 +124,16 @@ inline void copyPv(StrongSearcher& s, int ply, Move move) {
 
 inline std::uint64_t pieceKey(int code, Square square) { return keyValue(pieceKeys[code][square]); }
 
-// The pawns' key of the position after move (just made) from ply.
-inline std::uint64_t pawnKeyAfter(const Board& b, const StrongFrame& f, Move move, int piece) {
+// The pawns' key of the position after the move just made from ply (its
+// changes as makeMove recorded them).
+inline std::uint64_t pawnKeyAfter(const Board& b, const StrongFrame& f) {
     std::uint64_t key = f.pawnKey;
-    const Square from = moveFrom(move), to = moveTo(move);
-    if (piece <= blackPawn) {
-        key ^= pieceKey(piece, from);
-        if (!(move & flagPromotion)) key ^= pieceKey(piece, to);
-    }
-    if (move & flagEnPassant) {
-        const int victim = piece == whitePawn ? blackPawn : whitePawn;
-        key ^= pieceKey(victim, piece == whitePawn ? to - 12 : to + 12);
-    } else {
-        const int captured = b.history[b.pos.histTop - 1].capturedCell.type;
-        if (captured == whitePawn || captured == blackPawn) key ^= pieceKey(captured, to);
+    const MoveChanges& changes = b.history[b.pos.histTop - 1].changes;
+    for (int k = 0; k < changes.count; ++k) {
+        const PieceChange& c = changes.entry[k];
+        if (c.code != whitePawn && c.code != blackPawn) continue;
+        if (c.from) key ^= pieceKey(c.code, c.from);
+        if (c.to) key ^= pieceKey(c.code, c.to);
     }
     return key;
 }
@@ -134,8 +142,9 @@ inline std::uint64_t pawnKeyAfter(const Board& b, const StrongFrame& f, Move mov
 // the network evaluates; nonzero when it leaves the royal piece attacked
 // (the move stays made: takeBack takes it back).
 inline int play(StrongSearcher& s, Move move) {
-    if (s.useNnue) nnuePush(s.nnue, s.board.pos, move);
-    return makeMove(s.board, move);
+    const int illegal = makeMove(s.board, move);
+    if (s.useNnue) nnuePush(s.nnue, s.board);
+    return illegal;
 }
 inline void takeBack(StrongSearcher& s) {
     unmakeMove(s.board);
@@ -148,19 +157,20 @@ inline void takeBack(StrongSearcher& s) {
 inline int evaluateBoard(StrongSearcher& s) {
     if (!s.useNnue) return strongEvaluateCached(s.board, s.pawnCache);
     if (onlyRoyalPieces(s.board.pos)) return 0;  // the network knows no rule
-    const int score = nnueEvaluate(s.nnue, s.board.pos.side);
+    const int score = nnueEvaluate(s.nnue, s.board.pos);
     assert(score == nnueEvaluateFresh(s.board.pos));
     return score;
 }
 
-// The evaluation with what searches of this pawn structure found beyond it.
+// The evaluation with what searches of this pawn structure found beyond it,
+// below the endgame tables' wins and losses.
 inline int corrected(const StrongSearcher& s, const StrongFrame& f, int raw) {
     if (!strongParams.useCorrection) return raw;
     const int c = s.correction[s.board.pos.side][f.pawnKey & (strongCorrectionEntries - 1)] / 32;
     const int v = raw + c;
-    return v > strongMateBound - 1   ? strongMateBound - 1
-           : v < 1 - strongMateBound ? 1 - strongMateBound
-                                     : v;
+    return v > strongTableBound - 1   ? strongTableBound - 1
+           : v < 1 - strongTableBound ? 1 - strongTableBound
+                                      : v;
 }
 
 // After a search of ply: its score against the evaluation, weighted by depth.
@@ -177,7 +187,7 @@ inline void learnCorrection(StrongSearcher& s, const StrongFrame& f, int score, 
 inline void enterMove(StrongSearcher& s, int ply, Move move, int piece, bool givesCheck) {
     StrongFrame& f = frameAt(s, ply);
     const int to = square64[moveTo(move)];
-    frameAt(s, ply + 1).pawnKey = pawnKeyAfter(s.board, f, move, piece);
+    frameAt(s, ply + 1).pawnKey = pawnKeyAfter(s.board, f);
     f.move = move;
     f.givesCheck = givesCheck;
     f.piece = piece;
@@ -401,7 +411,7 @@ int nullMoveCut(StrongSearcher& s, int ply, int beta, int depth, int eval, bool 
     unmakeNullMove(b, savedEnPassant);
     if (searchState.stop) return 0;
     if (score < beta) return noCut;
-    if (score >= strongMateBound) score = beta;
+    if (score >= strongTableBound) score = beta;
     if (depth < p.nullVerifyDepth) return score;
     s.nullMinPly = ply + 3 * (depth - r) / 4;
     const int verified = search<nodeNonPv>(s, ply, beta - 1, beta, depth - r, false);
@@ -417,8 +427,8 @@ int probCut(StrongSearcher& s, int ply, int beta, int depth, bool cutNode, const
     Board& b = s.board;
     const StrongFrame& f = frameAt(s, ply);
     const int probBeta = beta + p.probCutMargin;
-    if (!p.useProbCut || depth < p.probCutMinDepth || beta <= -strongMateBound ||
-        beta >= strongMateBound || (t.hit && t.depth >= depth - 3 && t.score < probBeta))
+    if (!p.useProbCut || depth < p.probCutMinDepth || beta <= -strongTableBound ||
+        beta >= strongTableBound || (t.hit && t.depth >= depth - 3 && t.score < probBeta))
         return noCut;
     MoveScore captures[maxMovesPerList];
     const int n = generateNoisyTo(b, captures);
@@ -490,7 +500,7 @@ int singularExtension(StrongSearcher& s, int ply, Move move, int depth, int beta
     const StrongSearchParams& p = strongParams;
     StrongFrame& f = frameAt(s, ply);
     if (!p.useSingular || depth < p.singularMinDepth || !(t.bound & boundLower) ||
-        t.depth < depth - 3 || t.score <= -strongMateBound || t.score >= strongMateBound ||
+        t.depth < depth - 3 || t.score <= -strongTableBound || t.score >= strongTableBound ||
         ply >= 2 * s.rootDepth)
         return 0;
     const int singularBeta = t.score - p.singularMargin * depth;
@@ -587,7 +597,7 @@ void storeNode(StrongSearcher& s, int ply, const TableProbe& t, std::uint64_t ke
     const StrongFrame& f = frameAt(s, ply);
     const int bound = best >= beta ? boundLower : (PvNode && bestMove) ? boundExact : boundUpper;
     if (strongParams.useCorrection && !inCheck && (!bestMove || isQuiet(bestMove)) &&
-        best > -strongMateBound && best < strongMateBound &&
+        best > -strongTableBound && best < strongTableBound &&
         !(bound == boundLower && best <= f.staticEval) &&
         !(bound == boundUpper && best >= f.staticEval))
         learnCorrection(s, f, best, depth);
@@ -631,6 +641,33 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         (t.bound & (t.score >= beta ? boundLower : boundUpper)))
         return t.score;
 
+    // 3b. The endgame tables, where the board has their men, no castling
+    // rights and no en passant square, after a capture or a pawn move (the
+    // fifty-move count at 0) or deep enough: an exact value, or a bound that
+    // ends the node, is final; else a bound on a PV node narrows what its
+    // moves may give.
+    int tableBest = -strongInfinite, tableMost = strongInfinite;
+    if (!RootNode && !excluded && searchTables.largest && b.pos.castleFlags == 0 &&
+        b.pos.en_pas == 0 && b.pos.majors <= searchTables.largest &&
+        (b.pos.fifty == 0 || depth >= strongTableProbeDepth)) {
+        int score = 0, bound = 0;
+        bool countFree = false;
+        if (strongProbeNode(s, ply, score, bound, countFree)) {
+            if (bound == boundExact || (bound == boundLower ? score >= beta : score <= alpha)) {
+                if (countFree)
+                    strongTTStore(t.slot, key, scoreToTable(score, ply), strongNoEval, bound,
+                                  depth + 6 < strongMaxPly ? depth + 6 : strongMaxPly, 0, hashPv);
+                return score;
+            }
+            if (PvNode && bound == boundLower) {
+                tableBest = score;
+                if (score > alpha) alpha = score;
+            } else if (PvNode) {
+                tableMost = score;
+            }
+        }
+    }
+
     // 4. Static evaluation, and whether it rose since the side's last move.
     const bool inCheck = RootNode ? inCheckNow(b) : frameAt(s, ply - 1).givesCheck;
     const int eval = staticEvaluation(s, f, t, inCheck, excluded);
@@ -657,7 +694,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     // 8. Principal-variation search of each move, best first.
     Move quiets[64], captures[32];
     int quietCount = 0, captureCount = 0, moveCount = 0;
-    int best = -strongInfinite;
+    int best = tableBest;
     Move bestMove = 0;
     bool skipQuiets = false;
     const bool prunable = !RootNode && p.usePruning && hasPieces(b, b.pos.side);
@@ -756,6 +793,7 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
     if (moveCount == 0) return excluded ? alpha : inCheck ? matedIn(ply) : 0;
 
     // 10. What the cut-off teaches; the table.
+    if (best > tableMost) best = tableMost;
     if (best >= beta && bestMove)
         strongUpdateStats(s, ply, bestMove, depth, quiets, quietCount, captures, captureCount);
     if (!excluded) storeNode<PvNode>(s, ply, t, key, best, beta, bestMove, depth, inCheck, hashPv);

@@ -12,6 +12,8 @@
 #include "strong/eval.h"
 #include "strong/nnue.h"
 
+struct ProbeCache;
+
 // Plies a strong search may reach; the iterations stop short of it.
 constexpr int strongMaxPly = 120;
 // A move is made only below strongMaxPly - 1, so the network's stack (one
@@ -52,6 +54,7 @@ struct StrongRootMove {
     int previousScore;  // the last iteration's
     int pvLength;
     Move pv[strongMaxPly];
+    int tableScore;  // when the root is in the tables: the score the tables give the move
 };
 
 struct StrongSearcher {
@@ -93,6 +96,12 @@ struct StrongSearcher {
     // reports). The main thread's own stays 0 (it reads nodes).
     std::atomic<std::uint64_t> publishedNodes;
     int learntSince;  // hashClears when the record last forgot what it learnt
+    // The endgame tables' probe cache of the record's thread, nullptr when no
+    // tables are open (strong/endtables.h); set at the start of each search.
+    ProbeCache* tableCache;
+    std::uint64_t tableHits;  // this search's successful table probes
+    // tableHits as the main thread may read it, published with nodes.
+    std::atomic<std::uint64_t> publishedTableHits;
 };
 
 inline StrongFrame& frameAt(StrongSearcher& s, int ply) {

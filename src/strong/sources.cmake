@@ -10,6 +10,7 @@ set(STRONG_SOURCES
   src/strong/nnue.cpp
   src/strong/nnue_default.cpp
   src/strong/options.cpp
+  src/strong/endtables.cpp
 )
 # The default network, put into the binary by nnue_default.cpp as an array
 # generated from the file.

@@ -15,7 +15,9 @@
 #include "search/skill.h"
 #include "search/state.h"
 #include "search/style.h"
+#include "search/tablefolder.h"
 #include "search/tt.h"
+#include "strong/endtables.h"
 #include "strong/eval.h"
 #include "strong/options.h"
 #include "strong/order.h"
@@ -85,22 +87,55 @@ bool collectRootMoves(StrongSearcher& s) {
         root.score = root.previousScore = -strongInfinite;
         root.pv[0] = move;
         root.pvLength = 1;
+        root.tableScore = 0;
     }
     return true;
 }
 
 constexpr MateScores strongMates = {strongMate, strongMateBound};
 
+// The root in the endgame tables (strongRankRootByTables): the score of
+// each line is the tables', and a mate's line is walked in the tables, once
+// per root move and search (main thread).
+bool rootInTables = false;
+struct TableLine {
+    Move first;
+    int length;
+    Move moves[maxReportedMoves];
+};
+TableLine tableLines[maxMultiPv];
+int tableLineCount = 0;
+
+const TableLine& tableLineOf(StrongSearcher& s, Move first) {
+    for (int i = 0; i < tableLineCount; ++i)
+        if (tableLines[i].first == first) return tableLines[i];
+    TableLine& line = tableLines[tableLineCount < maxMultiPv ? tableLineCount++ : maxMultiPv - 1];
+    line.first = first;
+    line.length = strongTableLine(s, first, line.moves, maxReportedMoves);
+    return line;
+}
+
 // The first count root lines of the completed iteration at depth.
 void report(StrongSearcher& s, int depth, int count) {
     static RootLine lines[maxMultiPv];
     for (int k = 0; k < count; ++k) {
         const StrongRootMove& root = s.rootMoves[k];
-        fillRootLine(
-            lines[k], root.score, root.pvLength, [&](int i) { return root.pv[i]; }, strongMates);
+        const bool tableMate = rootInTables && (root.tableScore >= strongMateBound ||
+                                                root.tableScore <= -strongMateBound);
+        const TableLine* walked = tableMate ? &tableLineOf(s, root.move) : nullptr;
+        if (walked && walked->length > 0)
+            fillRootLine(
+                lines[k], root.tableScore, walked->length, [&](int i) { return walked->moves[i]; },
+                strongMates);
+        else
+            fillRootLine(
+                lines[k], rootInTables ? root.tableScore : root.score, root.pvLength,
+                [&](int i) { return root.pv[i]; }, strongMates);
     }
+    const long long hits =
+        searchTables.largest ? static_cast<long long>(strongTableHitsOfAllThreads()) : -1;
     reportIteration({depth, s.selDepth, static_cast<long long>(strongNodesOfAllThreads()),
-                     strongTTHashfull(), count, lines});
+                     strongTTHashfull(), count, lines, hits});
 }
 
 // One iteration at depth: aspiration windows around the last score, widened
@@ -153,6 +188,9 @@ void prepare(StrongSearcher& s) {
     if (s.learntSince != hashClears) forget(s);
     s.nodes = 0;
     s.publishedNodes.store(0, std::memory_order_relaxed);
+    s.tableCache = strongTableCache(s.thread);
+    s.tableHits = 0;
+    s.publishedTableHits.store(0, std::memory_order_relaxed);
     s.selDepth = 0;
     s.nullMinPly = 0;
     s.rootDepth = 0;
@@ -186,6 +224,7 @@ void helperSearch(StrongSearcher& s, int index) {
     for (int depth = 1 + (index & 1); depth <= helperPlan.depthLimit; ++depth)
         if (!searchLines(s, depth, helperPlan.lineCount, score)) break;
     s.publishedNodes.store(s.nodes, std::memory_order_relaxed);
+    s.publishedTableHits.store(s.tableHits, std::memory_order_relaxed);
 }
 
 // The helpers' records from the main one (its root moves in its order), and
@@ -222,8 +261,11 @@ void strongThink() {
     searchState.ponderMove = 0;
     prepare(s);
 
-    // 2. The root moves the search may play; none is mate or stalemate.
+    // 2. The root moves the search may play; none is mate or stalemate. In
+    // the endgame tables, only those that keep the root's value.
     if (!collectRootMoves(s)) return;
+    rootInTables = strongRankRootByTables(s);
+    tableLineCount = 0;
     searchState.status = {1, 0, 0, s.rootCount};
     if (s.rootCount == 0) {
         searchState.bestMove = noMove;
@@ -269,8 +311,11 @@ void strongThink() {
         completedScore = score;
         report(s, depth, plan.reported);
 
-        // A mate found ends a search on the clock once the depth proves it.
+        // A mate found ends a search on the clock once the depth proves it;
+        // one the tables give at once.
         if (mateProven(score, depth, strongMates)) break;
+        if (rootInTables && mateProven(s.rootMoves[0].tableScore, strongMaxPly * 2, strongMates))
+            break;
         // Only the royal pieces left: every position of every line is a draw
         // by material, and the first iteration has proved it. No deeper one
         // can change a score or a move.
@@ -304,6 +349,10 @@ void strongThink() {
     // iteration's, from the side to move's view (self-play data reads it).
     searchState.bestMove = MoveScore{s.rootMoves[0].move, completedScore};
     searchState.ponderMove = s.rootMoves[0].pvLength > 1 ? s.rootMoves[0].pv[1] : 0;
+    // A mate of the tables: the reply of their line.
+    for (int i = 0; rootInTables && i < tableLineCount; ++i)
+        if (tableLines[i].first == s.rootMoves[0].move && tableLines[i].length > 1)
+            searchState.ponderMove = tableLines[i].moves[1];
     if (completed && weaker && lineCount > 1) {
         const StrongRootMove& chosen = s.rootMoves[weakerLineChoice(
             lineCount, skill, [&](int k) { return s.rootMoves[k].score; })];

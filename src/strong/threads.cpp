@@ -224,6 +224,13 @@ std::uint64_t strongNodesOfAllThreads() {
     return sum;
 }
 
+std::uint64_t strongTableHitsOfAllThreads() {
+    std::uint64_t sum = strongSearcherOf(0).tableHits;
+    for (int i = 1; i <= searchHelpers; ++i)
+        sum += helpers[i]->record->publishedTableHits.load(std::memory_order_relaxed);
+    return sum;
+}
+
 void strongStartHelpers(StrongJob job, int count) {
     strongWaitHelpers();
     searchHelpers = count < threadCount - 1 ? count : threadCount - 1;

@@ -51,6 +51,9 @@ StrongSearcher& strongSearcherOf(int i);
 // Main thread only.
 std::uint64_t strongNodesOfAllThreads();
 
+// The same for the endgame tables' hits (strong/endtables.h).
+std::uint64_t strongTableHitsOfAllThreads();
+
 // What a helper does in a search: job(its record, its index 1..).
 using StrongJob = void (*)(StrongSearcher& s, int index);
 // Starts helpers 1 .. count (at most every helper) on job, once the last

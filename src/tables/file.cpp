@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #ifdef TARN_HAVE_ZLIB
@@ -84,7 +86,7 @@ bool tableCompressionAvailable() {
 #endif
 }
 
-bool writeTableFile(const std::string& path, const TableData& t, std::string& error) {
+bool writeTableFile(const std::string& path, const TableData& t, std::string& error, int threads) {
     const std::uint64_t entries = 2 * t.layout.size;
     if (t.dtm.size() != entries || t.dtz.size() != entries || t.name.size() >= 16) {
         error = "no whole table to write";
@@ -93,25 +95,48 @@ bool writeTableFile(const std::string& path, const TableData& t, std::string& er
     const std::uint32_t blocks =
         static_cast<std::uint32_t>((entries + blockEntries - 1) / blockEntries);
     const std::uint32_t compression = tableCompressionAvailable() ? compressZlib : compressNone;
-    std::vector<unsigned char> data, raw, packed;
-    std::vector<std::uint64_t> offsets(blocks + 1, 0);
+    // Each block packed and compressed by itself, blocks shared among the
+    // threads; the file is the same whatever their number.
+    std::vector<std::vector<unsigned char>> packedBlocks(blocks);
+    std::atomic<std::uint32_t> nextBlock{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        std::vector<unsigned char> raw;
+        for (;;) {
+            const std::uint32_t b = nextBlock.fetch_add(1, std::memory_order_relaxed);
+            if (b >= blocks) return;
+            const std::uint64_t first = static_cast<std::uint64_t>(b) * blockEntries;
+            packEntries(t, first, std::min<std::uint64_t>(blockEntries, entries - first), raw);
+            std::vector<unsigned char>& packed = packedBlocks[b];
+#ifdef TARN_HAVE_ZLIB
+            uLongf len = compressBound(static_cast<uLong>(raw.size()));
+            packed.resize(len);
+            if (compress2(packed.data(), &len, raw.data(), static_cast<uLong>(raw.size()), 9) !=
+                Z_OK)
+                failed = true;
+            packed.resize(len);
+#else
+            packed = raw;
+#endif
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; ++i) pool.emplace_back(work);
+    work();
+    for (std::thread& th : pool) th.join();
+    if (failed) {
+        error = "compression failed";
+        return false;
+    }
     std::uint32_t contentCrc = 0;
+    std::vector<unsigned char> data, raw;
+    std::vector<std::uint64_t> offsets(blocks + 1, 0);
     for (std::uint32_t b = 0; b < blocks; ++b) {
         const std::uint64_t first = static_cast<std::uint64_t>(b) * blockEntries;
         packEntries(t, first, std::min<std::uint64_t>(blockEntries, entries - first), raw);
         contentCrc = tableCrc32(contentCrc, raw.data(), raw.size());
-#ifdef TARN_HAVE_ZLIB
-        uLongf len = compressBound(static_cast<uLong>(raw.size()));
-        packed.resize(len);
-        if (compress2(packed.data(), &len, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
-            error = "compression failed";
-            return false;
-        }
-        packed.resize(len);
-#else
-        packed = raw;
-#endif
-        data.insert(data.end(), packed.begin(), packed.end());
+        data.insert(data.end(), packedBlocks[b].begin(), packedBlocks[b].end());
+        std::vector<unsigned char>().swap(packedBlocks[b]);
         offsets[b + 1] = data.size();
     }
     std::vector<unsigned char> offsetBytes(8 * offsets.size());

@@ -54,9 +54,11 @@ std::uint64_t tableBlockEntries(const TableFileImage& img, std::uint32_t b);
 // probe has an inflater of its own).
 std::size_t inflateTableBlock(const TableFileImage& img, std::uint32_t b, unsigned char* out);
 
-// Writes t to path (through path + ".part", renamed at the end). False with
+// Writes t to path (through path + ".part", renamed at the end), its blocks
+// compressed on threads threads (the same file for any number). False with
 // error set when it cannot.
-bool writeTableFile(const std::string& path, const TableData& t, std::string& error);
+bool writeTableFile(const std::string& path, const TableData& t, std::string& error,
+                    int threads = 1);
 // Reads path into t, checking every field, offset and checksum before use.
 // False with error set (t left empty) when the file is not a whole, sound
 // table.

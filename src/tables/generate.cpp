@@ -27,24 +27,44 @@
 
 namespace {
 
+// Calls work(begin, end, worker) on chunks of [0, n), on threads threads
+// (worker: 0..threads-1, the thread's own number).
 template <class F>
 void parallelFor(std::uint64_t n, int threads, const F& work) {
     constexpr std::uint64_t chunk = 4096;
     std::atomic<std::uint64_t> next{0};
-    auto run = [&] {
+    auto run = [&](int worker) {
         for (;;) {
             const std::uint64_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
             if (begin >= n) return;
-            work(begin, std::min(n, begin + chunk));
+            work(begin, std::min(n, begin + chunk), worker);
         }
     };
     if (threads <= 1 || n <= chunk) {
-        run();
+        run(0);
         return;
     }
     std::vector<std::thread> pool;
-    for (int i = 0; i < threads; ++i) pool.emplace_back(run);
+    for (int i = 0; i < threads; ++i) pool.emplace_back(run, i);
     for (std::thread& t : pool) t.join();
+}
+
+// Lists of entries, one per worker, that parallelFor walks as one.
+using EntryLists = std::vector<std::vector<std::uint32_t>>;
+
+// Calls work(entry, worker) for every entry of lists, on threads threads.
+template <class F>
+void forEachListed(const EntryLists& lists, int threads, const F& work) {
+    std::vector<std::uint64_t> start(lists.size() + 1, 0);
+    for (std::size_t i = 0; i < lists.size(); ++i) start[i + 1] = start[i] + lists[i].size();
+    parallelFor(start.back(), threads, [&](std::uint64_t begin, std::uint64_t end, int worker) {
+        std::size_t l = static_cast<std::size_t>(
+            std::upper_bound(start.begin(), start.end(), begin) - start.begin() - 1);
+        for (std::uint64_t i = begin; i < end; ++i) {
+            while (i >= start[l + 1]) ++l;
+            work(lists[l][i - start[l]], worker);
+        }
+    });
 }
 
 // The word of a position while solving: state (2 bits), ply (14 bits),
@@ -62,6 +82,9 @@ constexpr std::uint16_t noExit = 0xFFFF;
 constexpr std::uint16_t drawExit = 0xFFFF;  // in exitLoss: a capture holds the draw
 
 constexpr std::uint8_t flagLegal = 1, flagCheck = 2, flagMoves = 4;
+// The dtz pass's exits: one that wins under the rule, one that holds the
+// draw (or a result the rule spoils), one that loses under the rule.
+constexpr std::uint8_t flagRuleWinExit = 8, flagRuleDrawExit = 16, flagRuleLossExit = 32;
 
 enum class Pass { dtm, dtz };
 
@@ -139,69 +162,83 @@ bool exitValue(const Sources& from, const TablePos& p, const TableMove& m, std::
     return true;
 }
 
+// One part of a table, solved for both passes. prepare() walks the part
+// once for what both passes share (legality, check, the exits' values for
+// each pass, the quiet successor counts); solve() then runs one pass.
 struct Solver {
     const TableLayout& layout;
     const Sources& sources;
-    Pass pass;
     int threads;
     std::uint64_t lo, part;  // the part: indices [lo, lo + part) of each side to move
     std::uint64_t total;
+    TablePos blank;  // the balance's men, squares unset
     std::vector<std::atomic<std::uint32_t>> words;
+    std::vector<std::uint16_t> counts;  // quiet successors, for each pass's start
     std::vector<std::uint8_t> flags;
-    std::vector<std::uint16_t> exitWin, exitLoss;
+    std::vector<std::uint16_t> exitWin, exitLoss;  // the dtm pass's; the dtz pass's are flags
     std::atomic<std::uint32_t> highest{0};
     std::atomic<bool> missing{false};
+    // Entries settled at the ply being walked back from, and at the next.
+    EntryLists now, next;
 
-    Solver(const TableLayout& l, const Sources& s, Pass p, int t, std::uint64_t first,
-           std::uint64_t count)
+    Solver(const TableLayout& l, const Sources& s, int t, std::uint64_t first, std::uint64_t count)
         : layout(l),
           sources(s),
-          pass(p),
           threads(t),
           lo(first),
           part(count),
           total(2 * count),
+          blank(positionTemplate(l.material)),
           words(total),
+          counts(total),
           flags(total),
           exitWin(total),
-          exitLoss(total) {}
+          exitLoss(total),
+          now(static_cast<std::size_t>(std::max(1, t))),
+          next(now.size()) {}
 
     std::uint64_t global(std::uint64_t e) const { return (e / part) * layout.size + lo + e % part; }
     bool decode(std::uint64_t e, TablePos& p) const {
-        p = positionTemplate(layout.material);
+        p = blank;
         p.stm = static_cast<int>(e / part);
         return decodeIndex(layout, lo + e % part, p);
-    }
-    std::uint64_t entry(const TablePos& p) const {
-        return static_cast<std::uint64_t>(p.stm) * part + positionIndex(layout, p) - lo;
     }
     void raise(std::uint32_t ply) {
         std::uint32_t h = highest.load(std::memory_order_relaxed);
         while (ply > h && !highest.compare_exchange_weak(h, ply, std::memory_order_relaxed)) {
         }
     }
+    // The best exits of e in pass: the shortest win (noExit: none), and
+    // drawExit when an exit holds the draw, else the longest loss (0: none).
+    std::uint16_t winExit(Pass pass, std::uint64_t e) const {
+        if (pass == Pass::dtm) return exitWin[e];
+        return (flags[e] & flagRuleWinExit) ? 1 : noExit;
+    }
+    std::uint16_t lossExit(Pass pass, std::uint64_t e) const {
+        if (pass == Pass::dtm) return exitLoss[e];
+        return (flags[e] & flagRuleDrawExit) ? drawExit : (flags[e] & flagRuleLossExit) ? 1 : 0;
+    }
 
-    // Calls f(entry of q) for every legal predecessor q of p by a quiet move.
+    // Calls f(entry of q) for every legal predecessor q of p (part entry e)
+    // by a quiet move.
     template <class F>
-    void predecessors(const TablePos& p, const F& f) const {
+    void predecessors(std::uint64_t e, const TablePos& p, const F& f) const {
         const int mover = 1 - p.stm;
+        const std::uint64_t index = lo + e % part;
+        const std::uint64_t side = static_cast<std::uint64_t>(mover) * part;
         for (int s = 0; s < p.men; ++s) {
             if (p.colour[s] != mover || !tableSlotWalksBack(p, s)) continue;
             int from[27];
-            const int n = tableUnmoveSquares(p, s, from);
-            for (int i = 0; i < n; ++i) {
-                TablePos q = p;
-                q.sq[s] = from[i];
-                q.stm = mover;
-                if (tableAttacked(q, q.sq[p.stm], mover)) continue;
-                f(entry(q));
-            }
+            std::uint64_t indices[27];
+            const int n = tableLegalUnmoveSquares(p, s, from);
+            positionIndicesAfterStep(layout, index, p, s, from, n, indices);
+            for (int i = 0; i < n; ++i) f(side + indices[i] - lo);
         }
     }
 
-    void init() {
-        // 1a. Legality, check, exits.
-        parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end) {
+    void prepare() {
+        // Legality, check, exits.
+        parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end, int) {
             TablePos p;
             TableMove moves[tableMaxMoves];
             for (std::uint64_t e = begin; e < end; ++e) {
@@ -212,10 +249,10 @@ struct Solver {
                 if (!decode(e, p) || !tablePositionLegal(p)) continue;
                 std::uint8_t f = flagLegal;
                 if (tableInCheck(p)) f |= flagCheck;
-                const int count = tableMoves(p, moves);
+                const int count = tableLegalMoves(p, moves);
+                if (count > 0) f |= flagMoves;
+                bool draw = false;
                 for (int i = 0; i < count; ++i) {
-                    if (!tableMoveLegal(p, moves[i])) continue;
-                    f |= flagMoves;
                     if (inPart(p, moves[i])) continue;
                     std::int16_t dtm;
                     TableValue value;
@@ -223,122 +260,161 @@ struct Solver {
                         missing = true;
                         continue;
                     }
-                    const std::int16_t v = pass == Pass::dtm ? dtm
-                                           : value == tvWin  ? 1
-                                           : value == tvLoss ? -1
-                                                             : 0;
-                    if (v < 0) {
-                        // The opponent is lost after the capture.
-                        const int ply = pass == Pass::dtm ? -v - 1 + 1 : 1;
-                        exitWin[e] = static_cast<std::uint16_t>(std::min<int>(exitWin[e], ply));
-                    } else if (v == 0) {
-                        exitLoss[e] = drawExit;
-                    } else if (exitLoss[e] != drawExit) {
-                        const int ply = pass == Pass::dtm ? v + 1 : 1;
-                        exitLoss[e] = static_cast<std::uint16_t>(std::max<int>(exitLoss[e], ply));
-                    }
+                    // dtm: the opponent mated in -dtm - 1 after the exit
+                    // (a win in -dtm plies), or mating in dtm (a loss in
+                    // dtm + 1). dtz: an exit is one ply, and only the rule's
+                    // wins and losses count.
+                    if (dtm < 0)
+                        exitWin[e] = static_cast<std::uint16_t>(std::min<int>(exitWin[e], -dtm));
+                    else if (dtm == 0)
+                        draw = true;
+                    else
+                        exitLoss[e] =
+                            static_cast<std::uint16_t>(std::max<int>(exitLoss[e], dtm + 1));
+                    f |= value == tvLoss  ? flagRuleWinExit
+                         : value == tvWin ? flagRuleLossExit
+                                          : flagRuleDrawExit;
                 }
+                if (draw) exitLoss[e] = drawExit;
                 flags[e] = f;
             }
         });
-        // 1b. Quiet successors, counted from the successors' side.
-        parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end) {
+        // Quiet successors, counted from the successors' side.
+        parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end, int) {
             TablePos p;
             for (std::uint64_t e = begin; e < end; ++e) {
                 if (!(flags[e] & flagLegal)) continue;
                 decode(e, p);
-                predecessors(
-                    p, [&](std::uint64_t q) { words[q].fetch_add(1, std::memory_order_relaxed); });
+                predecessors(e, p, [&](std::uint64_t q) {
+                    words[q].fetch_add(1, std::memory_order_relaxed);
+                });
             }
         });
-        // 1c. Mates, and positions whose only moves capture into lost ones.
-        parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end) {
-            for (std::uint64_t e = begin; e < end; ++e) {
-                if (!(flags[e] & flagLegal)) continue;
-                if (exitWin[e] != noExit) {
-                    raise(exitWin[e]);
-                    continue;
-                }
-                if (countOf(words[e].load(std::memory_order_relaxed)) != 0 ||
-                    exitLoss[e] == drawExit)
-                    continue;
-                if (!(flags[e] & flagMoves)) {
-                    if (flags[e] & flagCheck)
-                        words[e].store(word(stLoss, 0, 0), std::memory_order_relaxed);
-                    continue;  // else stalemate: a draw
-                }
-                words[e].store(word(stPending, exitLoss[e], 0), std::memory_order_relaxed);
-                raise(exitLoss[e]);
-            }
+        parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end, int) {
+            for (std::uint64_t e = begin; e < end; ++e)
+                counts[e] =
+                    static_cast<std::uint16_t>(countOf(words[e].load(std::memory_order_relaxed)));
         });
     }
 
-    void settle(std::uint64_t q, std::uint32_t n, bool lost) {
+    // Mates, and positions whose only moves are exits into lost ones; the
+    // latest ply at which an exit can settle a position.
+    std::uint32_t start(Pass pass) {
+        highest = 0;
+        std::atomic<std::uint32_t> latestExit{0};
+        parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end, int worker) {
+            std::uint32_t latest = 0;
+            for (std::uint64_t e = begin; e < end; ++e) {
+                words[e].store(counts[e], std::memory_order_relaxed);
+                if (!(flags[e] & flagLegal)) continue;
+                const std::uint16_t win = winExit(pass, e), loss = lossExit(pass, e);
+                if (loss != drawExit) latest = std::max<std::uint32_t>(latest, loss);
+                if (win != noExit) {
+                    latest = std::max<std::uint32_t>(latest, win);
+                    raise(win);
+                    continue;
+                }
+                if (counts[e] != 0 || loss == drawExit) continue;
+                if (!(flags[e] & flagMoves)) {
+                    if (flags[e] & flagCheck) {
+                        words[e].store(word(stLoss, 0, 0), std::memory_order_relaxed);
+                        now[worker].push_back(static_cast<std::uint32_t>(e));
+                    }
+                    continue;  // else stalemate: a draw
+                }
+                words[e].store(word(stPending, loss, 0), std::memory_order_relaxed);
+                raise(loss);
+            }
+            std::uint32_t l = latestExit.load(std::memory_order_relaxed);
+            while (latest > l &&
+                   !latestExit.compare_exchange_weak(l, latest, std::memory_order_relaxed)) {
+            }
+        });
+        return latestExit.load();
+    }
+
+    void settle(Pass pass, std::uint64_t q, std::uint32_t n, bool lost,
+                std::vector<std::uint32_t>& settled) {
         std::uint32_t w = words[q].load(std::memory_order_relaxed);
         for (;;) {
             if (stateOf(w) != stUnknown) return;
-            std::uint32_t next;
+            std::uint32_t after;
             if (lost) {
-                next = word(stWin, n + 1, 0);
+                after = word(stWin, n + 1, 0);
             } else {
                 const std::uint32_t c = countOf(w) - 1;
-                next = word(stUnknown, 0, c);
-                if (c == 0 && exitWin[q] == noExit && exitLoss[q] != drawExit) {
-                    const std::uint32_t ply = std::max<std::uint32_t>(n + 1, exitLoss[q]);
-                    next = word(ply == n + 1 ? stLoss : stPending, ply, 0);
+                after = word(stUnknown, 0, c);
+                const std::uint16_t loss = lossExit(pass, q);
+                if (c == 0 && winExit(pass, q) == noExit && loss != drawExit) {
+                    const std::uint32_t ply = std::max<std::uint32_t>(n + 1, loss);
+                    after = word(ply == n + 1 ? stLoss : stPending, ply, 0);
                 }
             }
-            if (words[q].compare_exchange_weak(w, next, std::memory_order_relaxed)) {
-                if (stateOf(next) != stUnknown) raise(plyOf(next));
+            if (words[q].compare_exchange_weak(w, after, std::memory_order_relaxed)) {
+                const std::uint32_t s = stateOf(after);
+                if (s != stUnknown) raise(plyOf(after));
+                if (s == stWin || s == stLoss) settled.push_back(static_cast<std::uint32_t>(q));
                 return;
             }
         }
     }
 
-    int solve() {
+    int solve(Pass pass) {
+        const std::uint32_t latestExit = start(pass);
         std::uint32_t n = 0;
         for (; n <= highest.load() && n < maxPly; ++n) {
-            // 2a. Wins by capture and pending losses that fall due now.
-            parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end) {
-                for (std::uint64_t e = begin; e < end; ++e) {
-                    if (!(flags[e] & flagLegal)) continue;
-                    const std::uint32_t w = words[e].load(std::memory_order_relaxed);
-                    if (stateOf(w) == stUnknown && exitWin[e] == n)
-                        words[e].store(word(stWin, n, 0), std::memory_order_relaxed);
-                    else if (stateOf(w) == stPending && plyOf(w) == n)
-                        words[e].store(word(stLoss, n, 0), std::memory_order_relaxed);
-                }
-            });
-            // 2b. Back from the positions settled at ply n.
-            parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end) {
+            // Wins by an exit and pending losses that fall due now: none
+            // after the latest exit's ply.
+            if (n <= latestExit)
+                parallelFor(
+                    total, threads, [&](std::uint64_t begin, std::uint64_t end, int worker) {
+                        for (std::uint64_t e = begin; e < end; ++e) {
+                            if (!(flags[e] & flagLegal)) continue;
+                            const std::uint32_t w = words[e].load(std::memory_order_relaxed);
+                            std::uint32_t after;
+                            if (stateOf(w) == stUnknown && winExit(pass, e) == n)
+                                after = word(stWin, n, 0);
+                            else if (stateOf(w) == stPending && plyOf(w) == n)
+                                after = word(stLoss, n, 0);
+                            else
+                                continue;
+                            words[e].store(after, std::memory_order_relaxed);
+                            now[worker].push_back(static_cast<std::uint32_t>(e));
+                        }
+                    });
+            // Back from the positions settled at ply n.
+            forEachListed(now, threads, [&](std::uint32_t e, int worker) {
                 TablePos p;
-                for (std::uint64_t e = begin; e < end; ++e) {
-                    if (!(flags[e] & flagLegal)) continue;
-                    const std::uint32_t w = words[e].load(std::memory_order_relaxed);
-                    const std::uint32_t s = stateOf(w);
-                    if ((s != stWin && s != stLoss) || plyOf(w) != n) continue;
-                    decode(e, p);
-                    const bool lost = s == stLoss;
-                    predecessors(p, [&](std::uint64_t q) { settle(q, n, lost); });
-                }
+                decode(e, p);
+                const bool lost = stateOf(words[e].load(std::memory_order_relaxed)) == stLoss;
+                predecessors(e, p,
+                             [&](std::uint64_t q) { settle(pass, q, n, lost, next[worker]); });
             });
+            for (std::size_t i = 0; i < now.size(); ++i) {
+                now[i].clear();
+                std::swap(now[i], next[i]);
+            }
         }
+        for (auto& l : now) std::vector<std::uint32_t>().swap(l);
+        for (auto& l : next) std::vector<std::uint32_t>().swap(l);
         return static_cast<int>(n);
     }
 
     // Writes the part's entries into out (a whole table's).
-    void store(std::vector<std::int16_t>& out) const {
-        for (std::uint64_t e = 0; e < total; ++e) {
-            const std::uint32_t w = words[e].load(std::memory_order_relaxed);
-            std::int16_t v = 0;
-            if (!(flags[e] & flagLegal))
-                v = tableInvalid;
-            else if (stateOf(w) == stWin)
-                v = static_cast<std::int16_t>(plyOf(w));
-            else if (stateOf(w) == stLoss)
-                v = static_cast<std::int16_t>(-static_cast<int>(plyOf(w)) - 1);
-            out[global(e)] = v;
-        }
+    void store(std::vector<std::int16_t>& out) {
+        parallelFor(total, threads, [&](std::uint64_t begin, std::uint64_t end, int) {
+            for (std::uint64_t e = begin; e < end; ++e) {
+                const std::uint32_t w = words[e].load(std::memory_order_relaxed);
+                std::int16_t v = 0;
+                if (!(flags[e] & flagLegal))
+                    v = tableInvalid;
+                else if (stateOf(w) == stWin)
+                    v = static_cast<std::int16_t>(plyOf(w));
+                else if (stateOf(w) == stLoss)
+                    v = static_cast<std::int16_t>(-static_cast<int>(plyOf(w)) - 1);
+                out[global(e)] = v;
+            }
+        });
     }
 };
 
@@ -366,15 +442,15 @@ TableData generateTable(const TableMaterial& m, const TableSet& subs, int thread
     for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
         const std::uint64_t lo = steps[k] * t.layout.pieceSlots;
         const std::uint64_t count = (steps[k + 1] - steps[k]) * t.layout.pieceSlots;
+        Solver solver(t.layout, sources, threads, lo, count);
+        solver.prepare();
+        if (solver.missing) {
+            t.dtm.clear();
+            t.dtz.clear();
+            return t;
+        }
         for (Pass pass : {Pass::dtm, Pass::dtz}) {
-            Solver solver(t.layout, sources, pass, threads, lo, count);
-            solver.init();
-            if (solver.missing) {
-                t.dtm.clear();
-                t.dtz.clear();
-                return t;
-            }
-            stats.levels = std::max(stats.levels, solver.solve());
+            stats.levels = std::max(stats.levels, solver.solve(pass));
             solver.store(pass == Pass::dtm ? t.dtm : t.dtz);
         }
     }
@@ -387,7 +463,7 @@ std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads)
     const Sources sources{t, subs};
     std::atomic<std::uint64_t> wrong{0};
     std::atomic<bool> missing{false};
-    parallelFor(2 * t.layout.size, threads, [&](std::uint64_t begin, std::uint64_t end) {
+    parallelFor(2 * t.layout.size, threads, [&](std::uint64_t begin, std::uint64_t end, int) {
         TablePos p;
         TableMove moves[tableMaxMoves];
         std::uint64_t bad = 0;
@@ -401,9 +477,8 @@ std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads)
             }
             int winM = -1, lossM = -1, winZ = -1, lossZ = -1;
             bool drawM = false, drawZ = false, any = false;
-            const int n = tableMoves(p, moves);
+            const int n = tableLegalMoves(p, moves);
             for (int i = 0; i < n; ++i) {
-                if (!tableMoveLegal(p, moves[i])) continue;
                 any = true;
                 std::int16_t vm, vz;
                 if (!inPart(p, moves[i])) {

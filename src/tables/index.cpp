@@ -69,13 +69,48 @@ std::uint64_t choose(int n, int k) {
     return r;
 }
 
+// C(n, k) for n < 64, k <= tableMaxOthers: the index's set ranks.
+struct Binomials {
+    std::array<std::array<std::uint32_t, tableMaxOthers + 1>, 64> c{};
+};
+constexpr Binomials makeBinomials() {
+    Binomials b{};
+    for (int n = 0; n < 64; ++n)
+        for (int k = 0; k <= tableMaxOthers; ++k) {
+            std::uint64_t r = k <= n ? 1 : 0;
+            for (int i = 1; i <= k && k <= n; ++i)
+                r = r * static_cast<std::uint64_t>(n - k + i) / i;
+            b.c[n][k] = static_cast<std::uint32_t>(r);
+        }
+    return b;
+}
+constexpr Binomials binomials = makeBinomials();
+
 // A set of k squares' rank in the combinatorial number system.
 std::uint64_t setRank(int* s, int k) {
     sortSmall(s, k);
     std::uint64_t r = 0;
-    for (int j = 0; j < k; ++j) r += choose(s[j], j + 1);
+    for (int j = 0; j < k; ++j) r += binomials.c[s[j]][j + 1];
     return r;
 }
+
+// transformSquare as a table.
+struct Transforms {
+    std::array<std::array<std::uint8_t, 64>, 8> square{};
+};
+constexpr Transforms makeTransforms() {
+    Transforms t{};
+    for (int k = 0; k < 8; ++k)
+        for (int sq = 0; sq < 64; ++sq) {
+            int f = sq & 7, r = sq >> 3;
+            if (k & 4) std::swap(f, r);
+            if (k & 1) f = 7 - f;
+            if (k & 2) r = 7 - r;
+            t.square[k][sq] = static_cast<std::uint8_t>(f + 8 * r);
+        }
+    return t;
+}
+constexpr Transforms transforms = makeTransforms();
 
 // Sets of k squares by their rank in the combinatorial number system, for
 // decoding (k = 2, 3); filled once.
@@ -134,13 +169,7 @@ TableMaterial fromSides(const int* white, int nw, const int* black, int nb) {
 
 }  // namespace
 
-int transformSquare(int t, int square) {
-    int f = square & 7, r = square >> 3;
-    if (t & 4) std::swap(f, r);
-    if (t & 1) f = 7 - f;
-    if (t & 2) r = 7 - r;
-    return f + 8 * r;
-}
+int transformSquare(int t, int square) { return transforms.square[t][square]; }
 
 bool knightApart(int a, int b) {
     const int df = (a & 7) - (b & 7), dr = (a >> 3) - (b >> 3);
@@ -381,6 +410,55 @@ std::uint64_t positionIndex(const TableLayout& l, const TablePos& p) {
     return best;
 }
 
+void positionIndicesAfterStep(const TableLayout& l, std::uint64_t before, const TablePos& p,
+                              int slot, const int* to, int n, std::uint64_t* out) {
+    // The royal knights stay, so do the symmetry and every other group's
+    // rank; with one symmetry (the identity), only slot's group's changes.
+    int g = l.groups - 1;
+    std::uint64_t weight = 1;
+    for (; g >= l.pawnGroups; --g) {
+        if (slot >= l.groupStart[g] && slot < l.groupStart[g] + l.groupLength[g]) break;
+        weight *= l.groupSlots[g];
+    }
+    if (slot < 2 || g < l.pawnGroups || pairTables(l.pawns).transforms[p.sq[0]][p.sq[1]] != 1) {
+        TablePos q = p;
+        for (int i = 0; i < n; ++i) {
+            q.sq[slot] = to[i];
+            out[i] = positionIndex(l, q);
+        }
+        return;
+    }
+    const int first = l.groupStart[g], k = l.groupLength[g];
+    if (k == 1) {
+        for (int i = 0; i < n; ++i)
+            out[i] = before + (static_cast<std::uint64_t>(to[i]) - p.sq[slot]) * weight;
+        return;
+    }
+    // The group's rank with the man on t, its other men o_0 < o_1 < ...
+    // and j of them below t: the sum of C(o_i, i + 1) for i < j, C(t, j +
+    // 1), and C(o_i, i + 2) for i >= j.
+    int then[tableMaxOthers], others[tableMaxOthers], m = 0;
+    std::uint64_t below = 0;  // the other men's squares
+    for (int j = 0; j < k; ++j) {
+        then[j] = p.sq[first + j];
+        if (first + j != slot) {
+            others[m++] = then[j];
+            below |= 1ull << then[j];
+        }
+    }
+    sortSmall(others, m);
+    std::uint64_t low[tableMaxOthers + 1], high[tableMaxOthers + 1];
+    low[0] = 0;
+    for (int j = 0; j < m; ++j) low[j + 1] = low[j] + binomials.c[others[j]][j + 1];
+    high[m] = 0;
+    for (int j = m - 1; j >= 0; --j) high[j] = high[j + 1] + binomials.c[others[j]][j + 2];
+    const std::uint64_t base = before - setRank(then, k) * weight;
+    for (int i = 0; i < n; ++i) {
+        const int j = __builtin_popcountll(below & ((1ull << to[i]) - 1));
+        out[i] = base + (low[j] + binomials.c[to[i]][j + 1] + high[j]) * weight;
+    }
+}
+
 bool decodeIndex(const TableLayout& l, std::uint64_t i, TablePos& p) {
     if (i >= l.size) return false;
     const std::uint64_t original = i;
@@ -415,5 +493,10 @@ bool decodeIndex(const TableLayout& l, std::uint64_t i, TablePos& p) {
         if (occupied & bit) return false;
         occupied |= bit;
     }
+    // Only the identity makes the pair canonical: the slot is the position's
+    // own index. Else (both royal knights on the long diagonal) it is when
+    // it is the smaller of its images' indices.
+    const unsigned ts = pairTables(l.pawns).transforms[p.sq[0]][p.sq[1]];
+    if ((ts & (ts - 1)) == 0) return true;
     return positionIndex(l, p) == original;
 }

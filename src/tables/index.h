@@ -99,6 +99,11 @@ TablePos positionTemplate(const TableMaterial& m);
 // every mirror image of p; ~0 when the royal knights stand a knight's move
 // apart or on one square (any other overlap gives some index).
 std::uint64_t positionIndex(const TableLayout& l, const TablePos& p);
+// positionIndex(l, q) for each q that is p with slot's man on to[i] instead
+// (i < n), into out[i], where before = positionIndex(l, p): from before
+// when the royal knights and their symmetry stay, else in full.
+void positionIndicesAfterStep(const TableLayout& l, std::uint64_t before, const TablePos& p,
+                              int slot, const int* to, int n, std::uint64_t* out);
 // The position of index i (side to move left as in p). False when i names
 // no position: men sharing a square, or a slot that a mirror image of
 // another index stands for.

@@ -91,29 +91,62 @@ bool manAttacks(int kind, int colour, int from, int square, std::uint64_t occ) {
     return kind == tkQueen || (kind == tkRook && line == 1) || (kind == tkBishop && line == 2);
 }
 
-// Target squares of a man of kind on from (empty or not), up to blockers.
+// The squares from a square on in direction d (kingSteps' order), to the edge.
+struct Rays {
+    std::array<std::array<std::uint64_t, 64>, 8> ray{};
+};
+constexpr Rays makeRays() {
+    Rays t{};
+    for (int d = 0; d < 8; ++d)
+        for (int sq = 0; sq < 64; ++sq) {
+            int f = (sq & 7) + kingSteps[d][0], r = (sq >> 3) + kingSteps[d][1];
+            while (f >= 0 && f < 8 && r >= 0 && r < 8) {
+                t.ray[d][sq] |= 1ull << (f + 8 * r);
+                f += kingSteps[d][0];
+                r += kingSteps[d][1];
+            }
+        }
+    return t;
+}
+constexpr Rays rays = makeRays();
+
+// The squares a slider on from reaches in direction d, the first man in
+// the way included. Directions 0..3 go up the square numbers, 4..7 down.
+std::uint64_t rayAttacks(int d, int from, std::uint64_t occ) {
+    std::uint64_t r = rays.ray[d][from];
+    const std::uint64_t blockers = r & occ;
+    if (blockers)
+        r ^= rays.ray[d][d < 4 ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers)];
+    return r;
+}
+
+// The squares a man of kind (not a pawn) on from attacks, up to blockers.
+// The same squares are those from which it would attack from.
+std::uint64_t attackSet(int kind, int from, std::uint64_t occ) {
+    switch (kind) {
+        case tkRoyal:
+            return knightMask[from];
+        case tkCommoner:
+            return kingMask[from];
+        case tkRook:
+            return rayAttacks(0, from, occ) | rayAttacks(2, from, occ) | rayAttacks(4, from, occ) |
+                   rayAttacks(6, from, occ);
+        case tkBishop:
+            return rayAttacks(1, from, occ) | rayAttacks(3, from, occ) | rayAttacks(5, from, occ) |
+                   rayAttacks(7, from, occ);
+        default:
+            break;
+    }
+    std::uint64_t a = 0;
+    for (int d = 0; d < 8; ++d) a |= rayAttacks(d, from, occ);
+    return a;
+}
+
+// Target squares of a man of kind on from (empty or not), up to blockers,
+// in square order.
 int targets(int kind, int from, std::uint64_t occ, int* out) {
     int n = 0;
-    if (kind == tkRoyal || kind == tkCommoner) {
-        std::uint64_t m = kind == tkRoyal ? knightMask[from] : kingMask[from];
-        while (m) {
-            out[n++] = __builtin_ctzll(m);
-            m &= m - 1;
-        }
-        return n;
-    }
-    for (int d = 0; d < 8; ++d) {
-        const bool diagonal = kingSteps[d][0] != 0 && kingSteps[d][1] != 0;
-        if ((kind == tkRook && diagonal) || (kind == tkBishop && !diagonal)) continue;
-        int f = (from & 7) + kingSteps[d][0], r = (from >> 3) + kingSteps[d][1];
-        while (f >= 0 && f < 8 && r >= 0 && r < 8) {
-            const int s = f + 8 * r;
-            out[n++] = s;
-            if ((occ >> s) & 1) break;
-            f += kingSteps[d][0];
-            r += kingSteps[d][1];
-        }
-    }
+    for (std::uint64_t m = attackSet(kind, from, occ); m; m &= m - 1) out[n++] = __builtin_ctzll(m);
     return n;
 }
 
@@ -240,6 +273,43 @@ TablePos tableWithout(const TablePos& p, int s) {
     }
     q.men = p.men - 1;
     return q;
+}
+
+int tableLegalMoves(const TablePos& p, TableMove* out) {
+    const int count = tableMoves(p, out);
+    const int royal = p.sq[p.stm];
+    const bool check = tableInCheck(p);
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        // Out of check, a man off every line through its royal knight can
+        // uncover no attack on it (a capture or a promotion neither).
+        const bool safe =
+            !check && out[i].from != p.stm && lines.kind[p.sq[out[i].from]][royal] == 0;
+        if (safe || tableMoveLegal(p, out[i])) out[n++] = out[i];
+    }
+    return n;
+}
+
+int tableLegalUnmoveSquares(const TablePos& p, int s, int* out) {
+    const int mover = p.colour[s], royal = p.sq[p.stm];
+    const std::uint64_t occ = occupancy(p);
+    // The other men of the mover that attack the royal knight once s has
+    // left its square: s going back must block each of them (a line's
+    // square between), or the move back is from a position in check.
+    const std::uint64_t rest = occ & ~(1ull << p.sq[s]);
+    std::uint64_t squares = attackSet(p.kind[s], p.sq[s], occ) & ~occ;
+    for (int o = 0; o < p.men && squares; ++o) {
+        if (o == s || p.colour[o] != mover || p.sq[o] < 0) continue;
+        if (!manAttacks(p.kind[o], mover, p.sq[o], royal, rest)) continue;
+        const bool slider = p.kind[o] == tkQueen || p.kind[o] == tkRook || p.kind[o] == tkBishop;
+        squares &= slider ? lines.between[p.sq[o]][royal] : 0;
+    }
+    // Nor may s itself attack it from there: the squares it would attack
+    // the royal knight from are those it reaches from the royal knight's.
+    squares &= ~attackSet(p.kind[s], royal, rest);
+    int n = 0;
+    for (; squares; squares &= squares - 1) out[n++] = __builtin_ctzll(squares);
+    return n;
 }
 
 int tableUnmoveSquares(const TablePos& p, int s, int* out) {

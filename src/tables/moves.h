@@ -32,6 +32,9 @@ constexpr int tableMaxMoves = 128;
 // The pseudo-legal moves of the side to move (a capture of the royal
 // knight never appears: the positions generated are legal). Returns the count.
 int tableMoves(const TablePos& p, TableMove* out);
+// The legal moves of the side to move: tableMoves filtered by
+// tableMoveLegal (the same moves in the same order). Returns the count.
+int tableLegalMoves(const TablePos& p, TableMove* out);
 // The position after m, side to move changed; a captured man stays in its
 // slot on square -1 (off the board: attacks and moves pass it by) until the
 // caller drops it with tableWithout, and a promoted man keeps its slot until
@@ -55,6 +58,10 @@ TablePos tableWithout(const TablePos& p, int s);
 // (a move back to an empty square: its reverse is a quiet move). Returns the
 // count of squares written to out (room for 27).
 int tableUnmoveSquares(const TablePos& p, int s, int* out);
+// The squares of tableUnmoveSquares(p, s) from which slot s's move leads
+// to p from a legal position (the side to move in p not in check before
+// it), in the same order. Returns the count.
+int tableLegalUnmoveSquares(const TablePos& p, int s, int* out);
 // p with the colours swapped and the board mirrored rank-wise, the men
 // re-slotted into flipped's order (white's first, each side in kind order).
 TablePos tableFlipColours(const TablePos& p);

@@ -58,6 +58,24 @@ bool lookupPosition(const TableSet& set, const TablePos& p, std::int16_t& dtm, s
     if (index >= t->layout.size) return false;  // royal knights a knight's move apart
     const std::uint64_t e = static_cast<std::uint64_t>(q->stm) * t->layout.size + index;
     dtm = t->dtm[e];
+    if (dtm == tableInvalid) return false;
+    if (t->dtz.empty()) {  // packed for exits
+        const bool stands = dtm & 1;
+        dtm = static_cast<std::int16_t>(dtm >> 1);
+        dtz = static_cast<std::int16_t>(!stands ? 0 : dtm > 0 ? 1 : -1);
+        return true;
+    }
     dtz = t->dtz[e];
-    return dtm != tableInvalid;
+    return true;
+}
+
+void packTableForExits(TableData& t) {
+    if (t.dtz.empty()) return;
+    for (std::size_t e = 0; e < t.dtm.size(); ++e) {
+        const std::int16_t m = t.dtm[e];
+        if (m == tableInvalid) continue;
+        const TableValue v = tableValue(m, t.dtz[e]);
+        t.dtm[e] = static_cast<std::int16_t>(2 * m + (v == tvWin || v == tvLoss ? 1 : 0));
+    }
+    std::vector<std::int16_t>().swap(t.dtz);
 }

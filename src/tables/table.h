@@ -34,8 +34,15 @@ struct TableData {
     TableLayout layout;
     std::string name;
     std::vector<std::int16_t> dtm;  // [stm * size + index]
-    std::vector<std::int16_t> dtz;
+    std::vector<std::int16_t> dtz;  // empty when packed for exits (below)
 };
+
+// Packs t for the generator's exits into a bigger table, in half the
+// memory: dtm holds 2 * dtm + 1 where the result stands under the fifty-move
+// rule (tableValue tvWin or tvLoss), 2 * dtm otherwise (tableInvalid stays),
+// and dtz is dropped. lookupPosition then gives the true dtm and a dtz of
+// the same value under the rule (1, -1 or 0), not the distance.
+void packTableForExits(TableData& t);
 
 // The tables made or read in a run, looked up by balance. Written only by
 // the generator's driver and the file reader's callers.
