@@ -26,7 +26,8 @@ Three kinds of task, each a plain function of a plain dict:
 - make_chunk: a chunk of self-play data (generation, seed, chunk number, the
   tool and its options), returning the chunk's bytes and their sha256;
 - tune_pair: a pair of games of a tuning step, theta + c delta against
-  theta - c delta, returning the pair's score for the plus side.
+  theta - c delta, returning the pair's score for the plus side (the
+  tasks of scripts/spsa.py, the tuner).
 The files a task needs (programs, networks, openings) travel with a worker
 plugin, keyed by their sha256: each worker writes them into its cache and,
 before any task, checks their hashes and each program's bench signature
@@ -432,7 +433,8 @@ def play_pair(job):
         options = {n: [resolve(o) for o in job["engines"][str(n)]["options"]] for n in (1, 2)}
         args = types.SimpleNamespace(
             names=job["names"], argv=argv, option1=options[1], option2=options[2],
-            tc=job["tc"], odds2=job["odds2"], tolerance=job["tolerance"],
+            tc=job["tc"], nodes=job.get("nodes"), odds2=job["odds2"],
+            tolerance=job["tolerance"],
             max_plies=job["max_plies"], startup_timeout=job["startup_timeout"], out=home)
         number, fen = job["opening"]
         cfg = match.Config(args, [(number, fen)])
@@ -791,14 +793,16 @@ def match_files(cfg, args):
 
 
 def tune_job(plugin, engine, referee, step, pair, plus, minus, opening, seed, tc,
-             max_plies=1000, tolerance=50, startup_timeout=10.0):
+             max_plies=1000, tolerance=50, startup_timeout=10.0, nodes=None):
     """The job of tune_pair: engine from engine_by_hash, referee from
     referee_by_hash (both registered through prepare_files as plugin); plus
     and minus the options (NAME=VALUE) of theta + c delta and theta - c
-    delta; opening (number or None, FEN)."""
+    delta; opening (number or None, FEN).  With nodes, every move is
+    searched to that many nodes and tc's base is the longest wait for one."""
     return {"plugin": plugin, "pair": pair, "seed": seed, "opening": list(opening),
             "names": ["plus", "minus"], "engine": engine, "referee": referee,
-            "step": step, "plus": list(plus), "minus": list(minus), "tc": tc, "odds2": 1.0,
+            "step": step, "plus": list(plus), "minus": list(minus), "tc": tc, "nodes": nodes,
+            "odds2": 1.0,
             "tolerance": tolerance, "max_plies": max_plies, "startup_timeout": startup_timeout}
 
 

@@ -631,8 +631,15 @@ class Game:
                     except Disconnected as e:
                         return self.lose(m, "crash", "crashed: %s" % e)
                 eng.send(position + (" moves " + " ".join(self.moves) if self.moves else ""))
-                t_go = eng.send("go wtime %d btime %d winc %d binc %d" % (
-                    max(0, round(clock["w"])), max(0, round(clock["b"])), inc["w"], inc["b"]))
+                if cfg.nodes:
+                    # A node limit a move and no clock (the tuner's games):
+                    # the base time is only the longest wait for one move.
+                    t_go = eng.send("go nodes %d" % cfg.nodes)
+                    clock[side] = cfg.base_ms[n]
+                else:
+                    t_go = eng.send("go wtime %d btime %d winc %d binc %d" % (
+                        max(0, round(clock["w"])), max(0, round(clock["b"])), inc["w"],
+                        inc["b"]))
                 deadline = t_go + (clock[side] + cfg.tolerance) / 1000.0
                 infos = []
                 while True:
@@ -718,7 +725,10 @@ class Config:
         base, inc = parse_tc(args.tc)
         self.base_ms = {1: base, 2: base / args.odds2}
         self.inc_ms = {1: inc, 2: round(inc / args.odds2)}
-        self.tc = args.tc
+        # With nodes, each move is searched to that many nodes (go nodes N)
+        # and the time control's base is only the longest wait for a move.
+        self.nodes = getattr(args, "nodes", None)
+        self.tc = args.tc if not self.nodes else "nodes %d" % self.nodes
         self.tolerance = args.tolerance
         self.max_plies = args.max_plies
         self.startup_timeout = args.startup_timeout

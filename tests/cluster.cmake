@@ -1,8 +1,8 @@
 # The cluster's scripts end to end, on schedulers and workers on 127.0.0.1:
 # a worker killed in the middle of a match, workers that refuse other files,
-# TLS and the loopback rule, and self-play chunks made on the cluster. Dask
-# is Debian's python3-distributed, for /usr/bin/python3; where it is missing
-# each test prints why and is skipped.
+# TLS and the loopback rule, self-play chunks made on the cluster, and the
+# SPSA tuner. Dask is Debian's python3-distributed, for /usr/bin/python3;
+# where it is missing each test prints why and is skipped.
 if(EXISTS /usr/bin/python3)
   set(CLUSTER_PYTHON /usr/bin/python3)
 else()
@@ -14,7 +14,9 @@ if(CLUSTER_PYTHON)
                MatchOnClusterTest.test_a_worker_refuses_files_that_differ
                MatchOnClusterTest.test_tls_across_machines_and_plain_tcp_only_on_the_loopback
                TuneOnClusterTest.test_a_tuning_pair_plays_plus_against_minus
-               GendataOnClusterTest.test_chunks_are_the_plain_commands_bytes_and_written_once)
+               GendataOnClusterTest.test_chunks_are_the_plain_commands_bytes_and_written_once
+               UpdateRuleTest
+               SpsaOnClusterTest)
     add_test(NAME cluster.${case}
              COMMAND ${CLUSTER_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/cluster_test.py ${case})
     set_tests_properties(cluster.${case} PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""End-to-end tests of scripts/cluster.py and of scripts/match.py --cluster,
-on schedulers and workers started on 127.0.0.1.
+"""End-to-end tests of scripts/cluster.py, of scripts/match.py --cluster and
+of scripts/spsa.py, on schedulers and workers started on 127.0.0.1 (the
+tuner's update rule, state file and count of results on a synthetic
+objective, without games).
 
     TARN=build/tarn TARN_TOOL=build/tarn-tool /usr/bin/python3 tests/cluster_test.py [Case ...]
 
@@ -8,7 +10,10 @@ Exits with status 77 (ctest: skipped) when this Python lacks Debian's
 python3-distributed.
 """
 import hashlib
+import json
+import math
 import os
+import random
 import shutil
 import signal
 import socket
@@ -32,6 +37,8 @@ FAKE = os.path.join(HERE, "fake_engine.py")
 TARN = os.path.abspath(os.environ.get("TARN", "build/tarn"))
 TOOL = os.path.abspath(os.environ.get("TARN_TOOL", "build/tarn-tool"))
 SCRATCH = None
+sys.path.insert(0, SCRIPTS)
+import spsa  # noqa: E402
 
 
 def setUpModule():
@@ -332,6 +339,164 @@ class GendataOnClusterTest(unittest.TestCase):
         done = self.gendata(out)
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("holds data of other settings", done.stderr)
+
+
+OPTIMUM = {"alpha": 120.0, "beta": 30.0}
+PARAMS = [{"name": "alpha", "start": 80.0, "c": 10.0, "a": 1900.0, "least": 0, "most": 400},
+          {"name": "beta", "start": 60.0, "c": 5.0, "a": 470.0, "least": 0, "most": 100}]
+
+
+def setup_of(**changes):
+    setup = {"params": PARAMS, "seed": 3, "pairs": 6, "big_a": 20.0, "alpha": spsa.ALPHA,
+             "gamma": spsa.GAMMA}
+    setup.update(changes)
+    return setup
+
+
+def synthetic_play(step):
+    """tune_pair's results where the plus side's expected score per game is
+    0.5 + 0.5 tanh(f(plus) - f(minus)), f peaking at OPTIMUM; each pair's
+    games drawn from its own seed."""
+    def f(values):
+        return -sum(((values[n] - OPTIMUM[n]) / 40.0) ** 2 for n in OPTIMUM)
+    q = 0.5 + 0.5 * math.tanh(f(step["plus"]) - f(step["minus"]))
+    results = []
+    for pair in step["pairs"]:
+        rng = random.Random(pair["seed"])
+        points = sum(1.0 if rng.random() < q else 0.0 for _ in range(2))
+        results.append({"step": step["k"], "pair": pair["pair"], "plus_points": points})
+    return results
+
+
+def run(setup, path, iterations, play=synthetic_play):
+    state = spsa.load_state(path, setup) or spsa.new_state(setup)
+    return spsa.tune(setup, state, path, iterations, play, 400, lambda text: None)
+
+
+class UpdateRuleTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = scratch_dir()
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def test_theta_moves_toward_the_optimum_and_steps_follow_the_schedule(self):
+        state = run(setup_of(), self.path("s.json"), 300)
+        end = spsa.estimate(state, 50)
+        for name in OPTIMUM:
+            start_gap = abs(PARAMS[0 if name == "alpha" else 1]["start"] - OPTIMUM[name])
+            self.assertLess(abs(end[name] - OPTIMUM[name]), start_gap / 3, (name, end))
+        # Each step: plus and minus around theta by c_k = c / k^gamma,
+        # within the range; no opening twice in an iteration.
+        step = spsa.plan_step(setup_of(), {"alpha": 399.5, "beta": 50.0}, 8, 400)
+        c8 = 10.0 / 8 ** spsa.GAMMA
+        d = step["delta"]["alpha"]
+        self.assertEqual(step["plus"]["alpha"], round(min(400, 399.5 + c8 * d)))
+        self.assertEqual(step["minus"]["alpha"], round(min(400, 399.5 - c8 * d)))
+        self.assertAlmostEqual(step["a"]["beta"], 470.0 / (20.0 + 8) ** spsa.ALPHA)
+        openings = [p["opening"] for p in step["pairs"]]
+        self.assertEqual(len(set(openings)), len(openings))
+        self.assertEqual(step, spsa.plan_step(setup_of(), {"alpha": 399.5, "beta": 50.0}, 8,
+                                              400))
+
+    def test_a_stopped_run_resumes_to_the_same_theta(self):
+        straight = run(setup_of(), self.path("straight.json"), 12)
+
+        # Stopped in the middle of iteration 6: the file holds iteration 5,
+        # and a new run from it ends where the straight one did.
+        def stopping(step):
+            if step["k"] == 6:
+                raise KeyboardInterrupt
+            return synthetic_play(step)
+        with self.assertRaises(KeyboardInterrupt):
+            run(setup_of(), self.path("stopped.json"), 12, stopping)
+        with open(self.path("stopped.json")) as f:
+            self.assertEqual(json.load(f)["iteration"], 5)
+        resumed = run(setup_of(), self.path("stopped.json"), 12)
+        self.assertEqual(resumed["theta"], straight["theta"])
+        self.assertEqual(resumed["history"], straight["history"])
+        with open(self.path("stopped.json")) as f:
+            self.assertEqual(json.load(f), json.loads(json.dumps(straight)))
+
+        # Another setup is refused, and a file that is not a state too.
+        with self.assertRaisesRegex(ValueError, "another setup \\(seed differ\\)"):
+            spsa.load_state(self.path("stopped.json"), setup_of(seed=4))
+        with open(self.path("bad.json"), "w") as f:
+            f.write("{\"iteration\": ")
+        with self.assertRaisesRegex(ValueError, "not a state file"):
+            spsa.load_state(self.path("bad.json"), setup_of())
+
+    def test_a_result_returned_twice_or_of_another_step_counts_once(self):
+        clean = run(setup_of(), self.path("clean.json"), 8)
+
+        def noisy(step):
+            results = synthetic_play(step)
+            flipped = [dict(r, plus_points=2.0 - r["plus_points"]) for r in results]
+            stale = [dict(r, step=step["k"] - 1, plus_points=2.0) for r in results]
+            unfinished = [{"step": step["k"], "pair": 99, "plus_points": None}]
+            return results + flipped + stale + unfinished + results
+        self.assertEqual(run(setup_of(), self.path("noisy.json"), 8, noisy)["theta"],
+                         clean["theta"])
+        self.assertEqual(clean["games"], 8 * 6 * 2)
+
+    def test_the_params_file_is_checked(self):
+        ranges = {"rfpMargin": (20, 250)}
+        cases = [("rfpMargin 80 10 1870\n", None),
+                 ("rfpMargin 80 10 1870 30 90 # own range\n", None),
+                 ("rfpMargin 80 10\n", "NAME START C A"),
+                 ("rfpMargin 80 ten 1870\n", "not a number"),
+                 ("rfpMargin 80 0 1870\n", "must be positive"),
+                 ("rfpMargin 300 10 1870\n", "outside"),
+                 ("rfpMargin 80 10 1870\nRFPMARGIN 80 10 1870\n", "twice"),
+                 ("# nothing\n", "no numbers")]
+        for text, error in cases:
+            with self.subTest(text=text):
+                path = self.path("params.txt")
+                with open(path, "w") as f:
+                    f.write(text)
+                if error:
+                    with self.assertRaisesRegex(ValueError, error):
+                        spsa.read_params(path, ranges)
+                else:
+                    p = spsa.read_params(path, ranges)[0]
+                    self.assertEqual((p["least"], p["most"]),
+                                     (30, 90) if "own" in text else (20, 250))
+
+
+class SpsaOnClusterTest(unittest.TestCase):
+    def test_a_tiny_run_on_a_local_cluster_resumes(self):
+        # Two iterations of one pair at 300 nodes a move, then the same
+        # command to three: it resumes after the second.
+        folder = scratch_dir()
+        params = os.path.join(folder, "params.txt")
+        with open(params, "w") as f:
+            f.write("rfpMargin 80 10 1870\nnullBase 3 1 18.7\n")
+        state = os.path.join(folder, "state.json")
+        env = dict(os.environ, TARN_CLUSTER_CACHE=os.path.join(folder, "cache"),
+                   PYTHONDONTWRITEBYTECODE="1")
+
+        def tune(iterations):
+            return subprocess.run(
+                [sys.executable, os.path.join(SCRIPTS, "spsa.py"), "--params", params,
+                 "--state", state, "--iterations", str(iterations), "--pairs", "1",
+                 "--nodes", "300", "--max-plies", "16", "--nworkers", "1",
+                 "--engine", TARN, "--referee", TOOL, "--option", "Hash=8"],
+                capture_output=True, text=True, timeout=150, env=env)
+        for iterations, before in ((2, 0), (3, 2)):
+            done = tune(iterations)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            self.assertIn("iteration %d of %d done" % (before, iterations), done.stdout)
+            self.assertIn("spsa: iteration %d/%d: 1 pairs" % (iterations, iterations),
+                          done.stdout)
+        with open(state) as f:
+            saved = json.load(f)
+        self.assertEqual((saved["iteration"], saved["games"], len(saved["history"])),
+                         (3, 6, 3))
+        for h in saved["history"]:
+            self.assertEqual(len(h["points"]), 1)
+            for name in ("rfpMargin", "nullBase"):
+                self.assertGreater((h["plus"][name] - h["minus"][name]) * h["delta"][name],
+                                   0, h)
 
 
 if __name__ == "__main__":
