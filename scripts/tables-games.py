@@ -45,9 +45,11 @@ def choose(tool, tables, want_won, want_drawn, min_moves, seed):
     rng = random.Random(seed)
     batch = 0
     while (len(won) < want_won or len(drawn) < want_drawn) and batch < 50:
-        out = subprocess.run([tool, "tables", "sample", tables, "4000",
+        # One large batch: each batch reads every table of the folder.
+        out = subprocess.run([tool, "tables", "sample", tables,
+                              str(max(4000, 50 * (want_won + want_drawn))),
                               str(rng.randrange(1, 1 << 30))],
-                             capture_output=True, text=True, timeout=600, check=True)
+                             capture_output=True, text=True, timeout=3600, check=True)
         batch += 1
         lines = out.stdout.splitlines()
         rng.shuffle(lines)
