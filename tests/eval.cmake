@@ -39,9 +39,11 @@ set_tests_properties(nnue_tool.check_reads PROPERTIES
 # The engine's network scores equal to those of a second reading of the file
 # in plain Python (tests/nnue_reference.py: no NumPy, no PyTorch), on the
 # default network (version 1) and on one of random weights with four royal
-# buckets that the reference writes (version 2).
+# buckets that the reference writes (version 2). Native builds only: the
+# script runs the tool itself (a cross-build's reads the same files with the
+# same code, and its tool's check of a network runs under the emulator above).
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND)
+if(Python3_Interpreter_FOUND AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME nnue_reference.default_network
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/nnue_reference_test.py
                    default ${CMAKE_CURRENT_SOURCE_DIR}/nets/default.nnue)
