@@ -20,6 +20,15 @@ command -v wine >/dev/null || { echo "windows-test: no wine (apt-get install win
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=${WINEPREFIX:-$PWD/$winbuild/wine}
 [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
+# One Wine server for the whole run: left to itself it exits when its last
+# process does, and a test starting just then could meet the server going
+# away ("recvmsg: Connection reset by peer") under a busy machine.
+# Its services are started here, with no test's output to hold open.
+if command -v wineserver >/dev/null; then
+    wineserver -p </dev/null >/dev/null 2>&1
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    wineboot </dev/null >/dev/null 2>&1 || true
+fi
 
 echo "== Windows build: its own tests under Wine"
 ctest --test-dir "$winbuild" --output-on-failure -j "$jobs"
