@@ -24,10 +24,14 @@ export WINEPREFIX=${WINEPREFIX:-$PWD/$winbuild/wine}
 # process does, and a test starting just then could meet the server going
 # away ("recvmsg: Connection reset by peer") under a busy machine.
 # Its services are started here, with no test's output to hold open.
+# (A server still running from the prefix's making is waited for first: a
+# second one cannot start beside it.)
 if command -v wineserver >/dev/null; then
-    wineserver -p </dev/null >/dev/null 2>&1
-    trap 'wineserver -k 2>/dev/null || true' EXIT
-    wineboot </dev/null >/dev/null 2>&1 || true
+    wineserver -w || true
+    if wineserver -p </dev/null >/dev/null 2>&1; then
+        trap 'wineserver -k 2>/dev/null || true' EXIT
+        wineboot </dev/null >/dev/null 2>&1 || true
+    fi
 fi
 
 echo "== Windows build: its own tests under Wine"
