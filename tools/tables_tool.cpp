@@ -106,7 +106,7 @@ bool parseArgs(int argc, char** argv, bool wantOut, TablesArgs& a) {
 }
 
 std::string pathOf(const std::string& dir, const std::string& name) {
-    return dir + "/" + name + tableFileSuffix;
+    return tableFilePath(dir, name);
 }
 
 // The process's resident memory in kB (VmRSS of /proc/self/status), -1
@@ -168,17 +168,27 @@ std::string gatherSources(const std::string& dir, const TableMaterial& m, TableS
     return "";
 }
 
-// The bytes that making m takes at most: its table (dtm and dtz), the
-// solver's words for its largest part (11 bytes a position, and the lists of
-// settled positions, counted at 2), and its sources packed for exits.
-double generationBytes(const TableMaterial& m, const TableMaterial* sources, int n) {
+// The bytes that making m takes at most: its table (dtm and dtz), and for
+// the part that needs the most, the solver's words for it (11 bytes a
+// position, and the lists of settled positions, counted at 2) and the
+// windows of the sources that its exits reach, packed for exits.
+double generationBytes(const TableMaterial& m) {
     const TableLayout l = makeLayout(m);
-    std::uint64_t largest = 0;
-    for (std::size_t k = 0; k + 1 < l.stepStart.size(); ++k)
-        largest = std::max(largest, (l.stepStart[k + 1] - l.stepStart[k]) * l.pieceSlots);
-    double bytes = 2.0 * l.size * 4 + 2.0 * largest * 13;
-    for (int k = 0; k < n; ++k) bytes += 2.0 * makeLayout(sources[k]).size * 2;
-    return bytes;
+    TableMaterial sources[64];
+    const int n = tableSources(m, sources, 64);
+    std::vector<TableLayout> layouts;
+    for (int j = 0; j < n; ++j) layouts.push_back(makeLayout(sources[j]));
+    double most = 0;
+    for (std::size_t k = 0; k + 1 < l.stepStart.size(); ++k) {
+        double bytes = 2.0 * (l.stepStart[k + 1] - l.stepStart[k]) * l.pieceSlots * 13;
+        for (const TableLayout& source : layouts) {
+            std::uint64_t first, end;
+            sourceWindow(m, l.stepAdvance[k], source, first, end);
+            bytes += 2.0 * (end - first) * 2;
+        }
+        most = std::max(most, bytes);
+    }
+    return 2.0 * l.size * 4 + most;
 }
 
 int tablesGen(const TablesArgs& a) {
@@ -202,8 +212,10 @@ int tablesGen(const TablesArgs& a) {
     std::uint64_t todo = 0;
     for (int i = 0; i < count; ++i)
         if (wanted(list[i])) todo += 2 * makeLayout(list[i]).size;
-    // In memory: only the tables the one being made can move into, read
-    // from the folder before it is made.
+    // In memory: of the tables the one being made can move into, the
+    // windows that the part being solved reaches, read from the folder
+    // before each part (each file checked whole before the table is made).
+    TableSourceFiles files{a.dir, {}};
     TableSet set;
     std::uint64_t doneSlots = 0, madeSlots = 0, positions = 0;
     int skipped = 0;
@@ -224,9 +236,7 @@ int tablesGen(const TablesArgs& a) {
             continue;
         }
         image = TableFileImage{};
-        TableMaterial sources[64];
-        const int n = tableSources(list[i], sources, 64);
-        const double gb = generationBytes(list[i], sources, n) / 1e9;
+        const double gb = generationBytes(list[i]) / 1e9;
         if (gb > a.maxMemoryGb) {
             ++skipped;
             std::printf("[%d/%d] %s: skipped, needs about %.1f GB (--max-memory %.1f)\n", i + 1,
@@ -234,7 +244,8 @@ int tablesGen(const TablesArgs& a) {
             std::fflush(stdout);
             continue;
         }
-        const std::string lacking = gatherSources(a.dir, list[i], set);
+        set = TableSet{};  // the last table's windows freed
+        const std::string lacking = checkTableSources(files, list[i]);
         if (!lacking.empty()) {
             ++skipped;
             std::printf("[%d/%d] %s: skipped, needs %s\n", i + 1, count, name.c_str(),
@@ -244,9 +255,14 @@ int tablesGen(const TablesArgs& a) {
         }
         const auto tableStart = std::chrono::steady_clock::now();
         TableGenStats stats;
-        t = generateTable(list[i], set, a.threads, stats);
+        std::string unread;
+        t = generateTable(list[i], set, a.threads, stats, [&](int advance) {
+            unread = loadPartSources(files, list[i], advance, set);
+            return unread.empty();
+        });
         if (t.dtm.empty()) {
-            std::fprintf(stderr, "tables: %s lacks a smaller table\n", name.c_str());
+            std::fprintf(stderr, "tables: %s lacks a smaller table%s%s\n", name.c_str(),
+                         unread.empty() ? "" : ": ", unread.c_str());
             return 1;
         }
         if (!writeTableFile(path, t, error, a.threads)) {

@@ -306,3 +306,104 @@ bool readTableFile(const std::string& path, TableData& t, std::string& error) {
     }
     return true;
 }
+
+bool readTableWindow(const std::string& path, std::uint64_t first, std::uint64_t end,
+                     std::uint32_t contentsCrc, TableData& t, std::string& error) {
+    t = TableData{};
+    TableFileImage img;
+    if (!openTableImage(path, img, error)) return false;
+    if (img.contentsCrc != contentsCrc) {
+        error = path + ": not the file checked before (its contents checksum changed)";
+        return false;
+    }
+    if (first > end || end > img.layout.size) {
+        error = path + ": no such entries";
+        return false;
+    }
+    const std::uint64_t held = end - first;
+    t.layout = img.layout;
+    t.name = img.name;
+    t.first = first;
+    t.dtm.resize(2 * held);
+    std::vector<unsigned char> raw(static_cast<std::size_t>(img.perBlock) * 4);
+    for (std::uint64_t stm = 0; stm < 2 && held > 0; ++stm) {
+        const std::uint64_t lo = stm * img.layout.size + first, hi = lo + held;
+        for (std::uint64_t b = lo / img.perBlock; b * img.perBlock < hi; ++b) {
+            const std::uint64_t blockFirst = b * img.perBlock;
+            const std::uint64_t count =
+                inflateTableBlock(img, static_cast<std::uint32_t>(b), raw.data()) / 4;
+            if (count == 0) {
+                t = TableData{};
+                error = path + ": corrupt block";
+                return false;
+            }
+            const std::uint64_t from = std::max(lo, blockFirst);
+            const std::uint64_t to = std::min(hi, blockFirst + count);
+            for (std::uint64_t e = from; e < to; ++e) {
+                const unsigned char* at = &raw[4 * (e - blockFirst)];
+                t.dtm[stm * held + e - lo] =
+                    packedForExits(static_cast<std::int16_t>(at[0] | (at[1] << 8)),
+                                   static_cast<std::int16_t>(at[2] | (at[3] << 8)));
+            }
+        }
+    }
+    return true;
+}
+
+std::string tableFilePath(const std::string& dir, const std::string& name) {
+    return dir + "/" + name + tableFileSuffix;
+}
+
+std::string checkTableSources(TableSourceFiles& files, const TableMaterial& m) {
+    TableMaterial sources[64];
+    const int n = tableSources(m, sources, 64);
+    for (int k = 0; k < n; ++k) {
+        const std::string name = materialName(sources[k]);
+        bool done = false;
+        for (const auto& c : files.checked) done |= c.first == name;
+        if (done) continue;
+        TableFileImage img;
+        std::string error;
+        if (!readTableImage(tableFilePath(files.dir, name), img, error)) return name + ": " + error;
+        files.checked.emplace_back(name, img.contentsCrc);
+    }
+    return "";
+}
+
+std::string loadPartSources(const TableSourceFiles& files, const TableMaterial& m, int advance,
+                            TableSet& set) {
+    TableMaterial sources[64];
+    const int n = tableSources(m, sources, 64);
+    std::uint64_t first[64], end[64];
+    std::string names[64];
+    bool held[64] = {};
+    for (int k = 0; k < n; ++k) {
+        names[k] = materialName(sources[k]);
+        sourceWindow(m, advance, makeLayout(sources[k]), first[k], end[k]);
+    }
+    // 1. Keep the windows that stay; free the others before reading any.
+    TableSet kept;
+    for (TableData& t : set.tables)
+        for (int k = 0; k < n; ++k)
+            if (!held[k] && t.name == names[k] && t.dtz.empty() && t.first == first[k] &&
+                t.dtm.size() == 2 * (end[k] - first[k]) && first[k] < end[k]) {
+                held[k] = true;
+                kept.tables.push_back(std::move(t));
+                break;
+            }
+    set = std::move(kept);
+    // 2. Read the windows that change.
+    for (int k = 0; k < n; ++k) {
+        if (held[k] || first[k] == end[k]) continue;
+        const std::uint32_t* crc = nullptr;
+        for (const auto& c : files.checked)
+            if (c.first == names[k]) crc = &c.second;
+        if (!crc) return names[k] + ": not checked";
+        TableData t;
+        std::string error;
+        if (!readTableWindow(tableFilePath(files.dir, names[k]), first[k], end[k], *crc, t, error))
+            return names[k] + ": " + error;
+        set.tables.push_back(std::move(t));
+    }
+    return "";
+}

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tables/mapping.h"
@@ -73,3 +74,34 @@ bool writeTableFile(const std::string& path, const TableData& t, std::string& er
 // False with error set (t left empty) when the file is not a whole, sound
 // table.
 bool readTableFile(const std::string& path, TableData& t, std::string& error);
+// Reads the indices [first, end) of each side to move of the table at path
+// into t (t.first = first), packed for exits as they are read
+// (packedForExits): only the blocks that hold them are inflated, each
+// checked by its length and its stream checksum, and the file must be the
+// one whose contents checksum is contentsCrc (as a whole read found it).
+// False with error set (t left empty) otherwise.
+bool readTableWindow(const std::string& path, std::uint64_t first, std::uint64_t end,
+                     std::uint32_t contentsCrc, TableData& t, std::string& error);
+
+// dir/NAME.tarntb.
+std::string tableFilePath(const std::string& dir, const std::string& name);
+
+// The sources of the tables a run makes, in a folder's files: each file
+// checked whole once, then read a window at a time.
+struct TableSourceFiles {
+    std::string dir;
+    // Written only by checkTableSources: the files found sound, by balance
+    // name, with their contents checksum.
+    std::vector<std::pair<std::string, std::uint32_t>> checked;
+};
+// Checks each source of m (tableSources) in files.dir that is not checked
+// yet: every block inflated, every checksum compared, nothing held. "" or
+// the first missing or broken one's fault ("NAME: why").
+std::string checkTableSources(TableSourceFiles& files, const TableMaterial& m);
+// Leaves in set, packed for exits, each source of m with the window
+// (sourceWindow) that the exits from m's part of advance total advance
+// reach, and no other table: a window set holds already is kept, those
+// that change are freed before any is read, a source that the part cannot
+// reach is left out. "" or the first fault ("NAME: why").
+std::string loadPartSources(const TableSourceFiles& files, const TableMaterial& m, int advance,
+                            TableSet& set);

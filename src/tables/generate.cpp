@@ -430,7 +430,7 @@ std::int16_t bestOf(bool anyMove, bool inCheck, int bestWin, bool draw, int long
 }  // namespace
 
 TableData generateTable(const TableMaterial& m, const TableSet& subs, int threads,
-                        TableGenStats& stats) {
+                        TableGenStats& stats, const TablePartHook& beforePart) {
     TableData t;
     t.layout = makeLayout(m);
     t.name = materialName(m);
@@ -442,6 +442,11 @@ TableData generateTable(const TableMaterial& m, const TableSet& subs, int thread
     for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
         const std::uint64_t lo = steps[k] * t.layout.pieceSlots;
         const std::uint64_t count = (steps[k + 1] - steps[k]) * t.layout.pieceSlots;
+        if (beforePart && !beforePart(t.layout.stepAdvance[k])) {
+            t.dtm.clear();
+            t.dtz.clear();
+            return t;
+        }
         Solver solver(t.layout, sources, threads, lo, count);
         solver.prepare();
         if (solver.missing) {

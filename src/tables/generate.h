@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "tables/table.h"
 
@@ -11,10 +12,18 @@ struct TableGenStats {
     int levels = 0;               // plies the longer of the two passes walked
 };
 
-// Solves m, whose smaller balances (after a capture) must be in subs.
-// threads >= 1. Returns the table (dtm and dtz filled).
+// Called before each part of m is solved (a part: the pawn sets of one
+// advance total; the whole table without pawns) with that total (0
+// without pawns): it may change subs, which that part's exits then read
+// (sourceWindow says what they reach). False stops the generation.
+using TablePartHook = std::function<bool(int advance)>;
+
+// Solves m, whose smaller balances (after a capture or a promotion) must
+// be in subs (for each part, as beforePart leaves it). threads >= 1.
+// Returns the table (dtm and dtz filled), or one with no entries when a
+// position of a smaller balance is missing or beforePart fails.
 TableData generateTable(const TableMaterial& m, const TableSet& subs, int threads,
-                        TableGenStats& stats);
+                        TableGenStats& stats, const TablePartHook& beforePart = {});
 
 // Re-derives every entry of t from its successors one ply deep (in t, and in
 // subs after a capture) and counts the entries that disagree, and the

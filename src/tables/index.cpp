@@ -258,24 +258,22 @@ void tableMaterials(int men, bool pawns, TableMaterial* out, int& count, int cap
     });
 }
 
-int tableSources(const TableMaterial& m, TableMaterial* out, int capacity) {
-    int count = 0;
-    auto add = [&](TableMaterial x) {
-        if (x.others == 0) return;
-        if (!materialIsCanonical(x)) x = flipMaterial(x);
-        const std::string name = materialName(x);
-        for (int i = 0; i < count; ++i)
-            if (materialName(out[i]) == name) return;
-        if (count < capacity) out[count++] = x;
-    };
-    // Each man of m, when others remain: taken, promoted (a pawn), or both.
+namespace {
+
+// Calls f(source, drop, promote) for each way a move from m leaves it: a
+// man taken (drop, -1 none), a pawn promoted (promote, -1 none), or both;
+// source is the balance after it in its canonical colouring (no others
+// left: two bare royal knights).
+template <class F>
+void forEachExitKind(const TableMaterial& m, const F& f) {
     auto rebuilt = [&](int drop, int promote, int kind) {
         int sides[2][tableMaxOthers], counts[2] = {0, 0};
         for (int i = 0; i < m.others; ++i) {
             if (i == drop) continue;
             sides[m.colour[i]][counts[m.colour[i]]++] = i == promote ? kind : m.kind[i];
         }
-        return fromSides(sides[0], counts[0], sides[1], counts[1]);
+        TableMaterial x = fromSides(sides[0], counts[0], sides[1], counts[1]);
+        return materialIsCanonical(x) ? x : flipMaterial(x);
     };
     for (int drop = -1; drop < m.others; ++drop)
         for (int promote = -1; promote < m.others; ++promote) {
@@ -284,12 +282,65 @@ int tableSources(const TableMaterial& m, TableMaterial* out, int capacity) {
             // A pawn that promotes by a capture takes a man of the other side.
             if (promote >= 0 && drop >= 0 && m.colour[drop] == m.colour[promote]) continue;
             if (promote < 0) {
-                add(rebuilt(drop, -1, 0));
+                f(rebuilt(drop, -1, 0), drop, -1);
                 continue;
             }
-            for (int kind = tkQueen; kind <= tkCommoner; ++kind) add(rebuilt(drop, promote, kind));
+            for (int kind = tkQueen; kind <= tkCommoner; ++kind)
+                f(rebuilt(drop, promote, kind), drop, promote);
         }
+}
+
+bool sameMaterial(const TableMaterial& a, const TableMaterial& b) {
+    if (a.others != b.others) return false;
+    for (int i = 0; i < a.others; ++i)
+        if (a.kind[i] != b.kind[i] || a.colour[i] != b.colour[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+int tableSources(const TableMaterial& m, TableMaterial* out, int capacity) {
+    int count = 0;
+    forEachExitKind(m, [&](const TableMaterial& x, int, int) {
+        if (x.others == 0) return;
+        for (int i = 0; i < count; ++i)
+            if (sameMaterial(out[i], x)) return;
+        if (count < capacity) out[count++] = x;
+    });
     return count;
+}
+
+void sourceWindow(const TableMaterial& m, int advance, const TableLayout& source,
+                  std::uint64_t& first, std::uint64_t& end) {
+    // The least and the most that a move into source changes the pawns'
+    // advance by: a promotion takes 5 (the pawn stood on its seventh rank);
+    // a capture by a pawn adds its step; a captured pawn takes 0 to 5.
+    constexpr int none = 1000;
+    int least = none, most = -none;
+    forEachExitKind(m, [&](const TableMaterial& x, int drop, int promote) {
+        if (!sameMaterial(x, source.material)) return;
+        int lo = 0, hi = 0;
+        if (promote >= 0) {
+            lo = hi = -5;
+        } else {
+            bool pawnTakes = false;  // the taking side has a pawn
+            for (int i = 0; i < m.others; ++i)
+                pawnTakes |= m.kind[i] == tkPawn && m.colour[i] != m.colour[drop];
+            if (m.kind[drop] == tkPawn) lo = -5;
+            if (pawnTakes) hi = 1;
+        }
+        least = std::min(least, lo);
+        most = std::max(most, hi);
+    });
+    first = end = 0;
+    bool found = false;
+    for (std::size_t k = 0; k + 1 < source.stepStart.size(); ++k) {
+        const int a = source.stepAdvance[k];
+        if (a < advance + least || a > advance + most) continue;
+        if (!found) first = source.stepStart[k] * source.pieceSlots;
+        end = source.stepStart[k + 1] * source.pieceSlots;
+        found = true;
+    }
 }
 
 int pawnCount(const TableMaterial& m) {
@@ -358,12 +409,18 @@ TableLayout makeLayout(const TableMaterial& m) {
         for (std::size_t r = 0; r < sets.size(); ++r) {
             l.pawnSetOf.push_back(sets[r].second);
             l.rankOfPawnSet[sets[r].second] = static_cast<std::uint32_t>(r);
-            if (r == 0 || sets[r].first != sets[r - 1].first) l.stepStart.push_back(r);
+            if (r == 0 || sets[r].first != sets[r - 1].first) {
+                l.stepStart.push_back(r);
+                l.stepAdvance.push_back(-sets[r].first);
+            }
         }
         l.pawnSets = sets.size();
     }
     l.stepStart.push_back(l.pawns ? l.pawnSets : 1);
-    if (!l.pawns) l.stepStart.insert(l.stepStart.begin(), 0);
+    if (!l.pawns) {
+        l.stepStart.insert(l.stepStart.begin(), 0);
+        l.stepAdvance.push_back(0);
+    }
     l.size = l.pawnSets * l.pieceSlots;
     return l;
 }

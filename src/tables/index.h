@@ -85,9 +85,23 @@ struct TableLayout {
     // Pawn sets: by rank, their combined group number; and back.
     std::vector<std::uint32_t> pawnSetOf, rankOfPawnSet;
     // Pawn-set ranks [stepStart[k], stepStart[k + 1]) have advance total
-    // steps[k]; a pawn move always leads to an earlier range.
+    // stepAdvance[k] (falling with k; 0 without pawns); a pawn move always
+    // leads to an earlier range.
     std::vector<std::uint64_t> stepStart;
+    std::vector<int> stepAdvance;
 };
+
+// The indices [first, end) of each side to move of source (the layout of
+// a balance that a move from m leads to, as tableSources lists it) that a
+// move from a position of m whose pawns stand advance ranks advanced can
+// reach: those of the pawn sets whose advance a move into source leaves
+// (a promotion takes the promoting pawn's 5 away and leaves the others
+// where they stood; a capture of another man keeps the pawns, or moves the
+// capturing one a rank on; a capture of a pawn takes its ranks away). Empty
+// (first == end) when no such move can reach source; without pawns in
+// source, all of it or nothing.
+void sourceWindow(const TableMaterial& m, int advance, const TableLayout& source,
+                  std::uint64_t& first, std::uint64_t& end);
 
 // Number of royal-knight pairs the index keeps, without and with pawns.
 int royalPairCount(bool pawns);

@@ -54,9 +54,11 @@ bool lookupPosition(const TableSet& set, const TablePos& p, std::int16_t& dtm, s
     }
     const TableData* t = findTable(set, m);
     if (!t) return false;
-    const std::uint64_t index = positionIndex(t->layout, *q);
-    if (index >= t->layout.size) return false;  // royal knights a knight's move apart
-    const std::uint64_t e = static_cast<std::uint64_t>(q->stm) * t->layout.size + index;
+    // Out of the held indices too: royal knights a knight's move apart give ~0.
+    const std::uint64_t held = t->dtm.size() / 2;
+    const std::uint64_t index = positionIndex(t->layout, *q) - t->first;
+    if (index >= held) return false;
+    const std::uint64_t e = static_cast<std::uint64_t>(q->stm) * held + index;
     dtm = t->dtm[e];
     if (dtm == tableInvalid) return false;
     if (t->dtz.empty()) {  // packed for exits
@@ -69,13 +71,14 @@ bool lookupPosition(const TableSet& set, const TablePos& p, std::int16_t& dtm, s
     return true;
 }
 
+std::int16_t packedForExits(std::int16_t dtm, std::int16_t dtz) {
+    if (dtm == tableInvalid) return dtm;
+    const TableValue v = tableValue(dtm, dtz);
+    return static_cast<std::int16_t>(2 * dtm + (v == tvWin || v == tvLoss ? 1 : 0));
+}
+
 void packTableForExits(TableData& t) {
     if (t.dtz.empty()) return;
-    for (std::size_t e = 0; e < t.dtm.size(); ++e) {
-        const std::int16_t m = t.dtm[e];
-        if (m == tableInvalid) continue;
-        const TableValue v = tableValue(m, t.dtz[e]);
-        t.dtm[e] = static_cast<std::int16_t>(2 * m + (v == tvWin || v == tvLoss ? 1 : 0));
-    }
+    for (std::size_t e = 0; e < t.dtm.size(); ++e) t.dtm[e] = packedForExits(t.dtm[e], t.dtz[e]);
     std::vector<std::int16_t>().swap(t.dtz);
 }

@@ -33,7 +33,11 @@ enum TableValue : int {
 struct TableData {
     TableLayout layout;
     std::string name;
-    std::vector<std::int16_t> dtm;  // [stm * size + index]
+    // The indices held, of each side to move: [first, first + held), held =
+    // dtm.size() / 2; a whole table holds [0, size). A source of the
+    // generator may hold less (the part being solved reaches no other).
+    std::uint64_t first = 0;
+    std::vector<std::int16_t> dtm;  // [stm * held + index - first]
     std::vector<std::int16_t> dtz;  // empty when packed for exits (below)
 };
 
@@ -43,6 +47,8 @@ struct TableData {
 // and dtz is dropped. lookupPosition then gives the true dtm and a dtz of
 // the same value under the rule (1, -1 or 0), not the distance.
 void packTableForExits(TableData& t);
+// One entry packed so.
+std::int16_t packedForExits(std::int16_t dtm, std::int16_t dtz);
 
 // The tables made or read in a run, looked up by balance. Written only by
 // the generator's driver and the file reader's callers.
@@ -59,7 +65,8 @@ TableValue tableValue(std::int16_t dtm, std::int16_t dtz);
 // Looks p up (its balance in either colouring, its men in any slot order,
 // captured ones on square -1): true with both entries, for p's side to
 // move; false when the set has no table for it or p is no position of it
-// (royal knights a knight's move apart, the side not to move in check). Two
+// (royal knights a knight's move apart, the side not to move in check), or
+// its index is not among those the table holds. Two
 // bare royal knights draw without a table.
 bool lookupPosition(const TableSet& set, const TablePos& p, std::int16_t& dtm, std::int16_t& dtz);
 
