@@ -296,6 +296,141 @@ TEST_F(Tables, SourcesPackedForExitsMakeTheSameTable) {
     EXPECT_EQ(full.dtz, fromPacked.dtz);
 }
 
+// What each part of a table reaches of a source: a promotion the pawn
+// sets of the other pawns' advance (5 less), a capture of a man the same
+// pawns (or the taking pawn a rank on), a capture of a pawn its ranks less;
+// without pawns in the source, all or nothing.
+TEST(TableSources, WindowsHoldThePawnSetsAPartReaches) {
+    struct Case {
+        const char* table;
+        const char* source;
+        int advance;
+        int pawnSets;  // in the window; -1: the whole source
+    };
+    const Case cases[] = {
+        {"KPvKP", "KQvKP", 5, 8},      // white queens: the black pawn on its start rank
+        {"KPvKP", "KQvKP", 7, 8},      // or on any one rank
+        {"KPvKP", "KQvKP", 4, 0},      // no pawn on its seventh rank
+        {"KPvKP", "KPvK", 3, 40},      // a pawn taken: 0 to 4 ranks left, 5 ranks
+        {"KPvKP", "KPvK", 9, 16},      // ... 4 or 5 (the other pawn stands 4 or 5 on)
+        {"KQvKP", "KPvK", 2, 16},      // the queen taken by a pawn or not: ranks 2 and 3
+        {"KRPvK", "KPvK", 2, 8},       // the rook taken by the royal knight: rank 2 only
+        {"KPPvK", "KQPvK", 6, 8},      // the other pawn 1 rank on
+        {"KPPvK", "KQPvK", 4, 0},      // no pawn on its seventh rank
+        {"KQPvKP", "KQQvKP", 5, 8},    // white queens, black pawn on its start rank
+        {"KPPvKP", "KQPvKP", 6, 128},  // the other two 1 rank on together: 2 x 8 x 8
+        {"KPvK", "KQvK", 5, -1},       // a pawnless source: all
+        {"KPvK", "KQvK", 4, 0},        // or nothing
+        {"KQvKR", "KQvK", 0, -1},
+    };
+    for (const Case& c : cases) {
+        const TableLayout source = makeLayout(material(c.source));
+        std::uint64_t first = 1, end = 0;
+        sourceWindow(material(c.table), c.advance, source, first, end);
+        ASSERT_LE(first, end) << c.table << " " << c.source << " " << c.advance;
+        EXPECT_EQ(first % source.pieceSlots, 0u);
+        const std::uint64_t sets = (end - first) / source.pieceSlots;
+        if (c.pawnSets < 0)
+            EXPECT_EQ(end - first, source.size) << c.table << " " << c.source;
+        else
+            EXPECT_EQ(sets, static_cast<std::uint64_t>(c.pawnSets))
+                << c.table << " " << c.source << " " << c.advance;
+    }
+}
+
+// A table of m whose entries differ from their neighbours' (a window read
+// at the wrong place shows), none invalid: a stand-in for a solved source.
+TableData patternedTable(const TableMaterial& m) {
+    TableData t;
+    t.layout = makeLayout(m);
+    t.name = materialName(m);
+    t.dtm.resize(2 * t.layout.size);
+    t.dtz.resize(t.dtm.size());
+    for (std::uint64_t e = 0; e < t.dtm.size(); ++e) {
+        // One short period (quick to compress), prime to the blocks' and
+        // pawn sets' sizes; wins and losses within the rule and beyond it.
+        const int v = static_cast<int>(e % 23) - 11;
+        t.dtm[e] = static_cast<std::int16_t>(v);
+        t.dtz[e] = static_cast<std::int16_t>(13 * v);
+    }
+    return t;
+}
+
+// Sources held for each part only in the windows its exits reach, read
+// block by block from their files, make the same table as whole sources in
+// memory: KPvKP, whose pawns promote on both sides into one-pawn tables and
+// take each other (en passant too). A window short of a pawn set that a
+// part reaches, or a source file changed since it was checked, makes no table.
+TEST_F(Tables, SourceWindowsMakeTheSameTableAsWholeSources) {
+    const std::string dir = testing::TempDir() + "tarn-tables-windows";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const TableMaterial m = material("KPvKP");
+    TableMaterial sources[64];
+    const int n = tableSources(m, sources, 64);
+    TableSet whole;
+    std::string error;
+    for (int k = 0; k < n; ++k) {
+        TableData t = patternedTable(sources[k]);
+        ASSERT_TRUE(writeTableFile(tableFilePath(dir, t.name), t, error, 2)) << error;
+        packTableForExits(t);
+        whole.tables.push_back(std::move(t));
+    }
+    TableGenStats a, b;
+    const TableData fromWhole = generateTable(m, whole, 2, a);
+    ASSERT_FALSE(fromWhole.dtm.empty());
+
+    TableSourceFiles files{dir, {}};
+    ASSERT_EQ(checkTableSources(files, m), "");
+    TableSet windows;
+    std::uint64_t mostHeld = 0;
+    const TableData fromWindows = generateTable(m, windows, 2, b, [&](int advance) {
+        error = loadPartSources(files, m, advance, windows);
+        std::uint64_t held = 0;
+        for (const TableData& t : windows.tables) held += t.dtm.size();
+        mostHeld = std::max(mostHeld, held);
+        return error.empty();
+    });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(fromWhole.dtm, fromWindows.dtm);
+    EXPECT_EQ(fromWhole.dtz, fromWindows.dtz);
+    std::uint64_t wholeHeld = 0;
+    for (const TableData& t : whole.tables) wholeHeld += t.dtm.size();
+    EXPECT_LT(mostHeld * 3, wholeHeld);
+
+    // The queen's window one pawn set short (the first one it reaches).
+    std::uint32_t queenCrc = 0;
+    for (const auto& c : files.checked)
+        if (c.first == "KQvKP") queenCrc = c.second;
+    const TableData shortOne = generateTable(m, windows, 2, b, [&](int advance) {
+        error = loadPartSources(files, m, advance, windows);
+        for (TableData& t : windows.tables)
+            if (t.name == "KQvKP") {
+                const std::uint64_t from = t.first + t.layout.pieceSlots,
+                                    to = t.first + t.dtm.size() / 2;
+                EXPECT_TRUE(
+                    readTableWindow(tableFilePath(dir, t.name), from, to, queenCrc, t, error))
+                    << error;
+            }
+        return error.empty();
+    });
+    EXPECT_TRUE(shortOne.dtm.empty());
+
+    // A source written again with other entries after the check.
+    TableData other = patternedTable(material("KRvKP"));
+    other.dtm[0] = static_cast<std::int16_t>(other.dtm[0] + 1);
+    ASSERT_TRUE(writeTableFile(tableFilePath(dir, "KRvKP"), other, error)) << error;
+    windows = TableSet{};
+    const TableData changed = generateTable(m, windows, 2, b, [&](int advance) {
+        error = loadPartSources(files, m, advance, windows);
+        return error.empty();
+    });
+    EXPECT_TRUE(changed.dtm.empty());
+    EXPECT_NE(error.find("KRvKP: "), std::string::npos) << error;
+    EXPECT_NE(error.find("checksum changed"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}
+
 std::vector<char> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});
