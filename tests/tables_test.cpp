@@ -385,7 +385,7 @@ TEST_F(Tables, SourceWindowsMakeTheSameTableAsWholeSources) {
     TableSet windows;
     std::uint64_t mostHeld = 0;
     const TableData fromWindows = generateTable(m, windows, 2, b, [&](int advance) {
-        error = loadPartSources(files, m, advance, windows);
+        error = loadPartSources(files, m, advance, windows, 2);
         std::uint64_t held = 0;
         for (const TableData& t : windows.tables) held += t.dtm.size();
         mostHeld = std::max(mostHeld, held);

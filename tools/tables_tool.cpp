@@ -257,7 +257,7 @@ int tablesGen(const TablesArgs& a) {
         TableGenStats stats;
         std::string unread;
         t = generateTable(list[i], set, a.threads, stats, [&](int advance) {
-            unread = loadPartSources(files, list[i], advance, set);
+            unread = loadPartSources(files, list[i], advance, set, a.threads);
             return unread.empty();
         });
         if (t.dtm.empty()) {

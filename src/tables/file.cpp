@@ -308,7 +308,7 @@ bool readTableFile(const std::string& path, TableData& t, std::string& error) {
 }
 
 bool readTableWindow(const std::string& path, std::uint64_t first, std::uint64_t end,
-                     std::uint32_t contentsCrc, TableData& t, std::string& error) {
+                     std::uint32_t contentsCrc, TableData& t, std::string& error, int threads) {
     t = TableData{};
     TableFileImage img;
     if (!openTableImage(path, img, error)) return false;
@@ -325,17 +325,30 @@ bool readTableWindow(const std::string& path, std::uint64_t first, std::uint64_t
     t.name = img.name;
     t.first = first;
     t.dtm.resize(2 * held);
-    std::vector<unsigned char> raw(static_cast<std::size_t>(img.perBlock) * 4);
+    // The blocks of each side to move's window, shared among the threads;
+    // each writes only its blocks' entries.
+    const std::uint64_t size = img.layout.size, per = img.perBlock;
+    std::uint64_t firstBlock[2] = {0, 0}, blocks[2] = {0, 0};
     for (std::uint64_t stm = 0; stm < 2 && held > 0; ++stm) {
-        const std::uint64_t lo = stm * img.layout.size + first, hi = lo + held;
-        for (std::uint64_t b = lo / img.perBlock; b * img.perBlock < hi; ++b) {
-            const std::uint64_t blockFirst = b * img.perBlock;
+        const std::uint64_t lo = stm * size + first;
+        firstBlock[stm] = lo / per;
+        blocks[stm] = (lo + held - 1) / per + 1 - firstBlock[stm];
+    }
+    std::atomic<std::uint64_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        std::vector<unsigned char> raw(static_cast<std::size_t>(per) * 4);
+        for (;;) {
+            const std::uint64_t job = next.fetch_add(1, std::memory_order_relaxed);
+            if (job >= blocks[0] + blocks[1] || failed) return;
+            const std::uint64_t stm = job < blocks[0] ? 0 : 1;
+            const std::uint64_t lo = stm * size + first, hi = lo + held;
+            const std::uint64_t b = firstBlock[stm] + job - stm * blocks[0], blockFirst = b * per;
             const std::uint64_t count =
                 inflateTableBlock(img, static_cast<std::uint32_t>(b), raw.data()) / 4;
             if (count == 0) {
-                t = TableData{};
-                error = path + ": corrupt block";
-                return false;
+                failed = true;
+                return;
             }
             const std::uint64_t from = std::max(lo, blockFirst);
             const std::uint64_t to = std::min(hi, blockFirst + count);
@@ -346,6 +359,16 @@ bool readTableWindow(const std::string& path, std::uint64_t first, std::uint64_t
                                    static_cast<std::int16_t>(at[2] | (at[3] << 8)));
             }
         }
+    };
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads && static_cast<std::uint64_t>(i) < blocks[0] + blocks[1]; ++i)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& th : pool) th.join();
+    if (failed) {
+        t = TableData{};
+        error = path + ": corrupt block";
+        return false;
     }
     return true;
 }
@@ -371,7 +394,7 @@ std::string checkTableSources(TableSourceFiles& files, const TableMaterial& m) {
 }
 
 std::string loadPartSources(const TableSourceFiles& files, const TableMaterial& m, int advance,
-                            TableSet& set) {
+                            TableSet& set, int threads) {
     TableMaterial sources[64];
     const int n = tableSources(m, sources, 64);
     std::uint64_t first[64], end[64];
@@ -401,7 +424,8 @@ std::string loadPartSources(const TableSourceFiles& files, const TableMaterial& 
         if (!crc) return names[k] + ": not checked";
         TableData t;
         std::string error;
-        if (!readTableWindow(tableFilePath(files.dir, names[k]), first[k], end[k], *crc, t, error))
+        if (!readTableWindow(tableFilePath(files.dir, names[k]), first[k], end[k], *crc, t, error,
+                             threads))
             return names[k] + ": " + error;
         set.tables.push_back(std::move(t));
     }

@@ -79,9 +79,10 @@ bool readTableFile(const std::string& path, TableData& t, std::string& error);
 // (packedForExits): only the blocks that hold them are inflated, each
 // checked by its length and its stream checksum, and the file must be the
 // one whose contents checksum is contentsCrc (as a whole read found it).
-// False with error set (t left empty) otherwise.
+// The blocks are inflated on threads threads. False with error set (t left
+// empty) otherwise.
 bool readTableWindow(const std::string& path, std::uint64_t first, std::uint64_t end,
-                     std::uint32_t contentsCrc, TableData& t, std::string& error);
+                     std::uint32_t contentsCrc, TableData& t, std::string& error, int threads = 1);
 
 // dir/NAME.tarntb.
 std::string tableFilePath(const std::string& dir, const std::string& name);
@@ -102,6 +103,7 @@ std::string checkTableSources(TableSourceFiles& files, const TableMaterial& m);
 // (sourceWindow) that the exits from m's part of advance total advance
 // reach, and no other table: a window set holds already is kept, those
 // that change are freed before any is read, a source that the part cannot
-// reach is left out. "" or the first fault ("NAME: why").
+// reach is left out; each read on threads threads. "" or the first fault
+// ("NAME: why").
 std::string loadPartSources(const TableSourceFiles& files, const TableMaterial& m, int advance,
-                            TableSet& set);
+                            TableSet& set, int threads = 1);
