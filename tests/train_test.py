@@ -5,7 +5,7 @@ file version 1, and four royal buckets, version 2), each export read by the
 engine (`tarn-tool nnue check`), and the engine's scores of it equal to the
 trainer's integer arithmetic and to the plain-Python reference
 (tests/nnue_reference.py), and within the quantisation's error of the
-trainer's own model. Needs PyTorch (Debian's
+trainer's own model; a network read back by --init exports unchanged. Needs PyTorch (Debian's
 python3-torch for /usr/bin/python3); without it the test says so and is
 skipped (exit 77).
 
@@ -82,7 +82,15 @@ def main():
                           "trainer's model %.2f" % (fen, royal, e, t, r, model))
                     failed += 1
         print("%d positions, twice, %d differ" % (len(FENS), failed))
-        return 1 if failed else 0
+        # Going on from an export: with no step taken (learning rate 0) the
+        # network read back exports to the same bytes.
+        again = os.path.join(tmp, "again.nnue")
+        log = run([sys.executable, TRAINER, "--data", data, "--out", again, "--epochs", "1",
+                   "--batch", "256", "--threads", "2", "--validation", "0.5", "--lr", "0",
+                   "--init", net, "--seed", "1"])
+        same = open(net, "rb").read() == open(again, "rb").read()
+        print("--init: %s" % ("the same bytes" if same else "other bytes:\n" + log))
+        return 1 if failed or not same else 0
 
 
 if __name__ == "__main__":

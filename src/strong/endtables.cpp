@@ -44,7 +44,9 @@ int dtzAfterReset(const ProbeResult& child) {
 
 // The entry of b's position: the stored one, and where an en passant
 // square is set (the stored entry leaves en passant out), the better of it
-// and each legal en passant capture, dtm and dtz each by its own order.
+// and each legal en passant capture, dtm and dtz each by its own order;
+// the captures' alone where the stored position has no legal move (its
+// entry, stalemate or mate, is of a position without them).
 bool probeBoard(const TableFolder& folder, ProbeCache& cache, Board& b, ProbeResult& out) {
     if (b.pos.en_pas == 0) return probePosition(folder, cache, b.pos, out);
     Position stored = b.pos;
@@ -52,19 +54,32 @@ bool probeBoard(const TableFolder& folder, ProbeCache& cache, Board& b, ProbeRes
     if (!probePosition(folder, cache, stored, out)) return false;
     MoveScore moves[maxMovesPerList];
     const int count = generateMovesTo(b, moves, false);
+    bool captures = false, others = false;
+    int bestDtm = 0, bestDtz = 0;
     for (int i = 0; i < count; ++i) {
         const Move move = moves[i].move;
-        if (!(move & flagEnPassant)) continue;
+        const bool enPassant = (move & flagEnPassant) != 0;
+        if (!enPassant && others) continue;
         ProbeResult child;
         const bool legal = makeMove(b, move) == 0;
-        const bool known = legal && probePosition(folder, cache, b.pos, child);
+        const bool known = legal && enPassant && probePosition(folder, cache, b.pos, child);
         unmakeMove(b);
         if (!legal) continue;
+        if (!enPassant) {
+            others = true;
+            continue;
+        }
         if (!known) return false;
         const int dtm = dtmBefore(child.dtm), dtz = dtzAfterReset(child);
-        if (entryOrder(dtm) > entryOrder(out.dtm)) out.dtm = static_cast<std::int16_t>(dtm);
-        if (entryOrder(dtz) > entryOrder(out.dtz)) out.dtz = static_cast<std::int16_t>(dtz);
+        if (!captures || entryOrder(dtm) > entryOrder(bestDtm)) bestDtm = dtm;
+        if (!captures || entryOrder(dtz) > entryOrder(bestDtz)) bestDtz = dtz;
+        captures = true;
     }
+    if (!captures) return true;
+    if (!others || entryOrder(bestDtm) > entryOrder(out.dtm))
+        out.dtm = static_cast<std::int16_t>(bestDtm);
+    if (!others || entryOrder(bestDtz) > entryOrder(out.dtz))
+        out.dtz = static_cast<std::int16_t>(bestDtz);
     out.value = tableValue(out.dtm, out.dtz);
     return true;
 }
@@ -113,7 +128,7 @@ bool strongProbeNode(StrongSearcher& s, int ply, int& score, int& bound, bool& c
     const Position& p = s.board.pos;
     if (!s.tableCache || menOf(p) > searchTables.largest) return false;
     ProbeResult r;
-    if (!probePosition(searchTables, *s.tableCache, p, r)) return false;
+    if (!probeBoard(searchTables, *s.tableCache, s.board, r)) return false;
     ++s.tableHits;
     const Outcome o = outcomeOf(r, p.fifty, ply);
     score = o.score;

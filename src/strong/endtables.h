@@ -24,8 +24,10 @@ ProbeCache* strongTableCache(int thread);
 // mate comes within the count, strongTableWin - ply as a lower bound for a
 // win the rule allows whose mate lies further (the negation as an upper
 // bound for such a loss), 0 exact for a draw (the rule's too). False when
-// the tables do not have the position (too many men, a missing balance,
-// castling rights, an en passant square). Counts a hit. countFree: the
+// the tables do not have the position or a position an en passant capture
+// leads to (too many men, a missing balance, castling rights). Makes and
+// unmakes the en passant captures on the searcher's board. Counts a hit.
+// countFree: the
 // value is the same with the count at 0 (the transposition table, whose
 // entries know no count, may keep it).
 bool strongProbeNode(StrongSearcher& s, int ply, int& score, int& bound, bool& countFree);

@@ -642,13 +642,12 @@ int search(StrongSearcher& s, int ply, int alpha, int beta, int depth, bool cutN
         return t.score;
 
     // 3b. The endgame tables, where the board has their men, no castling
-    // rights and no en passant square, after a capture or a pawn move (the
-    // fifty-move count at 0) or deep enough: an exact value, or a bound that
-    // ends the node, is final; else a bound on a PV node narrows what its
-    // moves may give.
+    // rights, after a capture or a pawn move (the fifty-move count at 0) or
+    // deep enough: an exact value, or a bound that ends the node, is final;
+    // else a bound on a PV node narrows what its moves may give.
     int tableBest = -strongInfinite, tableMost = strongInfinite;
     if (!RootNode && !excluded && searchTables.largest && b.pos.castleFlags == 0 &&
-        b.pos.en_pas == 0 && b.pos.majors <= searchTables.largest &&
+        b.pos.majors <= searchTables.largest &&
         (b.pos.fifty == 0 || depth >= strongTableProbeDepth)) {
         int score = 0, bound = 0;
         bool countFree = false;
