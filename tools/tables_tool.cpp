@@ -256,8 +256,11 @@ int tablesGen(const TablesArgs& a) {
         const auto tableStart = std::chrono::steady_clock::now();
         TableGenStats stats;
         std::string unread;
+        double readSeconds = 0;  // of secs, reading the sources' windows
         t = generateTable(list[i], set, a.threads, stats, [&](int advance) {
+            const auto readStart = std::chrono::steady_clock::now();
             unread = loadPartSources(files, list[i], advance, set, a.threads);
+            readSeconds += secondsSince(readStart);
             return unread.empty();
         });
         if (t.dtm.empty()) {
@@ -279,9 +282,9 @@ int tablesGen(const TablesArgs& a) {
         const long long bytes =
             stat(path.c_str(), &fs) == 0 ? static_cast<long long>(fs.st_size) : -1;
         std::printf("[%d/%d] %s: %" PRIu64
-                    " positions, %d plies, %.2f s, %.0f positions/s, "
+                    " positions, %d plies, %.2f s (%.2f s reading sources), %.0f positions/s, "
                     "%lld bytes; about %.0f s left\n",
-                    i + 1, count, name.c_str(), stats.positions, stats.levels, secs,
+                    i + 1, count, name.c_str(), stats.positions, stats.levels, secs, readSeconds,
                     stats.positions / (secs > 0 ? secs : 1e-9), bytes, left);
         std::fflush(stdout);
     }
