@@ -25,7 +25,7 @@ QA = 255, output weights as int16 times QB = 512 (at most 8.0), output biases as
 times QA * QB; a 44-byte header with magic, version, shape, scales and an
 FNV-1a checksum of the weights. The squared clipped ReLU's networks are file
 version 3 (the activation and the mirroring in a field after the header) with
-output weights times QB = 128, at most 33025 in absolute sum per bucket, so
+output weights times QB = 256, at most 33025 in absolute sum per bucket, so
 that the engine's sum of squares times weights never overflows 32 bits.
 
 Debian's python3-torch and python3-numpy (CPU); run with /usr/bin/python3.
@@ -50,7 +50,7 @@ MAX_OUTPUT_WEIGHT = 4096
 # weights' scale, and the largest sum of a bucket's weights in absolute value
 # (that sum times QA * QA fits 31 bits); each weight within MAX_OUTPUT_WEIGHT.
 ACTIVATIONS = ("crelu", "screlu")
-QB_SQUARED = 128
+QB_SQUARED = 256
 MAX_OUTPUT_SUM_SQUARED = (2**31 - 1) // (QA * QA)
 
 
