@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The network's whole way, end to end on a few games: self-play data from
 `tarn-tool gendata`, one epoch of scripts/train_nnue.py (one feature set,
-file version 1, and four royal buckets, version 2), each export read by the
+file version 1; four royal buckets, version 2; four royal buckets with the
+squared activation, version 3), each export read by the
 engine (`tarn-tool nnue check`), and the engine's scores of it equal to the
 trainer's integer arithmetic and to the plain-Python reference
 (tests/nnue_reference.py), and within the quantisation's error of the
@@ -61,11 +62,15 @@ def main():
         run([tool, "gendata", "--out", data, "--seed", "3", "--chunks", "2",
              "--games-per-chunk", "4", "--nodes", "300", "--max-plies", "60"])
         failed = 0
-        for royal, shape in ((1, "768x256, 2 output buckets"),
-                             (4, "768x256, 4 royal buckets (mirrored), 2 output buckets")):
+        for royal, activation, shape in (
+                (1, "crelu", "768x256, 2 output buckets"),
+                (4, "crelu", "768x256, 4 royal buckets (mirrored), 2 output buckets"),
+                (4, "screlu", "768x256, 4 royal buckets (mirrored), 2 output buckets, "
+                 "squared clipped ReLU")):
             log = run([sys.executable, TRAINER, "--data", data, "--out", net, "--epochs", "1",
                        "--batch", "256", "--threads", "2", "--validation", "0.5",
-                       "--buckets", "2", "--royal-buckets", str(royal), "--seed", "1"])
+                       "--buckets", "2", "--royal-buckets", str(royal), "--seed", "1",
+                       "--activation", activation])
             if "exported" not in log:
                 sys.exit("the trainer exported nothing:\n" + log)
             check = run([tool, "nnue", "check", net])
@@ -78,10 +83,11 @@ def main():
                 e, (t, model) = engine[fen][0], trainer[fen]
                 r = reference.evaluate(fen)
                 if e != t or e != r or abs(e - model) > MODEL_TOLERANCE:
-                    print("%s (%d royal buckets): engine %g, trainer's integers %g, reference %d, "
-                          "trainer's model %.2f" % (fen, royal, e, t, r, model))
+                    print("%s (%d royal buckets, %s): engine %g, trainer's integers %g, "
+                          "reference %d, trainer's model %.2f" % (fen, royal, activation, e, t, r,
+                                                                   model))
                     failed += 1
-        print("%d positions, twice, %d differ" % (len(FENS), failed))
+        print("%d positions, three times, %d differ" % (len(FENS), failed))
         return 1 if failed else 0
 
 
