@@ -287,7 +287,10 @@ TEST_F(Nnue, EngineScoresEqualTheTrainers) {
 // clip's top with one bucket's weights at the bound of their sum, either
 // sign (the largest sums the 32 bits hold); values beyond the clip either
 // way; weights at the largest magnitude and about the vector paths' split
-// of a weight into 128 * high + low (63, 64, -64, -65, ...).
+// of a weight into 128 * high + low (63, 64, -64, -65, ...); a bucket whose
+// weights are all within 128 (the vector paths' single 16-bit product,
+// here at its largest, 255 x 128) and one with a single weight of 129,
+// which the vector paths split.
 TEST_F(Nnue, SquaredOutputIsExactOnEveryPath) {
     using Values = std::vector<int>;  // repeated over a view's nnueHidden values
     struct Case {
@@ -314,6 +317,18 @@ TEST_F(Nnue, SquaredOutputIsExactOnEveryPath) {
          [](int i) { return i >= nnueHidden && i < nnueHidden + 8 ? -nnueMaxOutputWeight : 0; }},
         {"edges and splits", edges, Values(edges.rbegin(), edges.rend()), mixed},
         {"a ramp", {}, {}, [](int i) { return (i * 37) % 129 - 64; }},
+        {"top, weights within 128",
+         {nnueQA},
+         {nnueQA},
+         [](int i) { return i % 4   ? 0
+                            : i % 8 ? -128
+                                    : 128; }},
+        {"top, one weight of 129",
+         {nnueQA},
+         {nnueQA},
+         [](int i) {
+             return i == 5 ? 129 : i % 4 ? 0 : i % 8 ? -128 : 128;
+         }},
     };
     Bytes net = randomNetwork(13, 1, true);
     const std::size_t outputAt =

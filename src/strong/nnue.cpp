@@ -30,9 +30,13 @@ static_assert(std::endian::native == std::endian::little, "the network file is r
 static_assert(nnueHidden % 16 == 0, "the vector path works in 16 lanes");
 static_assert(2LL * nnueHidden * nnueQA * nnueMaxOutputWeight < (1LL << 31));
 static_assert(1LL * nnueMaxOutputSumSquared * nnueQA * nnueQA < (1LL << 31));
-// The squared activation's vector paths split each weight into 128 * high +
+// The squared activation's vector paths multiply a clipped value by a
+// weight in 16 bits where the bucket's weights are all within
+// nnueSquaredSmallWeight; elsewhere they split each weight into 128 * high +
 // low, low in -64 .. 63: a clipped value times either part fits 16 bits,
 // and the sums of squares times low (or high) parts stay within 32 bits.
+constexpr int nnueSquaredSmallWeight = 128;
+static_assert(nnueQA * nnueSquaredSmallWeight < (1 << 15));
 static_assert(nnueQA * 64 < (1 << 15) && (nnueMaxOutputWeight + 64) / 128 <= 64);
 static_assert(2LL * nnueHidden * nnueQA * nnueQA * 64 < (1LL << 31));
 
@@ -145,11 +149,30 @@ __attribute__((target("avx2"))) std::int32_t outputAvx2(const std::int16_t* own,
     return addLanesAvx2(sum);
 }
 
-// The squared activation: a clipped value a times a weight's part, then
-// times a again and added in pairs (madd), for the high and the low parts.
+// The squared activation with a bucket's weights all within
+// nnueSquaredSmallWeight: a clipped value a times its weight, then times a
+// again and added in pairs (madd).
 __attribute__((target("avx2"))) std::int32_t outputSquaredAvx2(const std::int16_t* own,
                                                                const std::int16_t* other,
                                                                const std::int16_t* weights) {
+    __m256i sum = _mm256_setzero_si256();
+    for (int side = 0; side < 2; ++side) {
+        const std::int16_t* values = side == 0 ? own : other;
+        const std::int16_t* w = weights + side * nnueHidden;
+        for (int i = 0; i < nnueHidden; i += 16) {
+            const __m256i a = clipAvx2(values + i);
+            sum =
+                _mm256_add_epi32(sum, _mm256_madd_epi16(a, _mm256_mullo_epi16(a, loadAvx2(w + i))));
+        }
+    }
+    return addLanesAvx2(sum);
+}
+
+// The same with any weights: a times a weight's part, then times a again,
+// for the high and the low parts.
+__attribute__((target("avx2"))) std::int32_t outputSquaredSplitAvx2(const std::int16_t* own,
+                                                                    const std::int16_t* other,
+                                                                    const std::int16_t* weights) {
     __m256i high = _mm256_setzero_si256(), low = high;
     const __m256i half = _mm256_set1_epi16(64);
     for (int side = 0; side < 2; ++side) {
@@ -211,9 +234,25 @@ std::int32_t outputSimd128(const std::int16_t* own, const std::int16_t* other,
     return addLanesSimd128(sum);
 }
 
-// The squared activation, as outputSquaredAvx2 does it.
+// The squared activation, as outputSquaredAvx2 and outputSquaredSplitAvx2
+// do it.
 std::int32_t outputSquaredSimd128(const std::int16_t* own, const std::int16_t* other,
                                   const std::int16_t* weights) {
+    v128_t sum = wasm_i32x4_splat(0);
+    for (int side = 0; side < 2; ++side) {
+        const std::int16_t* values = side == 0 ? own : other;
+        const std::int16_t* w = weights + side * nnueHidden;
+        for (int i = 0; i < nnueHidden; i += 8) {
+            const v128_t a = clipSimd128(values + i);
+            sum = wasm_i32x4_add(sum,
+                                 wasm_i32x4_dot_i16x8(a, wasm_i16x8_mul(a, wasm_v128_load(w + i))));
+        }
+    }
+    return addLanesSimd128(sum);
+}
+
+std::int32_t outputSquaredSplitSimd128(const std::int16_t* own, const std::int16_t* other,
+                                       const std::int16_t* weights) {
     v128_t high = wasm_i32x4_splat(0), low = high;
     const v128_t half = wasm_i16x8_splat(64);
     for (int side = 0; side < 2; ++side) {
@@ -248,18 +287,31 @@ void combine(std::int16_t* out, const std::int16_t* base, const std::int16_t* co
     combinePortable(out, base, add, addCount, remove, removeCount);
 }
 
-// The output's sum (before the bias) by the path in use.
+// The output's sum (before the bias) by the path in use, of the activation
+// and, for the squared one, of weights all within nnueSquaredSmallWeight or
+// not.
+enum class OutputKind { clipped, squared, squaredSplit };
 std::int32_t outputSum(const std::int16_t* own, const std::int16_t* other,
-                       const std::int16_t* weights, bool squared) {
+                       const std::int16_t* weights, OutputKind kind) {
+    if (kind == OutputKind::clipped) {
 #if TARN_NNUE_X86
-    if (avx2)
-        return squared ? outputSquaredAvx2(own, other, weights) : outputAvx2(own, other, weights);
+        if (avx2) return outputAvx2(own, other, weights);
 #endif
 #if TARN_NNUE_SIMD128
-    return squared ? outputSquaredSimd128(own, other, weights) : outputSimd128(own, other, weights);
+        return outputSimd128(own, other, weights);
 #endif
-    return squared ? outputSquaredPortable(own, other, weights)
-                   : outputPortable(own, other, weights);
+        return outputPortable(own, other, weights);
+    }
+#if TARN_NNUE_X86
+    if (avx2)
+        return kind == OutputKind::squared ? outputSquaredAvx2(own, other, weights)
+                                           : outputSquaredSplitAvx2(own, other, weights);
+#endif
+#if TARN_NNUE_SIMD128
+    return kind == OutputKind::squared ? outputSquaredSimd128(own, other, weights)
+                                       : outputSquaredSplitSimd128(own, other, weights);
+#endif
+    return outputSquaredPortable(own, other, weights);
 }
 
 // 3. Reading a file.
@@ -395,9 +447,13 @@ bool nnueLoadMemory(const unsigned char* data, std::size_t size, std::string& er
             }
     for (std::uint32_t b = 0; squared && b < buckets; ++b) {
         std::int32_t total = 0;
-        for (int i = 0; i < 2 * nnueHidden; ++i)
-            total +=
+        net->outputSmall[b] = true;
+        for (int i = 0; i < 2 * nnueHidden; ++i) {
+            const int magnitude =
                 net->outputWeights[b][i] < 0 ? -net->outputWeights[b][i] : net->outputWeights[b][i];
+            total += magnitude;
+            net->outputSmall[b] = net->outputSmall[b] && magnitude <= nnueSquaredSmallWeight;
+        }
         if (total > nnueMaxOutputSumSquared) {
             error = "output weights of bucket " + std::to_string(b) + " add up to " +
                     std::to_string(total) + " in absolute value, the squared activation allows " +
@@ -533,7 +589,10 @@ int nnueEvaluate(const NnueAccumulator& acc, int side) {
     const std::int16_t* own = acc.values[side];
     const std::int16_t* other = acc.values[side ^ 1];
     const bool squared = nnue.activation == NnueActivation::squaredClipped;
-    const std::int32_t sum = outputSum(own, other, nnue.outputWeights[bucket], squared);
+    const OutputKind kind = !squared                   ? OutputKind::clipped
+                            : nnue.outputSmall[bucket] ? OutputKind::squared
+                                                       : OutputKind::squaredSplit;
+    const std::int32_t sum = outputSum(own, other, nnue.outputWeights[bucket], kind);
     // The squares' scale QA * QA * QB brought to the bias's QA * QB first.
     const std::int64_t total =
         static_cast<std::int64_t>(squared ? sum / nnueQA : sum) + nnue.outputBias[bucket];

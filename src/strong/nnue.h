@@ -83,12 +83,13 @@ struct alignas(64) NnueNetwork {
     std::int16_t featureBias[nnueHidden];
     std::int16_t outputWeights[nnueMaxBuckets][2 * nnueHidden];  // side to move's half first
     std::int32_t outputBias[nnueMaxBuckets];
-    int buckets;                   // output buckets in use, 0 = no network loaded
-    int royalBuckets;              // feature sets in use (1 in version 1)
-    bool mirrors;                  // version 2 (3 by its field): a view may read the board mirrored
-    NnueActivation activation;     // clipped but in a version 3 file that says otherwise
-    std::uint8_t royalBucket[64];  // version 2's map (all 0 in version 1)
-    std::uint64_t checksum;        // the file's, which names the network
+    int buckets;                // output buckets in use, 0 = no network loaded
+    int royalBuckets;           // feature sets in use (1 in version 1)
+    bool mirrors;               // version 2 (3 by its field): a view may read the board mirrored
+    NnueActivation activation;  // clipped but in a version 3 file that says otherwise
+    bool outputSmall[nnueMaxBuckets];  // squared: the bucket's weights all within 128
+    std::uint8_t royalBucket[64];      // version 2's map (all 0 in version 1)
+    std::uint64_t checksum;            // the file's, which names the network
 };
 
 // The network in use, read by every searcher. Written only by nnueLoadMemory
