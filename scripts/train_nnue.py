@@ -378,13 +378,35 @@ def train(args):
           f"({len(train_paths)} chunks), {len(val_data)} held out ({len(val_paths)} chunks), "
           f"read in {time.time() - t0:.1f} s", flush=True)
     bucket_map = royal_map(args.royal_buckets)
-    model = build_model(args.hidden, args.buckets, bucket_map, args.activation)
+    if args.init:
+        # Go on from an exported network: its shape and activation, and its
+        # weights read back from the integers (the export's rounding is all
+        # that is lost).
+        fw, fb, ow, ob, file_buckets, bucket_map, args.activation = read_network(args.init)
+        args.hidden, args.buckets = len(fb), file_buckets
+        qb = output_scale(args.activation)[0]
+        model = build_model(args.hidden, args.buckets, bucket_map, args.activation)
+        with torch.no_grad():
+            model.ft.weight[:fw.shape[0]] = torch.from_numpy(fw / QA).float()
+            model.ft_bias.copy_(torch.from_numpy(fb / QA).float())
+            model.out.weight.copy_(torch.from_numpy(ow / qb).float())
+            model.out.bias.copy_(torch.from_numpy(ob / (QA * qb)).float())
+        print(f"init: {args.init} ({args.hidden} wide, {args.buckets} output buckets, "
+              f"{'royal buckets' if bucket_map else 'one feature set'}, {args.activation})",
+              flush=True)
+    else:
+        model = build_model(args.hidden, args.buckets, bucket_map, args.activation)
     opt = torch.optim.Adam(model.parameters(), lr=args.lr)
     sched = torch.optim.lr_scheduler.StepLR(opt, step_size=max(1, args.drop_every),
                                             gamma=args.drop)
     val_batches = [batch_tensors(val_data[i:i + args.batch], args.buckets, None, bucket_map)
                    for i in range(0, len(val_data), args.batch)]
     best = None
+    if args.init:
+        with torch.no_grad():
+            vloss = sum(loss_of(model, b, args.lam, args.k).item() * len(b[0])
+                        for b in val_batches) / max(1, len(val_data))
+        print(f"epoch 0: validation loss {vloss:.6f}", flush=True)
     for epoch in range(1, args.epochs + 1):
         t = time.time()
         model.train()
@@ -446,6 +468,8 @@ def main():
     ap.add_argument("--max-chunks", type=int, default=0, help="training chunks at most, 0 = all")
     ap.add_argument("--mirror", action="store_true",
                     help="read half the positions without castling rights mirrored left to right")
+    ap.add_argument("--init", metavar="NET",
+                    help="start from this exported network (its width, buckets and activation)")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--threads", type=int, default=6)
     ap.add_argument("--eval", metavar="NET", help="print NET's scores of the FENs given")

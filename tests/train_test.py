@@ -6,9 +6,9 @@ squared activation, version 3), each export read by the
 engine (`tarn-tool nnue check`), and the engine's scores of it equal to the
 trainer's integer arithmetic and to the plain-Python reference
 (tests/nnue_reference.py), and within the quantisation's error of the
-trainer's own model. Needs PyTorch (Debian's
-python3-torch for /usr/bin/python3); without it the test says so and is
-skipped (exit 77).
+trainer's own model; each network read back by --init exports unchanged.
+Needs PyTorch (Debian's python3-torch for /usr/bin/python3); without it the
+test says so and is skipped (exit 77).
 
     TARN_TOOL=build/tarn-tool tests/train_test.py
 """
@@ -61,7 +61,7 @@ def main():
         data, net = os.path.join(tmp, "data"), os.path.join(tmp, "net.nnue")
         run([tool, "gendata", "--out", data, "--seed", "3", "--chunks", "2",
              "--games-per-chunk", "4", "--nodes", "300", "--max-plies", "60"])
-        failed = 0
+        failed = reread = 0
         for royal, activation, shape in (
                 (1, "crelu", "768x256, 2 output buckets"),
                 (4, "crelu", "768x256, 4 royal buckets (mirrored), 2 output buckets"),
@@ -87,8 +87,18 @@ def main():
                           "reference %d, trainer's model %.2f" % (fen, royal, activation, e, t, r,
                                                                    model))
                     failed += 1
-        print("%d positions, three times, %d differ" % (len(FENS), failed))
-        return 1 if failed else 0
+            # Going on from the export: with no step taken (learning rate 0)
+            # the network read back exports to the same bytes.
+            again = os.path.join(tmp, "again.nnue")
+            log = run([sys.executable, TRAINER, "--data", data, "--out", again, "--epochs", "1",
+                       "--batch", "256", "--threads", "2", "--validation", "0.5", "--lr", "0",
+                       "--init", net, "--seed", "1"])
+            if open(net, "rb").read() != open(again, "rb").read():
+                print("--init (%d royal buckets, %s): other bytes:\n%s" % (royal, activation, log))
+                reread += 1
+        print("%d positions, three times, %d differ; --init: %d of 3 other bytes"
+              % (len(FENS), failed, reread))
+        return 1 if failed or reread else 0
 
 
 if __name__ == "__main__":
