@@ -39,10 +39,11 @@ enum class NnueActivation : std::uint32_t {
     clipped = 0,         // clamp(x, 0, QA): the output's sum is at scale QA * QB
     squaredClipped = 1,  // clamp(x, 0, QA)^2: at scale QA * QA * QB, divided by QA once
 };
-// The squared activation's output weights: an output weight of this is 1.0,
-// and the absolute values of one bucket's weights add up to at most
-// nnueMaxOutputSumSquared, so that the sum of squares times weights stays
-// within 32 bits (this * nnueQA * nnueQA < 2^31) whatever the accumulators.
+// The squared activation's output weights: an output weight of
+// nnueQBSquared is 1.0, and the absolute values of one bucket's weights add
+// up to at most nnueMaxOutputSumSquared, so that the sum of squares times
+// weights stays within 32 bits (nnueMaxOutputSumSquared * nnueQA * nnueQA
+// < 2^31) whatever the accumulators.
 constexpr int nnueQBSquared = 256;
 constexpr std::int32_t nnueMaxOutputSumSquared = 2147483647 / (nnueQA * nnueQA);  // 33025
 
@@ -88,7 +89,7 @@ struct alignas(64) NnueNetwork {
     bool mirrors;               // version 2 (3 by its field): a view may read the board mirrored
     NnueActivation activation;  // clipped but in a version 3 file that says otherwise
     bool outputSmall[nnueMaxBuckets];  // squared: the bucket's weights all within 128
-    std::uint8_t royalBucket[64];      // version 2's map (all 0 in version 1)
+    std::uint8_t royalBucket[64];      // the map of versions 2 and 3 (all 0 in version 1)
     std::uint64_t checksum;            // the file's, which names the network
 };
 
