@@ -11,10 +11,11 @@ piece, kind, square; Black's view mirrors the board top to bottom), with
 square of the view's own royal piece; a view whose royal piece stands on
 files e-h, its side without castling rights, reads the board mirrored left
 to right: the file's version 2), one
-feature transformer of HIDDEN sums shared by the two views, clipped to 0..1,
-then the side to move's half and the other's into one output per bucket
-(buckets by the number of pieces on the board). The output times 400 is the
-score in centipawns for the side to move.
+feature transformer of HIDDEN sums shared by the two views, clipped to 0..1
+(--activation screlu: clipped, then squared), then the side to move's half
+and the other's into one output per bucket (buckets by the number of pieces
+on the board). The output times 400 is the score in centipawns for the side
+to move.
 
 Loss: mean squared error between sigmoid(output * 400 / K) and
 lambda * sigmoid(score / K) + (1 - lambda) * result, both from the side to
@@ -22,7 +23,10 @@ move's view. The held-out part is whole chunks (games never straddle the
 split), chosen by the seed. Export: feature weights and biases as int16 times
 QA = 255, output weights as int16 times QB = 512 (at most 8.0), output biases as int32
 times QA * QB; a 44-byte header with magic, version, shape, scales and an
-FNV-1a checksum of the weights.
+FNV-1a checksum of the weights. The squared clipped ReLU's networks are file
+version 3 (the activation and the mirroring in a field after the header) with
+output weights times QB = 256, at most 33025 in absolute sum per bucket, so
+that the engine's sum of squares times weights never overflows 32 bits.
 
 Debian's python3-torch and python3-numpy (CPU); run with /usr/bin/python3.
 """
@@ -39,9 +43,22 @@ import numpy as np
 
 QA, QB, SCALE = 255, 512, 400
 INPUTS = 768  # of one royal bucket
-VERSION_PLAIN, VERSION_ROYAL = 1, 2
+VERSION_PLAIN, VERSION_ROYAL, VERSION_ACTIVATION = 1, 2, 3
 MAGIC = b"TarnNNUE"
 MAX_OUTPUT_WEIGHT = 4096
+# The squared clipped ReLU (file version 3, activation field 1): the output
+# weights' scale, and the largest sum of a bucket's weights in absolute value
+# (that sum times QA * QA fits 31 bits); each weight within MAX_OUTPUT_WEIGHT.
+ACTIVATIONS = ("crelu", "screlu")
+QB_SQUARED = 256
+MAX_OUTPUT_SUM_SQUARED = (2**31 - 1) // (QA * QA)
+
+
+def output_scale(activation):
+    """(QB, largest output weight) of an activation's file."""
+    if activation == "screlu":
+        return QB_SQUARED, MAX_OUTPUT_WEIGHT
+    return QB, MAX_OUTPUT_WEIGHT
 
 
 def royal_map(royal_buckets):
@@ -152,7 +169,8 @@ def read_fen(fen):
 def integer_eval(net, records):
     """The engine's own arithmetic on an exported network: centipawns for the
     side to move."""
-    fw, fb, ow, ob, buckets, bucket_map = net
+    fw, fb, ow, ob, buckets, bucket_map, activation = net
+    qb = output_scale(activation)[0]
     pad = pad_of(bucket_map)
     white, black, count = features(records, bucket_map=bucket_map)
     out = []
@@ -165,12 +183,17 @@ def integer_eval(net, records):
                     acc += fw[f]
             # int16 sums wrap as the engine's do.
             acc = ((acc + 32768) % 65536) - 32768
-            views.append(np.clip(acc, 0, QA))
+            clipped = np.clip(acc, 0, QA)
+            views.append(clipped * clipped if activation == "screlu" else clipped)
         own, other = (views[0], views[1]) if records["side"][i] == 1 else (views[1], views[0])
         b = int(bucket_of(count[i:i + 1], buckets)[0])
-        total = int(np.dot(own, ow[b][:len(fb)]) + np.dot(other, ow[b][len(fb):])) + int(ob[b])
+        total = int(np.dot(own, ow[b][:len(fb)]) + np.dot(other, ow[b][len(fb):]))
+        if activation == "screlu":
+            # Squares are at scale QA * QA: back to QA, truncating toward zero as C++ does.
+            total = abs(total) // QA * (1 if total >= 0 else -1)
+        total += int(ob[b])
         # C++ division truncates toward zero.
-        q = abs(total * SCALE) // (QA * QB)
+        q = abs(total * SCALE) // (QA * qb)
         out.append(q if total >= 0 else -q)
     return out
 
@@ -179,13 +202,21 @@ def read_network(path):
     data = open(path, "rb").read()
     magic, version, inputs, hidden, buckets, qa, qb, scale, checksum = struct.unpack_from(
         "<8s7IQ", data)
-    assert magic == MAGIC and version in (VERSION_PLAIN, VERSION_ROYAL) and \
-        (qa, qb, scale) == (QA, QB, SCALE)
+    assert magic == MAGIC and version in (VERSION_PLAIN, VERSION_ROYAL, VERSION_ACTIVATION)
     p = 44
     bucket_map = None
-    if version == VERSION_ROYAL:
+    activation = "crelu"
+    if version == VERSION_ACTIVATION:
+        code, mirrors = struct.unpack_from("<II", data, p)
+        activation = ACTIVATIONS[code]
+        p += 8
+        if mirrors:
+            bucket_map = list(data[p:p + 64])
+        p += 64
+    elif version == VERSION_ROYAL:
         bucket_map = list(data[p:p + 64])
         p += 64
+    assert (qa, qb, scale) == (QA, output_scale(activation)[0], SCALE)
     fw = np.frombuffer(data, dtype="<i2", count=inputs * hidden, offset=p).reshape(inputs, hidden)
     p += 2 * inputs * hidden
     fb = np.frombuffer(data, dtype="<i2", count=hidden, offset=p)
@@ -196,7 +227,7 @@ def read_network(path):
     ob = np.frombuffer(data, dtype="<i4", count=buckets, offset=p)
     assert fnv1a(data[44:]) == checksum
     return fw.astype(np.int64), fb.astype(np.int64), ow.astype(np.int64), ob.astype(np.int64), \
-        buckets, bucket_map
+        buckets, bucket_map, activation
 
 
 def fnv1a(data):
@@ -218,26 +249,36 @@ def export(model, path):
         ob = model.out.bias.numpy()
     hidden = fb.shape[0]
     buckets = ow.shape[0]
+    qb, max_weight = output_scale(model.activation)
     qfw = np.clip(np.round(fw * QA), -32767, 32767).astype("<i2")
     qfb = np.clip(np.round(fb * QA), -32767, 32767).astype("<i2")
-    qow = np.clip(np.round(ow * QB), -MAX_OUTPUT_WEIGHT, MAX_OUTPUT_WEIGHT).astype("<i2")
-    qob = np.round(ob * QA * QB).astype("<i4")
+    qow = np.clip(np.round(ow * qb), -max_weight, max_weight).astype("<i2")
+    qob = np.round(ob * QA * qb).astype("<i4")
+    if model.activation == "screlu":
+        # Training keeps each bucket's sum below the bound by more than the
+        # rounding can add (half a unit a weight).
+        assert int(np.abs(qow.astype(np.int64)).sum(axis=1).max()) <= MAX_OUTPUT_SUM_SQUARED
     body = qfw.tobytes() + qfb.tobytes() + qow.tobytes() + qob.tobytes()
     version = VERSION_PLAIN
-    if model.bucket_map is not None:
+    if model.activation == "screlu":
+        version = VERSION_ACTIVATION
+        mirrors = model.bucket_map is not None
+        body = (struct.pack("<II", ACTIVATIONS.index(model.activation), int(mirrors)) +
+                bytes(model.bucket_map if mirrors else [0] * 64) + body)
+    elif model.bucket_map is not None:
         version = VERSION_ROYAL
         body = bytes(model.bucket_map) + body
-    header = struct.pack("<8s7IQ", MAGIC, version, inputs, hidden, buckets, QA, QB, SCALE,
+    header = struct.pack("<8s7IQ", MAGIC, version, inputs, hidden, buckets, QA, qb, SCALE,
                          fnv1a(body))
     with open(path + ".tmp", "wb") as f:
         f.write(header + body)
     os.replace(path + ".tmp", path)
     torch.save({"hidden": hidden, "buckets": buckets, "bucket_map": model.bucket_map,
-                "state": model.state_dict()}, path + ".pt")
+                "activation": model.activation, "state": model.state_dict()}, path + ".pt")
     return len(header) + len(body), fnv1a(body)
 
 
-def build_model(hidden, buckets, bucket_map=None):
+def build_model(hidden, buckets, bucket_map=None, activation="crelu"):
     import torch
     pad = pad_of(bucket_map)
 
@@ -256,10 +297,26 @@ def build_model(hidden, buckets, bucket_map=None):
             self.buckets = buckets
             self.bucket_map = bucket_map
             self.pad = pad
+            self.activation = activation
+
+        def activate(self, x):
+            x = torch.clamp(x, 0, 1)
+            return x * x if self.activation == "screlu" else x
+
+        def constrain(self):
+            """Keeps the output weights within what the file can hold."""
+            qb, max_weight = output_scale(self.activation)
+            weight = self.out.weight
+            weight.clamp_(-max_weight / qb, max_weight / qb)
+            if self.activation == "screlu":
+                # Room for the export's rounding of every weight.
+                bound = (MAX_OUTPUT_SUM_SQUARED - weight.shape[1]) / qb
+                total = weight.abs().sum(dim=1, keepdim=True)
+                weight.mul_(torch.clamp(bound / total.clamp_min(1e-9), max=1.0))
 
         def forward(self, own, other, bucket):
-            a = torch.clamp(self.ft(own) + self.ft_bias, 0, 1)
-            b = torch.clamp(self.ft(other) + self.ft_bias, 0, 1)
+            a = self.activate(self.ft(own) + self.ft_bias)
+            b = self.activate(self.ft(other) + self.ft_bias)
             out = self.out(torch.cat([a, b], dim=1))
             return out.gather(1, bucket[:, None])[:, 0]
 
@@ -322,20 +379,23 @@ def train(args):
           f"read in {time.time() - t0:.1f} s", flush=True)
     bucket_map = royal_map(args.royal_buckets)
     if args.init:
-        # Go on from an exported network: its shape, and its weights read
-        # back from the integers (the export's rounding is all that is lost).
-        fw, fb, ow, ob, file_buckets, bucket_map = read_network(args.init)
+        # Go on from an exported network: its shape and activation, and its
+        # weights read back from the integers (the export's rounding is all
+        # that is lost).
+        fw, fb, ow, ob, file_buckets, bucket_map, args.activation = read_network(args.init)
         args.hidden, args.buckets = len(fb), file_buckets
-        model = build_model(args.hidden, args.buckets, bucket_map)
+        qb = output_scale(args.activation)[0]
+        model = build_model(args.hidden, args.buckets, bucket_map, args.activation)
         with torch.no_grad():
             model.ft.weight[:fw.shape[0]] = torch.from_numpy(fw / QA).float()
             model.ft_bias.copy_(torch.from_numpy(fb / QA).float())
-            model.out.weight.copy_(torch.from_numpy(ow / QB).float())
-            model.out.bias.copy_(torch.from_numpy(ob / (QA * QB)).float())
+            model.out.weight.copy_(torch.from_numpy(ow / qb).float())
+            model.out.bias.copy_(torch.from_numpy(ob / (QA * qb)).float())
         print(f"init: {args.init} ({args.hidden} wide, {args.buckets} output buckets, "
-              f"{'royal buckets' if bucket_map else 'one feature set'})", flush=True)
+              f"{'royal buckets' if bucket_map else 'one feature set'}, {args.activation})",
+              flush=True)
     else:
-        model = build_model(args.hidden, args.buckets, bucket_map)
+        model = build_model(args.hidden, args.buckets, bucket_map, args.activation)
     opt = torch.optim.Adam(model.parameters(), lr=args.lr)
     sched = torch.optim.lr_scheduler.StepLR(opt, step_size=max(1, args.drop_every),
                                             gamma=args.drop)
@@ -365,7 +425,7 @@ def train(args):
             opt.step()
             with torch.no_grad():
                 model.ft.weight[model.pad].zero_()
-                model.out.weight.clamp_(-MAX_OUTPUT_WEIGHT / QB, MAX_OUTPUT_WEIGHT / QB)
+                model.constrain()
             total += loss.item() * len(batch[0])
             n += len(batch[0])
         sched.step()
@@ -393,6 +453,9 @@ def main():
     ap.add_argument("--royal-buckets", type=int, default=1, choices=(1, 2, 4, 8),
                     help="feature sets by the square of the view's royal piece, read mirrored "
                     "on files e-h without castling rights (more than 1: file version 2)")
+    ap.add_argument("--activation", choices=ACTIVATIONS, default="crelu",
+                    help="of the accumulator: clipped to 0..1 (crelu, file version 1 or 2), or "
+                    "clipped and squared (screlu, file version 3)")
     ap.add_argument("--epochs", type=int, default=10)
     ap.add_argument("--batch", type=int, default=16384)
     ap.add_argument("--lr", type=float, default=1e-3)
@@ -406,7 +469,7 @@ def main():
     ap.add_argument("--mirror", action="store_true",
                     help="read half the positions without castling rights mirrored left to right")
     ap.add_argument("--init", metavar="NET",
-                    help="start from this exported network (its width and buckets)")
+                    help="start from this exported network (its width, buckets and activation)")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--threads", type=int, default=6)
     ap.add_argument("--eval", metavar="NET", help="print NET's scores of the FENs given")
@@ -420,7 +483,8 @@ def main():
         if os.path.exists(args.eval + ".pt"):
             import torch
             saved = torch.load(args.eval + ".pt")
-            model = build_model(saved["hidden"], saved["buckets"], saved.get("bucket_map"))
+            model = build_model(saved["hidden"], saved["buckets"], saved.get("bucket_map"),
+                                saved.get("activation", "crelu"))
             model.load_state_dict(saved["state"])
             model.eval()
         for fen in args.fens:

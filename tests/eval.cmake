@@ -26,7 +26,8 @@ add_test(NAME eval_tool.bad_fen
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/expect_exit.cmake)
 
 # The network's check: a file that is no network is refused with its name
-# and its fault (exit 1); the fixture network is read.
+# and its fault (exit 1); the fixture networks are read, the squared
+# activation's named.
 add_test(NAME nnue_tool.check_refuses
          COMMAND ${CMAKE_COMMAND}
                  "-DCOMMAND=${TOOL_COMMAND};nnue;check;${TARN_TEST_DATA}/nnue-fixture.tsv"
@@ -35,13 +36,20 @@ add_test(NAME nnue_tool.check_refuses
 add_test(NAME nnue_tool.check_reads COMMAND tarn-tool nnue check ${TARN_TEST_DATA}/nnue-fixture.nnue)
 set_tests_properties(nnue_tool.check_reads PROPERTIES
                      PASS_REGULAR_EXPRESSION "768x256, 2 output buckets, checksum 2df076ddba250b12\n$")
+add_test(NAME nnue_tool.check_reads_squared
+         COMMAND tarn-tool nnue check ${TARN_TEST_DATA}/nnue-fixture-squared.nnue)
+set_tests_properties(nnue_tool.check_reads_squared PROPERTIES PASS_REGULAR_EXPRESSION
+                     "768x256, 2 output buckets, squared clipped ReLU, checksum 4c33474e693da2b8\n$")
 
 # The engine's network scores equal to those of a second reading of the file
 # in plain Python (tests/nnue_reference.py: no NumPy, no PyTorch), on the
-# default network (version 1) and on one of random weights with four royal
-# buckets that the reference writes (version 2). Native builds only: the
-# script runs the tool itself (a cross-build's reads the same files with the
-# same code, and its tool's check of a network runs under the emulator above).
+# default network (version 1), on one of random weights with four royal
+# buckets that the reference writes (version 2), on the squared activation's
+# fixture (version 3, unmirrored) and on one of random weights with the
+# squared activation and four royal buckets (version 3, mirrored). Native
+# builds only: the script runs the tool itself (a cross-build's reads the
+# same files with the same code, and its tool's check of a network runs
+# under the emulator above).
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME nnue_reference.default_network
@@ -50,6 +58,13 @@ if(Python3_Interpreter_FOUND AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME nnue_reference.royal_buckets
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/nnue_reference_test.py
                    random 4)
-  set_tests_properties(nnue_reference.default_network nnue_reference.royal_buckets PROPERTIES
+  add_test(NAME nnue_reference.squared_fixture
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/nnue_reference_test.py
+                   default ${TARN_TEST_DATA}/nnue-fixture-squared.nnue)
+  add_test(NAME nnue_reference.squared_royal_buckets
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/nnue_reference_test.py
+                   random 4 squared)
+  set_tests_properties(nnue_reference.default_network nnue_reference.royal_buckets
+                       nnue_reference.squared_fixture nnue_reference.squared_royal_buckets PROPERTIES
     ENVIRONMENT "TARN_TOOL=$<TARGET_FILE:tarn-tool>;PYTHONDONTWRITEBYTECODE=1")
 endif()

@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """The network's scores worked out apart from the engine and the trainer: a
-reader of the network file (version 1 and 2, src/strong/nnue.h) and the
+reader of the network file (versions 1 to 3, src/strong/nnue.h) and the
 engine's integer arithmetic in plain Python (struct and array alone, no
 NumPy, no PyTorch), so that the file's layout and the arithmetic are checked
 by a second reading.
 
     tests/nnue_reference.py eval NET FEN...         FEN <tab> score, as `tarn-tool nnue eval`
-    tests/nnue_reference.py random NET SEED ROYAL_BUCKETS OUTPUT_BUCKETS
+    tests/nnue_reference.py random NET SEED ROYAL_BUCKETS OUTPUT_BUCKETS [squared]
                                                     writes a network of random weights
-                                                    (version 2 when ROYAL_BUCKETS > 1)
+                                                    (version 2 when ROYAL_BUCKETS > 1,
+                                                    version 3 with the squared activation)
 """
 import array
 import random
@@ -16,6 +17,8 @@ import struct
 import sys
 
 QA, QB, SCALE = 255, 512, 400
+QB_SQUARED = 256  # the squared clipped activation's output scale
+MAX_OUTPUT_SUM_SQUARED = 33025  # a bucket's absolute output weights at most, squared
 KINDS_SQUARES = 768  # own or enemy x 6 kinds x 64 squares
 MAGIC = b"TarnNNUE"
 HEADER = struct.Struct("<8s7IQ")  # 44 bytes
@@ -35,11 +38,21 @@ class Network:
         data = open(path, "rb").read()
         magic, version, inputs, hidden, buckets, qa, qb, scale, checksum = \
             HEADER.unpack_from(data)
-        if magic != MAGIC or version not in (1, 2) or (qa, qb, scale) != (QA, QB, SCALE):
+        if magic != MAGIC or version not in (1, 2, 3):
             raise ValueError("%s: not a network of this reader" % path)
         if fnv1a(data[HEADER.size:]) != checksum:
             raise ValueError("%s: checksum mismatch" % path)
         p = HEADER.size
+        # Version 3: u32 activation (0 clipped, 1 squared clipped), u32 mirrors.
+        self.squared, self.mirrors = False, version == 2
+        if version == 3:
+            activation, mirrors = struct.unpack_from("<II", data, p)
+            if activation not in (0, 1) or mirrors not in (0, 1):
+                raise ValueError("%s: activation %d, mirrors %d" % (path, activation, mirrors))
+            self.squared, self.mirrors = activation == 1, mirrors == 1
+            p += 8
+        if (qa, qb, scale) != (QA, QB_SQUARED if self.squared else QB, SCALE):
+            raise ValueError("%s: scales %d/%d/%d" % (path, qa, qb, scale))
         if version == 1:
             self.royal_bucket = [0] * 64
         else:
@@ -64,11 +77,15 @@ class Network:
         self.output_bias = take("i", buckets)
         if p != len(data):
             raise ValueError("%s: %d bytes, its shape needs %d" % (path, len(data), p))
+        for b in range(buckets):
+            row = self.output_weights[b * 2 * hidden:(b + 1) * 2 * hidden]
+            if self.squared and sum(abs(w) for w in row) > MAX_OUTPUT_SUM_SQUARED:
+                raise ValueError("%s: bucket %d's output weights too large" % (path, b))
 
     def view_transform(self, view, royal, rights):
         """(royal bucket, mirrored) of view ('w' or 'b') whose royal piece stands
         on 0..63 (a1 = 0) with the castling rights string."""
-        if self.version == 1:
+        if not self.mirrors:
             return 0, False
         oriented = royal if view == "w" else royal ^ 56
         own = WHITE_RIGHTS if view == "w" else BLACK_RIGHTS
@@ -105,13 +122,23 @@ class Network:
             views[view] = self.accumulator(view, pieces,
                                            self.view_transform(view, royal[letter], rights))
         own, other = views[side], views["b" if side == "w" else "w"]
+        if self.squared:
+            own, other = [a * a for a in own], [a * a for a in other]
         bucket = min(max((len(pieces) - 2) * self.buckets // 31, 0), self.buckets - 1)
         h = self.hidden
         w = self.output_weights[bucket * 2 * h:(bucket + 1) * 2 * h]
-        total = sum(a * b for a, b in zip(own, w[:h])) + \
-            sum(a * b for a, b in zip(other, w[h:])) + self.output_bias[bucket]
-        q = abs(total) * SCALE // (QA * QB)  # C++ division truncates toward zero
-        return q if total >= 0 else -q
+        total = sum(a * b for a, b in zip(own, w[:h])) + sum(a * b for a, b in zip(other, w[h:]))
+        assert -2**31 <= total < 2**31, "the engine's 32-bit sum would overflow"
+        if self.squared:
+            total = truncate(total, QA)  # from the squares' scale to the bias's
+        total += self.output_bias[bucket]
+        return truncate(total * SCALE, QA * (QB_SQUARED if self.squared else QB))
+
+
+def truncate(a, b):
+    """a / b for b > 0 as C++ divides integers: toward zero."""
+    q = abs(a) // b
+    return q if a >= 0 else -q
 
 
 def parse_fen(fen):
@@ -132,13 +159,20 @@ def parse_fen(fen):
     return pieces, side, rights
 
 
-def write_random(path, seed, royal_buckets, buckets, hidden=256):
+def write_random(path, seed, royal_buckets, buckets, hidden=256, squared=False):
     """A network of seeded random weights: version 1 with one royal bucket,
-    else version 2 with a map that uses every royal bucket. Feature weights
-    large enough that a feature of the wrong bucket or side changes the sums."""
+    else version 2 with a map that uses every royal bucket; version 3 (the
+    map, mirrored with more than one royal bucket) with the squared
+    activation. Feature weights large enough that a feature of the wrong
+    bucket or side changes the sums. The squared activation's output weights
+    are small but for one in 64, up to 2,500, within the bound of their sum."""
     rng = random.Random(seed)
     inputs = royal_buckets * KINDS_SQUARES
     body = b""
+    if squared:
+        body += struct.pack("<II", 1, int(royal_buckets > 1))
+        if royal_buckets == 1:
+            body += bytes(64)
     if royal_buckets > 1:
         # Another bucket with every step of file or rank, so that a square
         # and its mirror image differ.
@@ -146,11 +180,17 @@ def write_random(path, seed, royal_buckets, buckets, hidden=256):
         body += bytes(bucket_map)
     body += array.array("h", (rng.randint(-60, 100) for _ in range(inputs * hidden))).tobytes()
     body += array.array("h", (rng.randint(-60, 100) for _ in range(hidden))).tobytes()
-    body += array.array("h", (rng.randint(-1000, 1000)
-                              for _ in range(buckets * 2 * hidden))).tobytes()
+    if squared:
+        body += array.array("h", (rng.choice((-1, 1)) * rng.randint(1000, 2500) if i % 64 == 0
+                                  else rng.randint(-24, 24)
+                                  for i in range(buckets * 2 * hidden))).tobytes()
+    else:
+        body += array.array("h", (rng.randint(-1000, 1000)
+                                  for _ in range(buckets * 2 * hidden))).tobytes()
     body += array.array("i", (rng.randint(0, 20000) for _ in range(buckets))).tobytes()
-    header = HEADER.pack(MAGIC, 1 if royal_buckets == 1 else 2, inputs, hidden, buckets,
-                         QA, QB, SCALE, fnv1a(body))
+    version = 3 if squared else 1 if royal_buckets == 1 else 2
+    header = HEADER.pack(MAGIC, version, inputs, hidden, buckets, QA,
+                         QB_SQUARED if squared else QB, SCALE, fnv1a(body))
     with open(path, "wb") as f:
         f.write(header + body)
 
@@ -161,8 +201,8 @@ def main(argv):
         for fen in argv[3:]:
             print("%s\t%d" % (fen, net.evaluate(fen)))
         return 0
-    if len(argv) == 6 and argv[1] == "random":
-        write_random(argv[2], int(argv[3]), int(argv[4]), int(argv[5]))
+    if len(argv) in (6, 7) and argv[1] == "random" and argv[6:] in ([], ["squared"]):
+        write_random(argv[2], int(argv[3]), int(argv[4]), int(argv[5]), squared=len(argv) == 7)
         return 0
     sys.stderr.write(__doc__)
     return 2

@@ -6,10 +6,11 @@ every wing, with and without castling rights; with a network of royal
 buckets, a few games of the strong search with it too (`tarn-tool gendata`:
 in a build with assertions every evaluation of the search, its accumulators
 kept move by move with views refreshed where their royal piece changed
-bucket or wing, is checked against a refresh). Needs no PyTorch.
+bucket or wing, is checked against a refresh). With `squared`, a network of
+the squared activation (file version 3). Needs no PyTorch.
 
     TARN_TOOL=build/tarn-tool tests/nnue_reference_test.py default NET
-    TARN_TOOL=build/tarn-tool tests/nnue_reference_test.py random ROYAL_BUCKETS
+    TARN_TOOL=build/tarn-tool tests/nnue_reference_test.py random ROYAL_BUCKETS [squared]
 """
 import glob
 import os
@@ -70,10 +71,10 @@ def main(argv):
     tool = os.environ["TARN_TOOL"]
     if len(argv) == 3 and argv[1] == "default":
         return compare(tool, argv[2], test_fens())
-    if len(argv) == 3 and argv[1] == "random":
+    if len(argv) in (3, 4) and argv[1] == "random" and argv[3:] in ([], ["squared"]):
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "random.nnue")
-            nnue_reference.write_random(path, 5, int(argv[2]), 3)
+            nnue_reference.write_random(path, 5, int(argv[2]), 3, squared=len(argv) == 4)
             if compare(tool, path, test_fens()):
                 return 1
             done = subprocess.run([tool, "gendata", "--out", os.path.join(tmp, "games"),

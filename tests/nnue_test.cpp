@@ -27,7 +27,10 @@ Bytes readBytes(const std::string& path) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Two exports of the trainer: of the clipped activation (version 1) and of
+// the squared one (version 3); each with its scores in a .tsv beside it.
 const std::string fixturePath = std::string(TARN_TEST_DATA) + "/nnue-fixture.nnue";
+const std::string squaredFixturePath = std::string(TARN_TEST_DATA) + "/nnue-fixture-squared.nnue";
 
 void putU32(Bytes& b, int at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
@@ -43,27 +46,38 @@ void seal(Bytes& b) {
 // weights large enough that any feature wrongly kept changes the sums. With
 // more than one royal bucket, a file of version 2 whose map changes the
 // bucket with every step of file or rank (so that most moves of a royal
-// piece change its view's bucket).
-Bytes randomNetwork(unsigned long long seed, int royalBuckets = 1) {
-    const int buckets = 4;
+// piece change its view's bucket). Squared: a file of version 3 with the
+// squared activation (mirrored with more than one royal bucket), its output
+// weights small enough for the bound of their sum.
+constexpr int randomBuckets = 4;
+Bytes randomNetwork(unsigned long long seed, int royalBuckets = 1, bool squared = false) {
+    const int buckets = randomBuckets;
     const bool royal = royalBuckets > 1;
     const int inputs = nnueInputs * royalBuckets;
-    const std::size_t map = royal ? 64 : 0;
+    const std::size_t field = squared ? 8 : 0;
+    const std::size_t map = royal || squared ? 64 : 0;
     const std::size_t weights =
         static_cast<std::size_t>(inputs) * nnueHidden + nnueHidden + buckets * 2 * nnueHidden;
-    Bytes b(nnueHeaderSize + map + 2 * weights + 4 * buckets);
+    Bytes b(nnueHeaderSize + field + map + 2 * weights + 4 * buckets);
     std::memcpy(b.data(), "TarnNNUE", 8);
-    const std::uint32_t header[] = {royal ? nnueVersionRoyal : nnueVersionPlain,
+    const std::uint32_t header[] = {squared ? nnueVersionActivation
+                                    : royal ? nnueVersionRoyal
+                                            : nnueVersionPlain,
                                     static_cast<std::uint32_t>(inputs),
                                     nnueHidden,
                                     buckets,
                                     nnueQA,
-                                    nnueQB,
+                                    static_cast<std::uint32_t>(squared ? nnueQBSquared : nnueQB),
                                     nnueScale};
     for (int i = 0; i < 7; ++i) putU32(b, 8 + 4 * i, header[i]);
-    for (std::size_t sq = 0; sq < map; ++sq)
-        b[nnueHeaderSize + sq] = static_cast<unsigned char>((sq / 8 + sq % 8) % royalBuckets);
-    const std::size_t at = nnueHeaderSize + map;
+    if (squared) {
+        putU32(b, nnueHeaderSize, static_cast<std::uint32_t>(NnueActivation::squaredClipped));
+        putU32(b, nnueHeaderSize + 4, royal ? 1 : 0);
+    }
+    for (std::size_t sq = 0; royal && sq < map; ++sq)
+        b[nnueHeaderSize + field + sq] =
+            static_cast<unsigned char>((sq / 8 + sq % 8) % royalBuckets);
+    const std::size_t at = nnueHeaderSize + field + map;
     std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
     auto next = [&x] {
         x ^= x >> 12;
@@ -73,8 +87,9 @@ Bytes randomNetwork(unsigned long long seed, int royalBuckets = 1) {
     };
     for (std::size_t i = 0; i < weights; ++i) {
         const bool output = i >= static_cast<std::size_t>(inputs) * nnueHidden + nnueHidden;
-        const int v =
-            output ? static_cast<int>(next() % 2001) - 1000 : static_cast<int>(next() % 161) - 60;
+        const int range = output ? (squared ? 60 : 1000) : 0;
+        const int v = output ? static_cast<int>(next() % (2 * range + 1)) - range
+                             : static_cast<int>(next() % 161) - 60;
         b[at + 2 * i] = static_cast<unsigned char>(v & 0xFF);
         b[at + 2 * i + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
     }
@@ -220,7 +235,8 @@ TEST_F(Nnue, PieceChangesEqualARefresh) {
 // move exchanged) score alike, with a trained network and a random one.
 TEST_F(Nnue, ColourFlippedPositionScoresAlike) {
     std::vector<std::string> fens = epdFens();
-    for (const Bytes& net : {readBytes(fixturePath), randomNetwork(11), randomNetwork(11, 4)}) {
+    for (const Bytes& net : {readBytes(fixturePath), readBytes(squaredFixturePath),
+                             randomNetwork(11), randomNetwork(11, 4), randomNetwork(11, 4, true)}) {
         load(net);
         for (const std::string& fen : fens) {
             ASSERT_TRUE(readFen(fen.c_str())) << fen;
@@ -232,33 +248,125 @@ TEST_F(Nnue, ColourFlippedPositionScoresAlike) {
     }
 }
 
-// The fixture network was exported by scripts/train_nnue.py, which wrote
+// The fixture networks were exported by scripts/train_nnue.py, which wrote
 // beside each FEN the exported network's score by the engine's arithmetic
 // and its own model's score before quantisation: the engine must give the
-// first exactly and the second within the quantisation's error.
+// first exactly and the second within the quantisation's error, on every
+// path and with either activation.
 TEST_F(Nnue, EngineScoresEqualTheTrainers) {
-    load(readBytes(fixturePath));
-    std::ifstream in(std::string(TARN_TEST_DATA) + "/nnue-fixture.tsv");
-    int rows = 0;
-    for (bool avx2 : paths()) {
-        nnueUseAvx2(avx2);
-        in.clear();
-        in.seekg(0);
-        rows = 0;
-        for (std::string line; std::getline(in, line);) {
-            if (line.empty() || line[0] == '#') continue;
-            const std::size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
-            const std::string fen = line.substr(0, t1);
-            const int exported = std::stoi(line.substr(t1 + 1, t2 - t1 - 1));
-            const double model = std::stod(line.substr(t2 + 1));
-            ASSERT_TRUE(readFen(fen.c_str())) << fen;
-            const int score = refreshedScore();
-            EXPECT_EQ(score, exported) << fen;
-            EXPECT_NEAR(score, model, 8.0) << fen;
-            ++rows;
+    for (const std::string& path : {fixturePath, squaredFixturePath}) {
+        SCOPED_TRACE(path);
+        load(readBytes(path));
+        std::ifstream in(path.substr(0, path.size() - 4) + "tsv");
+        ASSERT_TRUE(in) << path;
+        int rows = 0;
+        for (bool avx2 : paths()) {
+            nnueUseAvx2(avx2);
+            in.clear();
+            in.seekg(0);
+            rows = 0;
+            for (std::string line; std::getline(in, line);) {
+                if (line.empty() || line[0] == '#') continue;
+                const std::size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+                const std::string fen = line.substr(0, t1);
+                const int exported = std::stoi(line.substr(t1 + 1, t2 - t1 - 1));
+                const double model = std::stod(line.substr(t2 + 1));
+                ASSERT_TRUE(readFen(fen.c_str())) << fen;
+                const int score = refreshedScore();
+                EXPECT_EQ(score, exported) << fen;
+                EXPECT_NEAR(score, model, 8.0) << fen;
+                ++rows;
+            }
+        }
+        EXPECT_GE(rows, 20);
+    }
+}
+
+// The squared activation's output on every path equals the sum worked out
+// here in 64 bits, at the edges of its arithmetic: every value at the
+// clip's top with one bucket's weights at the bound of their sum, either
+// sign (the largest sums the 32 bits hold); values beyond the clip either
+// way; weights at the largest magnitude and about the vector paths' split
+// of a weight into 128 * high + low (63, 64, -64, -65, ...); a bucket whose
+// weights are all within 128 (the vector paths' single 16-bit product,
+// here at its largest, 255 x 128) and one with a single weight of 129,
+// which the vector paths split.
+TEST_F(Nnue, SquaredOutputIsExactOnEveryPath) {
+    using Values = std::vector<int>;  // repeated over a view's nnueHidden values
+    struct Case {
+        const char* name;
+        Values own, other;
+        std::function<int(int)> weight;  // of index 0 .. 2 * nnueHidden - 1
+    };
+    const auto atBound = [](int sign) {
+        return [sign](int i) {
+            return sign * (i < 8    ? nnueMaxOutputWeight
+                           : i == 8 ? nnueMaxOutputSumSquared - 8 * nnueMaxOutputWeight
+                                    : 0);
+        };
+    };
+    const Values edges = {-32768, -300, -1, 0, 1, 2, 127, 128, 254, 255, 256, 32767};
+    const int splits[] = {4096, -4096, 63, 64, -64, -65, 127, 128, -127, -128, 191, -192, 1, -1};
+    const auto mixed = [&splits](int i) { return i % 16 == 0 ? splits[(i / 16) % 14] : i % 7 - 3; };
+    const Case cases[] = {
+        {"top, largest sum", {nnueQA}, {nnueQA}, atBound(1)},
+        {"top, smallest sum", {nnueQA}, {nnueQA}, atBound(-1)},
+        {"the other view at the top",
+         {0},
+         {nnueQA},
+         [](int i) { return i >= nnueHidden && i < nnueHidden + 8 ? -nnueMaxOutputWeight : 0; }},
+        {"edges and splits", edges, Values(edges.rbegin(), edges.rend()), mixed},
+        {"a ramp", {}, {}, [](int i) { return (i * 37) % 129 - 64; }},
+        {"top, weights within 128",
+         {nnueQA},
+         {nnueQA},
+         [](int i) { return i % 4   ? 0
+                            : i % 8 ? -128
+                                    : 128; }},
+        {"top, one weight of 129",
+         {nnueQA},
+         {nnueQA},
+         [](int i) {
+             return i == 5 ? 129 : i % 4 ? 0 : i % 8 ? -128 : 128;
+         }},
+    };
+    Bytes net = randomNetwork(13, 1, true);
+    const std::size_t outputAt =
+        nnueHeaderSize + 8 + 64 +
+        2 * (static_cast<std::size_t>(nnueInputs) * nnueHidden + nnueHidden);
+    const int bucket = randomBuckets - 1;  // of 32 pieces
+    const std::int32_t bias = -12345;
+    for (const Case& c : cases) {
+        NnueAccumulator acc{};
+        acc.pieces = 32;
+        std::int64_t sum = 0;
+        for (int i = 0; i < 2 * nnueHidden; ++i) {
+            const int w = c.weight(i);
+            for (int k = 0; k < randomBuckets; ++k) {
+                const std::size_t at =
+                    outputAt + 2 * (static_cast<std::size_t>(k) * 2 * nnueHidden + i);
+                net[at] = static_cast<unsigned char>(w & 0xFF);
+                net[at + 1] = static_cast<unsigned char>((w >> 8) & 0xFF);
+            }
+            const Values& pattern = i < nnueHidden ? c.own : c.other;
+            const int raw = pattern.empty() ? (i * 53) % 700 - 200 : pattern[i % pattern.size()];
+            acc.values[i < nnueHidden ? 1 : 0][i % nnueHidden] = static_cast<std::int16_t>(raw);
+            const std::int64_t a = raw < 0 ? 0 : raw > nnueQA ? nnueQA : raw;
+            sum += a * a * w;
+        }
+        putU32(net, static_cast<int>(outputAt + 2 * randomBuckets * 2 * nnueHidden + 4 * bucket),
+               static_cast<std::uint32_t>(bias));
+        seal(net);
+        load(net);
+        ASSERT_LE(sum, std::int64_t{INT32_MAX}) << c.name;
+        ASSERT_GE(sum, std::int64_t{INT32_MIN}) << c.name;
+        const std::int64_t expected = (sum / nnueQA + bias) * nnueScale / (nnueQA * nnueQBSquared);
+        for (bool avx2 : paths()) {
+            nnueUseAvx2(avx2);
+            EXPECT_EQ(nnueEvaluate(acc, sideWhite), expected)
+                << c.name << (avx2 ? ", AVX2" : ", portable");
         }
     }
-    EXPECT_GE(rows, 20);
 }
 
 // The binary holds the repository's default network byte for byte, and
@@ -278,21 +386,27 @@ TEST_F(Nnue, TheDefaultNetworkIsTheRepositorysFile) {
 }
 
 // Each fault of a file is refused with its own message, and the network in
-// use stays: same checksum, same scores.
+// use stays: same checksum, same scores. The faults of version 3's field and
+// of the squared activation's weights spoil the squared fixture, the others
+// the clipped one.
 TEST_F(Nnue, BadFilesAreRefusedAndTheNetworkStays) {
-    const Bytes good = readBytes(fixturePath);
+    const Bytes good = readBytes(fixturePath), goodSquared = readBytes(squaredFixturePath);
     ASSERT_GT(good.size(), 1000u);
+    ASSERT_GT(goodSquared.size(), 1000u);
     struct Case {
         const char* name;
         std::function<void(Bytes&)> spoil;
         const char* message;
+        bool squared = false;
     };
+    const std::size_t squaredOutputAt =
+        nnueHeaderSize + 8 + 64 + 2 * (nnueInputs * nnueHidden + nnueHidden);
     const Case cases[] = {
         {"empty", [](Bytes& b) { b.clear(); }, "short: 0 bytes"},
         {"header cut", [](Bytes& b) { b.resize(30); }, "short: 30 bytes"},
         {"other magic", [](Bytes& b) { b[0] = 'X'; }, "not a Tarn network"},
-        {"version", [](Bytes& b) { putU32(b, 8, 3); },
-         "version 3, this engine reads versions 1 and 2"},
+        {"version", [](Bytes& b) { putU32(b, 8, 4); },
+         "version 4, this engine reads versions 1 to 3"},
         {"version 2 without its map", [](Bytes& b) { putU32(b, 8, 2); }, "short: "},
         {"royal buckets in version 1", [](Bytes& b) { putU32(b, 12, 2 * nnueInputs); },
          "shape 1536x256 with"},
@@ -310,13 +424,36 @@ TEST_F(Nnue, BadFilesAreRefusedAndTheNetworkStays) {
              seal(b);
          },
          "output weight 32767 out of range"},
+        {"version 3 without its field", [](Bytes& b) { b.resize(nnueHeaderSize + 6); },
+         "short: 50 bytes, a version 3 network's header and activation alone have 52", true},
+        {"unknown activation", [](Bytes& b) { putU32(b, nnueHeaderSize, 2); },
+         "activation 2 with mirroring 0", true},
+        {"unknown mirroring", [](Bytes& b) { putU32(b, nnueHeaderSize + 4, 2); },
+         "activation 1 with mirroring 2", true},
+        {"royal buckets unmirrored", [](Bytes& b) { putU32(b, 12, 2 * nnueInputs); },
+         "activation 1 with mirroring 0 and 2 royal buckets", true},
+        {"squared at the clipped scale", [](Bytes& b) { putU32(b, 28, nnueQB); },
+         "scales 255/512/400, this engine uses 255/256/400 with the squared activation", true},
+        {"clipped at the squared scale", [](Bytes& b) { putU32(b, nnueHeaderSize, 0); },
+         "scales 255/256/400, this engine uses 255/512/400", true},
+        {"squared weights too large in sum",
+         [squaredOutputAt](Bytes& b) {
+             // Bucket 1's first 9 weights at the largest: 36,864 in all.
+             for (int i = 0; i < 9; ++i) {
+                 const std::size_t at = squaredOutputAt + 2 * (2 * nnueHidden + i);
+                 b[at] = nnueMaxOutputWeight & 0xFF;
+                 b[at + 1] = nnueMaxOutputWeight >> 8;
+             }
+             seal(b);
+         },
+         "output weights of bucket 1 add up to", true},
     };
     load(randomNetwork(5));
     ASSERT_TRUE(readFen("r1b1k3/1P6/8/8/8/8/6p1/4K2R w K - 0 1"));
     const std::uint64_t inUse = nnue.checksum;
     const int score = refreshedScore();
     for (const Case& c : cases) {
-        Bytes bad = good;
+        Bytes bad = c.squared ? goodSquared : good;
         c.spoil(bad);
         std::string error;
         EXPECT_FALSE(nnueLoadMemory(bad.data(), bad.size(), error)) << c.name;

@@ -669,7 +669,7 @@ TEST(EvalFile, WhatIsNotANetworkFileIsRefusedUnreadAndWithoutWaiting) {
         {fifo, notRegular},
         {"/dev/stdin", notRegular},
         {"/proc/self/mem", "cannot be read"},
-        {huge, "too long: 1073741824 bytes, a network has at most 3154572"},
+        {huge, "too long: 1073741824 bytes, a network has at most 3154580"},
     };
     const std::string stays = "; the network in use stays (checksum " + defaultChecksum() + ")\n";
     for (const Case& c : cases) {

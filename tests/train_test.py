@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """The network's whole way, end to end on a few games: self-play data from
 `tarn-tool gendata`, one epoch of scripts/train_nnue.py (one feature set,
-file version 1, and four royal buckets, version 2), each export read by the
+file version 1; four royal buckets, version 2; four royal buckets with the
+squared activation, version 3), each export read by the
 engine (`tarn-tool nnue check`), and the engine's scores of it equal to the
 trainer's integer arithmetic and to the plain-Python reference
 (tests/nnue_reference.py), and within the quantisation's error of the
-trainer's own model; a network read back by --init exports unchanged. Needs PyTorch (Debian's
-python3-torch for /usr/bin/python3); without it the test says so and is
-skipped (exit 77).
+trainer's own model; each network read back by --init exports unchanged.
+Needs PyTorch (Debian's python3-torch for /usr/bin/python3); without it the
+test says so and is skipped (exit 77).
 
     TARN_TOOL=build/tarn-tool tests/train_test.py
 """
@@ -60,12 +61,16 @@ def main():
         data, net = os.path.join(tmp, "data"), os.path.join(tmp, "net.nnue")
         run([tool, "gendata", "--out", data, "--seed", "3", "--chunks", "2",
              "--games-per-chunk", "4", "--nodes", "300", "--max-plies", "60"])
-        failed = 0
-        for royal, shape in ((1, "768x256, 2 output buckets"),
-                             (4, "768x256, 4 royal buckets (mirrored), 2 output buckets")):
+        failed = reread = 0
+        for royal, activation, shape in (
+                (1, "crelu", "768x256, 2 output buckets"),
+                (4, "crelu", "768x256, 4 royal buckets (mirrored), 2 output buckets"),
+                (4, "screlu", "768x256, 4 royal buckets (mirrored), 2 output buckets, "
+                 "squared clipped ReLU")):
             log = run([sys.executable, TRAINER, "--data", data, "--out", net, "--epochs", "1",
                        "--batch", "256", "--threads", "2", "--validation", "0.5",
-                       "--buckets", "2", "--royal-buckets", str(royal), "--seed", "1"])
+                       "--buckets", "2", "--royal-buckets", str(royal), "--seed", "1",
+                       "--activation", activation])
             if "exported" not in log:
                 sys.exit("the trainer exported nothing:\n" + log)
             check = run([tool, "nnue", "check", net])
@@ -78,19 +83,22 @@ def main():
                 e, (t, model) = engine[fen][0], trainer[fen]
                 r = reference.evaluate(fen)
                 if e != t or e != r or abs(e - model) > MODEL_TOLERANCE:
-                    print("%s (%d royal buckets): engine %g, trainer's integers %g, reference %d, "
-                          "trainer's model %.2f" % (fen, royal, e, t, r, model))
+                    print("%s (%d royal buckets, %s): engine %g, trainer's integers %g, "
+                          "reference %d, trainer's model %.2f" % (fen, royal, activation, e, t, r,
+                                                                   model))
                     failed += 1
-        print("%d positions, twice, %d differ" % (len(FENS), failed))
-        # Going on from an export: with no step taken (learning rate 0) the
-        # network read back exports to the same bytes.
-        again = os.path.join(tmp, "again.nnue")
-        log = run([sys.executable, TRAINER, "--data", data, "--out", again, "--epochs", "1",
-                   "--batch", "256", "--threads", "2", "--validation", "0.5", "--lr", "0",
-                   "--init", net, "--seed", "1"])
-        same = open(net, "rb").read() == open(again, "rb").read()
-        print("--init: %s" % ("the same bytes" if same else "other bytes:\n" + log))
-        return 1 if failed or not same else 0
+            # Going on from the export: with no step taken (learning rate 0)
+            # the network read back exports to the same bytes.
+            again = os.path.join(tmp, "again.nnue")
+            log = run([sys.executable, TRAINER, "--data", data, "--out", again, "--epochs", "1",
+                       "--batch", "256", "--threads", "2", "--validation", "0.5", "--lr", "0",
+                       "--init", net, "--seed", "1"])
+            if open(net, "rb").read() != open(again, "rb").read():
+                print("--init (%d royal buckets, %s): other bytes:\n%s" % (royal, activation, log))
+                reread += 1
+        print("%d positions, three times, %d differ; --init: %d of 3 other bytes"
+              % (len(FENS), failed, reread))
+        return 1 if failed or reread else 0
 
 
 if __name__ == "__main__":

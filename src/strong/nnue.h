@@ -8,9 +8,9 @@
 // board mirrored left to right. Each view has an accumulator of nnueHidden
 // sums (the feature weights of the pieces on the board plus a bias), kept
 // up to date move by move. The output reads the side to move's accumulator
-// and then the other's, each clipped to 0 .. 1, through the weights of an
-// output bucket chosen by the number of pieces on the board:
-// (pieces - 2) * buckets / 31.
+// and then the other's, each clipped to 0 .. 1 (and in a file of version 3
+// that says so, then squared), through the weights of an output bucket
+// chosen by the number of pieces on the board: (pieces - 2) * buckets / 31.
 #pragma once
 
 #include <cstddef>
@@ -34,41 +34,63 @@ constexpr int nnueScale = 400;
 // overflows 32 bits (2 * nnueHidden * nnueQA * this < 2^31).
 constexpr int nnueMaxOutputWeight = 4096;
 
+// The activation of the accumulator's values before the output.
+enum class NnueActivation : std::uint32_t {
+    clipped = 0,         // clamp(x, 0, QA): the output's sum is at scale QA * QB
+    squaredClipped = 1,  // clamp(x, 0, QA)^2: at scale QA * QA * QB, divided by QA once
+};
+// The squared activation's output weights: an output weight of
+// nnueQBSquared is 1.0, and the absolute values of one bucket's weights add
+// up to at most nnueMaxOutputSumSquared, so that the sum of squares times
+// weights stays within 32 bits (nnueMaxOutputSumSquared * nnueQA * nnueQA
+// < 2^31) whatever the accumulators.
+constexpr int nnueQBSquared = 256;
+constexpr std::int32_t nnueMaxOutputSumSquared = 2147483647 / (nnueQA * nnueQA);  // 33025
+
 // The network file, little-endian: a 44-byte header
-//   char[8] "TarnNNUE", u32 version (1 or 2), u32 inputs (768 x royal
-//   buckets), u32 hidden, u32 buckets, u32 QA, u32 QB, u32 scale,
+//   char[8] "TarnNNUE", u32 version (1, 2 or 3), u32 inputs (768 x royal
+//   buckets), u32 hidden, u32 buckets, u32 QA, u32 QB (nnueQB, or
+//   nnueQBSquared for the squared activation), u32 scale,
 //   u64 checksum: FNV-1a (64 bits) of every byte after the header
-// then, in version 2 only,
+// then, in version 3 only,
+//   u32 activation (an NnueActivation), u32 mirrors (0 or 1: whether a view
+//   may read the board mirrored; 0 needs one royal bucket)
+// then, in versions 2 and 3,
 //   u8 royalBucket[64]: the royal bucket by the square of the view's own
 //   royal piece as the view reads the board (a1 = 0, file + 8 * rank, rank
 //   1 the view's own; after the mirroring), each below inputs / 768
 // then the weights
 //   i16 featureWeights[inputs][hidden], i16 featureBias[hidden],
 //   i16 outputWeights[buckets][2 * hidden], i32 outputBias[buckets].
-// Version 1 has one royal bucket and no mirroring.
+// Version 1 has one royal bucket, no mirroring and the clipped activation;
+// version 2 mirrors and has the clipped activation.
 constexpr std::uint32_t nnueVersionPlain = 1;
 constexpr std::uint32_t nnueVersionRoyal = 2;
+constexpr std::uint32_t nnueVersionActivation = 3;
 constexpr int nnueHeaderSize = 44;
 // The size of a file of version, royal buckets and output buckets, and the
 // largest a network of this engine's shape can have: no longer file is read.
 constexpr std::size_t nnueFileSize(std::uint32_t version, int royalBuckets, int buckets) {
-    return nnueHeaderSize + (version == nnueVersionRoyal ? 64 : 0) +
+    return nnueHeaderSize + (version == nnueVersionActivation ? 8 : 0) +
+           (version == nnueVersionPlain ? 0 : 64) +
            2 * static_cast<std::size_t>(royalBuckets) * nnueInputs * nnueHidden + 2 * nnueHidden +
            static_cast<std::size_t>(buckets) * (2 * 2 * nnueHidden + 4);
 }
 constexpr std::size_t nnueMaxFileSize =
-    nnueFileSize(nnueVersionRoyal, nnueMaxRoyalBuckets, nnueMaxBuckets);
+    nnueFileSize(nnueVersionActivation, nnueMaxRoyalBuckets, nnueMaxBuckets);
 
 struct alignas(64) NnueNetwork {
     std::int16_t featureWeights[nnueMaxRoyalBuckets * nnueInputs][nnueHidden];
     std::int16_t featureBias[nnueHidden];
     std::int16_t outputWeights[nnueMaxBuckets][2 * nnueHidden];  // side to move's half first
     std::int32_t outputBias[nnueMaxBuckets];
-    int buckets;                   // output buckets in use, 0 = no network loaded
-    int royalBuckets;              // feature sets in use (1 in version 1)
-    bool mirrors;                  // version 2: a view may read the board mirrored
-    std::uint8_t royalBucket[64];  // version 2's map (all 0 in version 1)
-    std::uint64_t checksum;        // the file's, which names the network
+    int buckets;                // output buckets in use, 0 = no network loaded
+    int royalBuckets;           // feature sets in use (1 in version 1)
+    bool mirrors;               // version 2 (3 by its field): a view may read the board mirrored
+    NnueActivation activation;  // clipped but in a version 3 file that says otherwise
+    bool outputSmall[nnueMaxBuckets];  // squared: the bucket's weights all within 128
+    std::uint8_t royalBucket[64];      // the map of versions 2 and 3 (all 0 in version 1)
+    std::uint64_t checksum;            // the file's, which names the network
 };
 
 // The network in use, read by every searcher. Written only by nnueLoadMemory
@@ -78,7 +100,8 @@ extern NnueNetwork nnue;
 
 // Reads a network file's bytes. On success the network replaces nnue and
 // the result is true; otherwise nnue stays as it was and error says what is
-// wrong (short, not a network, version, shape, scales, checksum, weights).
+// wrong (short, not a network, version, shape, activation, scales,
+// checksum, weights).
 bool nnueLoadMemory(const unsigned char* data, std::size_t size, std::string& error);
 // The same from a file, read only when it is a regular file of at most
 // nnueMaxFileSize bytes (a directory, device, pipe or longer file is
@@ -115,7 +138,8 @@ struct alignas(32) NnueAccumulator {
 // The feature of a piece (code) on a mailbox square from view's side read
 // as transform says.
 int nnueFeature(int view, int code, Square square, NnueTransform transform);
-// The network's shape in words, e.g. "768x256, 4 output buckets".
+// The network's shape in words, e.g. "768x256, 4 output buckets" (", squared
+// clipped ReLU" after it for that activation).
 std::string nnueShape();
 
 // The pieces on the board after a move's changes, from those before.
