@@ -120,8 +120,10 @@ TEST_F(Strong, FindsTheMatesAndWinningMovesOfKnightmateTactics) {
         // Mate in 5 with the queen against royal piece and pawns, from
         // several first moves (d1d4, d1d5, d1d8): no longer mate.
         {"6k1/5ppp/8/8/8/8/8/3QK3 w - - 0 1", 12, nullptr, strongMate - 9},
-        // The rook takes the queen it faces.
-        {"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", 6, "d2d5", 300},
+        // The rook takes the queen it faces, into a won ending (the rook
+        // alone would not win: royal knight and rook against royal knight
+        // is a draw).
+        {"4k3/8/8/3q4/8/8/3R4/Q3K3 w - - 0 1", 6, "d2d5", 300},
     };
     // With the hand-written evaluation and with the network in the binary.
     for (const int useNnue : {0, 1}) {
