@@ -1,6 +1,7 @@
 # tarn-tool tables end to end: TOOL (a ;-list) makes the 3-men set in DIR
 # (KPvK last, from the four pawnless ones),
-# verifies it one ply deep, makes it again keeping every table, then remakes
+# verifies it one ply deep, samples positions with their values, makes it
+# again keeping every table, then remakes
 # only a removed table and one left broken; a broken table is named by
 # verify with its fault (exit 1), and a missing folder is refused.
 #   cmake -DTOOL=... -DDIR=... -P tests/tables_tool.cmake
@@ -16,6 +17,32 @@ endif()
 execute_process(COMMAND ${TOOL} tables verify ${DIR} RESULT_VARIABLE s2 OUTPUT_VARIABLE verified)
 if(NOT s2 EQUAL 0 OR NOT verified MATCHES "verify: 5 tables, 0 bad")
   message(FATAL_ERROR "verify failed (${s2}): ${verified}")
+endif()
+# Random positions with their values, read from the mapped files: royal
+# knight and queen against royal knight is won with white to move, lost
+# with black to move, from every position.
+execute_process(COMMAND ${TOOL} tables sample ${DIR} 20 5 RESULT_VARIABLE s6 OUTPUT_VARIABLE sampled)
+string(STRIP "${sampled}" samples)
+string(REPLACE ";" "|" samples "${samples}")
+string(REPLACE "\n" ";" samples "${samples}")
+list(LENGTH samples drawn)
+if(NOT s6 EQUAL 0 OR NOT drawn EQUAL 20)
+  message(FATAL_ERROR "sample gave not 20 positions (${s6}): ${sampled}")
+endif()
+set(queens 0)
+foreach(line IN LISTS samples)
+  if(NOT line MATCHES "^[1-8KkQRBNP/]+ [wb] - - 0 1[|](win [0-9]+|loss [0-9]+|draw)$")
+    message(FATAL_ERROR "a sample line out of shape: ${line}")
+  endif()
+  if(line MATCHES "Q")
+    math(EXPR queens "${queens} + 1")
+    if((line MATCHES " w " AND NOT line MATCHES "[|]win ") OR (line MATCHES " b " AND NOT line MATCHES "[|]loss "))
+      message(FATAL_ERROR "a sampled value of KQvK is wrong: ${line}")
+    endif()
+  endif()
+endforeach()
+if(queens EQUAL 0)
+  message(FATAL_ERROR "no KQvK position among the samples: ${sampled}")
 endif()
 file(READ ${DIR}/KQvK.tarntb kept HEX)
 file(REMOVE ${DIR}/KRvK.tarntb)

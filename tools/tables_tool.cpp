@@ -17,9 +17,8 @@
 //       longest mate;
 //   tarn-tool tables sample DIR COUNT [SEED]
 //       COUNT random legal positions of the tables in DIR, spread evenly
-//       over the tables (read one at a time), one a line: FEN;win N (the
-//       side to move mates in N moves), FEN;loss N (it is mated in N) or
-//       FEN;draw;
+//       over the tables (read from the mapped files, a block a position), one a line: FEN;win N
+//       (the side to move mates in N moves), FEN;loss N (it is mated in N) or FEN;draw;
 //   tarn-tool tables bench DIR [COUNT]
 //       the probe's cost: COUNT random positions of the tables (1,000,000 by
 //       default) probed in a random order (blocks mostly not in the cache),
@@ -459,30 +458,44 @@ int tablesProbe(const std::string& dir, const char* fen) {
 }
 
 int tablesSample(const std::string& dir, int count, unsigned long long seed) {
-    // The files there first, then each table read in its turn: sample n
-    // from the (n mod tables)-th.
-    int present = 0;
-    {
-        TableMaterial list[256];
-        int all = 0;
-        tableMaterials(5, true, list, all, 256);
-        struct stat st;
-        for (int i = 0; i < all; ++i)
-            present += stat(pathOf(dir, materialName(list[i])).c_str(), &st) == 0;
+    // The folder mapped, so that only the blocks of the positions drawn are
+    // read. The tables in their order: sample n from the (n mod tables)-th,
+    // each drawn among its table's entries until one holds a position.
+    TableFolder folder;
+    std::string report;
+    if (!openTableFolder(dir, folder, report)) {
+        std::fprintf(stderr, "sample: %s\n", report.c_str());
+        return 1;
     }
+    if (report.find("refused") != std::string::npos)
+        std::fprintf(stderr, "sample: %s\n", report.c_str());
+    TableMaterial list[256];
+    int all = 0, present = 0;
+    tableMaterials(5, true, list, all, 256);
+    struct stat st;
+    for (int i = 0; i < all; ++i)
+        present += stat(pathOf(dir, materialName(list[i])).c_str(), &st) == 0;
+    auto cache = makeProbeCache();
     ToolRandom random{seed ? seed : 1};
-    int index = 0, found = 0;
-    forEachTable(dir, {}, found, [&](const TableData& t) {
+    int index = 0, failed = 0;
+    for (int i = 0; i < all; ++i) {
+        const ProbeFile* f = findTableFile(folder, list[i]);
+        if (!f) continue;
+        const TableLayout& layout = f->image.layout;
         for (int n = index++; n < count; n += present)
             for (;;) {
                 const std::uint64_t e =
                     ((static_cast<std::uint64_t>(random.next()) << 32) | random.next()) %
-                    t.dtm.size();
-                if (t.dtm[e] == tableInvalid) continue;
-                TablePos p = positionTemplate(t.layout.material);
-                p.stm = static_cast<int>(e / t.layout.size);
-                decodeIndex(t.layout, e % t.layout.size, p);
-                const int v = t.dtm[e];
+                    (2 * layout.size);
+                std::int16_t v = 0, dtz = 0;
+                if (!readTableEntry(*cache, *f, e, v, dtz)) {
+                    ++failed;
+                    break;
+                }
+                if (v == tableInvalid) continue;
+                TablePos p = positionTemplate(layout.material);
+                p.stm = static_cast<int>(e / layout.size);
+                decodeIndex(layout, e % layout.size, p);
                 if (v > 0)
                     std::printf("%s;win %d\n", tablePosFen(p).c_str(), (v + 1) / 2);
                 else if (v < 0)
@@ -491,12 +504,10 @@ int tablesSample(const std::string& dir, int count, unsigned long long seed) {
                     std::printf("%s;draw\n", tablePosFen(p).c_str());
                 break;
             }
-    });
-    if (index == 0) {
-        std::fprintf(stderr, "sample: no tables in %s\n", dir.c_str());
-        return 1;
     }
-    return 0;
+    std::string broken;
+    while (takeBrokenTable(folder, broken)) std::fprintf(stderr, "sample: %s\n", broken.c_str());
+    return failed ? 1 : 0;
 }
 
 int tablesBench(const std::string& dir, int count) {

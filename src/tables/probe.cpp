@@ -165,31 +165,21 @@ bool takeBrokenTable(const TableFolder& folder, std::string& line) {
     return false;
 }
 
-bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos& p,
-                   ProbeResult& out) {
-    TablePos q = tableNormalized(p);
-    if (q.men == 2) {
-        out = {tvDraw, 0, 0};
-        return true;
-    }
-    if (q.men > folder.largest) return false;
-    TableMaterial m = materialOf(q);
-    if (!materialIsCanonical(m)) {
-        q = tableFlipColours(q);
-        m = flipMaterial(m);
-    }
+const ProbeFile* findTableFile(const TableFolder& folder, const TableMaterial& material) {
+    const TableMaterial m = materialIsCanonical(material) ? material : flipMaterial(material);
     const std::uint32_t key = keyOf(m);
-    const ProbeFile* f = nullptr;
+    const int men = 2 + m.others;
     for (const auto& file : folder.files)
-        if (file->key == key && file->men == q.men) {
-            f = file.get();
-            break;
-        }
-    if (!f || f->broken.load(std::memory_order_relaxed)) return false;
+        if (file->key == key && file->men == men) return file.get();
+    return nullptr;
+}
+
+bool readTableEntry(ProbeCache& cache, const ProbeFile& file, std::uint64_t e, std::int16_t& dtm,
+                    std::int16_t& dtz) {
+    const ProbeFile* f = &file;
+    if (f->broken.load(std::memory_order_relaxed)) return false;
     const TableFileImage& img = f->image;
-    const std::uint64_t index = positionIndex(img.layout, q);
-    if (index >= img.layout.size) return false;
-    const std::uint64_t e = static_cast<std::uint64_t>(q.stm) * img.layout.size + index;
+    if (e >= 2 * img.layout.size) return false;
     const auto b = static_cast<std::uint32_t>(e / img.perBlock);
     if (b >= img.blocks || img.perBlock * 4 > blockBytes) return false;
     // The block from the cache, or inflated into its least recently used slot.
@@ -212,9 +202,26 @@ bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos&
     }
     cache.used[slot] = ++cache.clock;
     const unsigned char* at = cache.raw.data() + slot * blockBytes + 4 * (e % img.perBlock);
-    out.dtm = static_cast<std::int16_t>(at[0] | (at[1] << 8));
-    out.dtz = static_cast<std::int16_t>(at[2] | (at[3] << 8));
-    if (out.dtm == tableInvalid) return false;
+    dtm = static_cast<std::int16_t>(at[0] | (at[1] << 8));
+    dtz = static_cast<std::int16_t>(at[2] | (at[3] << 8));
+    return true;
+}
+
+bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos& p,
+                   ProbeResult& out) {
+    TablePos q = tableNormalized(p);
+    if (q.men == 2) {
+        out = {tvDraw, 0, 0};
+        return true;
+    }
+    if (q.men > folder.largest) return false;
+    if (!materialIsCanonical(materialOf(q))) q = tableFlipColours(q);
+    const ProbeFile* f = findTableFile(folder, materialOf(q));
+    if (!f) return false;
+    const std::uint64_t index = positionIndex(f->image.layout, q);
+    if (index >= f->image.layout.size) return false;
+    const std::uint64_t e = static_cast<std::uint64_t>(q.stm) * f->image.layout.size + index;
+    if (!readTableEntry(cache, *f, e, out.dtm, out.dtz) || out.dtm == tableInvalid) return false;
     out.value = tableValue(out.dtm, out.dtz);
     return true;
 }

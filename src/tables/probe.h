@@ -65,6 +65,14 @@ struct ProbeResult {
     std::int16_t dtz;
 };
 
+// The opened file of material m (of any colours), nullptr when there is none.
+const ProbeFile* findTableFile(const TableFolder& folder, const TableMaterial& m);
+// Entry e (side to move times the index size, plus the index) of f as
+// stored, tableInvalid included: false when e is outside the table or its
+// block cannot be read (corrupt: the file is then broken).
+bool readTableEntry(ProbeCache& cache, const ProbeFile& f, std::uint64_t e, std::int16_t& dtm,
+                    std::int16_t& dtz);
+
 // The table entry of p for its side to move: false when no opened table
 // has p (too many men, a missing balance, castling rights, an en passant
 // square) or its block cannot be read (corrupt: the file is then broken).
