@@ -7,10 +7,11 @@ that test the endgame (the tables come in after a capture or two).
 
 Each position: the two royal knights and four or five other men of one of the
 material sets below, placed at random (pawns on ranks 2-7, no castling, no en
-passant), either side to move; kept when Tarn's referee takes it (legal, the
-side not to move not in check), the side to move is not in check either, the
-game is not over, and Fairy-Stockfish at --depth scores the side to move
-within +-margin centipawns (no mate).  One FEN a line, commoner as M/m.
+passant), either side to move; kept when neither royal knight is in check
+(checked here: Tarn's FEN reader, and so its referee, takes a position whose
+side not to move is in check), the referee takes it and the game is not
+over, and Fairy-Stockfish at --depth scores the side to move within
++-margin centipawns (no mate).  One FEN a line, commoner as M/m.
 """
 import argparse
 import os
@@ -30,6 +31,35 @@ SETS = [("RP", "RP"), ("RP", "BP"), ("RP", "MP"), ("BP", "MP"), ("MP", "MP"),
         ("QP", "RB"), ("BM", "BP"), ("RPP", "RB"), ("MPP", "BP"), ("QM", "QB")]
 
 KNIGHT = [(1, 2), (2, 1), (-1, 2), (-2, 1), (1, -2), (2, -1), (-1, -2), (-2, -1)]
+STEPS = [(1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (1, -1), (-1, 1), (-1, -1)]
+
+
+def attacked(board, square, by_white):
+    """Whether a man of by_white's side attacks square (rank, file) on board
+    (board[rank][file]: a FEN letter or None; M: commoner, K: royal knight)."""
+    r, f = square
+    for rr in range(8):
+        for ff in range(8):
+            c = board[rr][ff]
+            if c is None or c.isupper() != by_white:
+                continue
+            p, dr, df = c.upper(), r - rr, f - ff
+            if p == "K" and (dr, df) in KNIGHT:
+                return True
+            if p == "M" and (dr, df) in STEPS:
+                return True
+            if p == "P" and dr == (1 if by_white else -1) and abs(df) == 1:
+                return True
+            lines = (STEPS[:4] if p in "QR" else []) + (STEPS[4:] if p in "QB" else [])
+            for sr, sf in lines:
+                x, y = rr + sr, ff + sf
+                while 0 <= x < 8 and 0 <= y < 8:
+                    if (x, y) == square:
+                        return True
+                    if board[x][y] is not None:
+                        break
+                    x, y = x + sr, y + sf
+    return False
 
 
 def random_fen(rng):
@@ -56,6 +86,11 @@ def random_fen(rng):
         put(piece)
     for piece in black:
         put(piece.lower())
+    # Neither royal knight in check: not the side to move's (the ending
+    # would start with a forced reply), and not the other's (no legal
+    # position; Tarn's FEN reader, like the referee's, takes one).
+    if attacked(board, wk, False) or attacked(board, bk, True):
+        return None
     rows = []
     for r in range(7, -1, -1):
         row, empty = "", 0
@@ -80,13 +115,7 @@ class Referee:
         return self.p.stdout.readline().strip()
 
     def usable(self, fen):
-        if self.ask("position fen " + fen) != "ok" or self.ask("status") != "ongoing":
-            return False
-        # The side to move not in check: with a null turn (the other side to
-        # move) the position must be legal too.
-        fields = fen.split()
-        fields[1] = "b" if fields[1] == "w" else "w"
-        return self.ask("position fen " + " ".join(fields)) == "ok"
+        return self.ask("position fen " + fen) == "ok" and self.ask("status") == "ongoing"
 
 
 class Fairy:
