@@ -61,9 +61,9 @@ class RefereeTest(unittest.TestCase):
             ["position fen k7/8/3Q4/8/8/8/8/4K3 b - - 0 1", "status", "legal"],
             ["ok", "stalemate", "legal"]),
         "fifty moves at 100 plies": (
-            ["position fen k7/8/8/8/8/8/8/R3K3 w - - 98 80 moves a1a2", "status",
-             "position fen k7/8/8/8/8/8/8/R3K3 w - - 98 80 moves a1a2 a8b6", "status", "fen"],
-            ["ok", "ongoing", "ok", "fifty", "8/8/1k6/8/8/8/R7/4K3 w - - 100 81"]),
+            ["position fen k7/8/8/8/8/8/8/1R2K3 w - - 98 80 moves b1b2", "status",
+             "position fen k7/8/8/8/8/8/8/1R2K3 w - - 98 80 moves b1b2 a8c7", "status", "fen"],
+            ["ok", "ongoing", "ok", "fifty", "8/2k5/8/8/8/8/1R6/4K3 w - - 100 81"]),
         "threefold repetition": (
             ["position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1 "
              "moves e1f3 e8f6 f3e1 f6e8", "status",
@@ -84,6 +84,13 @@ class RefereeTest(unittest.TestCase):
              "ok", "illegal e1e2", "illegal zz", "error bad fen",
              "error position needs fen or startpos", "error unknown command bogus",
              "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"]),
+        "a position whose side not to move is in check is refused": (
+            ["position fen 8/1r6/6M1/1K6/8/8/7k/8 b - - 0 1", "fen",
+             "position fen 8/1r6/6M1/8/8/8/7k/K7 b - - 0 1",
+             "position fen 8/1r6/6M1/1K6/8/8/7k/8 b - - 0 1", "fen"],
+            ["error side not to move in check",
+             "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "ok",
+             "error side not to move in check", "8/1r6/6N1/8/8/8/7k/K7 b - - 0 1"]),
         "promotion to the commoner, written m or n": (
             ["position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 7", "legal",
              "position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 7 moves e7e8n", "fen",

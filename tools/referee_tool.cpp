@@ -3,6 +3,8 @@
 // and writes exactly one answer line for each (empty lines get none):
 //
 //   position fen FEN [moves M ...]   -> ok | illegal M | error ...
+//                                       (a FEN whose side not to move is in
+//                                       check is an error)
 //   position startpos [moves M ...]  -> ok | illegal M
 //   legal                            -> legal M1 M2 ...  (sorted)
 //   status                           -> ongoing | mate | stalemate | fifty
@@ -84,6 +86,15 @@ std::string setUp(const std::string& fen, const std::vector<std::string>& moves)
     std::size_t played = continues ? game.moves.size() : 0;
     int fullMove = continues ? game.fullMove : fullMoveOf(fen);
     if (!continues && !readFen(fen.c_str())) return "error bad fen";
+    // The reader takes a position whose side not to move is in check; no
+    // game can start from one (its first move could take a royal knight).
+    const int mover = mainBoard.pos.side;
+    if (!continues && squareAttacked(mainBoard, mainBoard.pos.kingSquare[1 - mover], mover)) {
+        const RefereeGame old = game;
+        game.fen.clear();
+        if (!old.fen.empty()) setUp(old.fen, old.moves);
+        return "error side not to move in check";
+    }
 
     // 2. Each move must be one of the legal moves.
     for (std::size_t i = played; i < moves.size(); ++i) {
