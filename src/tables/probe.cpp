@@ -215,8 +215,11 @@ bool probeTablePos(const TableFolder& folder, ProbeCache& cache, const TablePos&
         return true;
     }
     if (q.men > folder.largest) return false;
-    if (!materialIsCanonical(materialOf(q))) q = tableFlipColours(q);
-    const ProbeFile* f = findTableFile(folder, materialOf(q));
+    // The file by the balance as found (findTableFile takes either
+    // colours); the position's colours flipped where the file's are.
+    const TableMaterial m = materialOf(q);
+    if (!materialIsCanonical(m)) q = tableFlipColours(q);
+    const ProbeFile* f = findTableFile(folder, m);
     if (!f) return false;
     const std::uint64_t index = positionIndex(f->image.layout, q);
     if (index >= f->image.layout.size) return false;
