@@ -394,6 +394,26 @@ TEST_F(Tables, SourceWindowsMakeTheSameTableAsWholeSources) {
     EXPECT_EQ(error, "");
     EXPECT_EQ(fromWhole.dtm, fromWindows.dtm);
     EXPECT_EQ(fromWhole.dtz, fromWindows.dtz);
+    // Verified part by part with each part's windows, as verify walks it:
+    // every entry agrees, and one wrong entry near the end is found.
+    TableData check = fromWindows;
+    const TableLayout& l = check.layout;
+    auto verifyByParts = [&] {
+        std::uint64_t wrong = 0;
+        for (std::size_t k = 0; k + 1 < l.stepStart.size(); ++k) {
+            EXPECT_EQ(loadPartSources(files, m, l.stepAdvance[k], windows, 2), "");
+            wrong += verifyTable(check, windows, 2, l.stepStart[k] * l.pieceSlots,
+                                 (l.stepStart[k + 1] - l.stepStart[k]) * l.pieceSlots);
+        }
+        return wrong;
+    };
+    EXPECT_EQ(verifyByParts(), 0u);
+    for (std::uint64_t e = check.dtm.size(); e-- > l.size;)
+        if (check.dtm[e] > 1) {
+            check.dtm[e] = static_cast<std::int16_t>(check.dtm[e] + 2);
+            break;
+        }
+    EXPECT_EQ(verifyByParts(), 1u);
     std::uint64_t wholeHeld = 0;
     for (const TableData& t : whole.tables) wholeHeld += t.dtm.size();
     EXPECT_LT(mostHeld * 3, wholeHeld);

@@ -137,36 +137,6 @@ int usage() {
     return 2;
 }
 
-// Leaves in set the tables that m's moves lead to (by a capture, a
-// promotion or both), each packed for exits: those set holds already, the
-// others read from dir. Returns "" or the first missing one's fault.
-std::string gatherSources(const std::string& dir, const TableMaterial& m, TableSet& set) {
-    TableMaterial sources[64];
-    const int n = tableSources(m, sources, 64);
-    TableSet needed;
-    std::vector<std::string> missing;
-    for (int k = 0; k < n; ++k) {
-        const std::string source = materialName(sources[k]);
-        bool found = false;
-        for (TableData& have : set.tables)
-            if (have.name == source) {
-                needed.tables.push_back(std::move(have));
-                found = true;
-                break;
-            }
-        if (!found) missing.push_back(source);
-    }
-    set = std::move(needed);  // the others freed before any is read
-    for (const std::string& source : missing) {
-        TableData read;
-        std::string error;
-        if (!readTableFile(pathOf(dir, source), read, error)) return source + ": " + error;
-        packTableForExits(read);
-        set.tables.push_back(std::move(read));
-    }
-    return "";
-}
-
 // The bytes that making m takes at most: its table (dtm and dtz), and for
 // the part that needs the most, the solver's words for it (11 bytes a
 // position, and the lists of settled positions, counted at 2) and the
@@ -325,12 +295,24 @@ int forEachTable(const std::string& dir, const std::vector<std::string>& only, i
 
 int tablesVerify(const TablesArgs& a) {
     int present = 0, bad = 0, verified = 0;
+    // As gen holds them: each source checked whole once, then of each only
+    // the window that the part being verified reaches.
+    TableSourceFiles files{a.dir, {}};
     TableSet sources;
     bad += forEachTable(a.dir, a.only, present, [&](const TableData& t) {
         ++verified;
         const auto start = std::chrono::steady_clock::now();
-        const std::string lacking = gatherSources(a.dir, t.layout.material, sources);
-        const std::uint64_t wrong = lacking.empty() ? verifyTable(t, sources, a.threads) : ~0ull;
+        const TableLayout& l = t.layout;
+        std::string lacking = checkTableSources(files, l.material);
+        std::uint64_t wrong = lacking.empty() ? 0 : ~0ull;
+        for (std::size_t k = 0; k + 1 < l.stepStart.size() && wrong != ~0ull; ++k) {
+            lacking = loadPartSources(files, l.material, l.stepAdvance[k], sources, a.threads);
+            const std::uint64_t part =
+                lacking.empty() ? verifyTable(t, sources, a.threads, l.stepStart[k] * l.pieceSlots,
+                                              (l.stepStart[k + 1] - l.stepStart[k]) * l.pieceSlots)
+                                : ~0ull;
+            wrong = part == ~0ull ? ~0ull : wrong + part;
+        }
         if (wrong == ~0ull) {
             std::printf("%s: a smaller table is missing%s%s\n", t.name.c_str(),
                         lacking.empty() ? "" : ": ", lacking.c_str());

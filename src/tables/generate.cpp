@@ -463,16 +463,21 @@ TableData generateTable(const TableMaterial& m, const TableSet& subs, int thread
     return t;
 }
 
-std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads) {
+std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads,
+                          std::uint64_t first, std::uint64_t count) {
     if (t.dtm.size() != 2 * t.layout.size || t.dtz.size() != t.dtm.size()) return ~0ull;
+    if (first >= t.layout.size) return 0;
+    count = std::min(count, t.layout.size - first);
     const Sources sources{t, subs};
     std::atomic<std::uint64_t> wrong{0};
     std::atomic<bool> missing{false};
-    parallelFor(2 * t.layout.size, threads, [&](std::uint64_t begin, std::uint64_t end, int) {
+    // Slot j of the walk: the part's slot j % count with side j / count.
+    parallelFor(2 * count, threads, [&](std::uint64_t begin, std::uint64_t end, int) {
         TablePos p;
         TableMove moves[tableMaxMoves];
         std::uint64_t bad = 0;
-        for (std::uint64_t e = begin; e < end; ++e) {
+        for (std::uint64_t j = begin; j < end; ++j) {
+            const std::uint64_t e = (j / count) * t.layout.size + first + j % count;
             p = positionTemplate(t.layout.material);
             p.stm = static_cast<int>(e / t.layout.size);
             const bool legal = decodeIndex(t.layout, e % t.layout.size, p) && tablePositionLegal(p);
