@@ -550,8 +550,10 @@ std::vector<long long> lineNodes(const std::string& out) {
 }
 
 TEST(UciAnalysis, LimitStrengthPlaysTheStrongSearchHeldToTheElo) {
-    // On a minute's clock a lower Elo searches fewer nodes, and all below
-    // full strength; the strong style's search plays whichever style is set
+    // On a minute's clock a lower Elo searches no more nodes (the budget is
+    // weighed between iterations, so two near levels may end on the same
+    // one), the lowest fewer than the highest, and all fewer than full
+    // strength; the strong style's search plays whichever style is set
     // (the same lines node for node); the limit takes precedence over Skill
     // Level, whose level 0 would stop at depth 1.
     const std::string position = "position fen " + std::string(startFen) + " moves e2e4 e7e5\n";
@@ -563,16 +565,18 @@ TEST(UciAnalysis, LimitStrengthPlaysTheStrongSearchHeldToTheElo) {
                                std::to_string(elo) + "\n" + position,
                            go);
     };
-    long long previous = 0;
+    long long previous = 0, lowest = 0;
     for (const int elo : {1000, 1700, 2300, 2600}) {
         SCOPED_TRACE(elo);
         const std::string classic = atElo("Classic", elo), strong = atElo("Strong", elo);
         const std::vector<long long> nodes = lineNodes(classic);
         ASSERT_FALSE(nodes.empty()) << classic;
         EXPECT_EQ(nodes, lineNodes(strong));
-        EXPECT_GT(nodes.back(), previous);
+        EXPECT_GE(nodes.back(), previous);
         previous = nodes.back();
+        if (lowest == 0) lowest = previous;
     }
+    EXPECT_GT(previous, lowest);
     const std::vector<long long> full = lineNodes(searchAfter(position, go));
     ASSERT_FALSE(full.empty());
     EXPECT_GT(full.back(), previous);
