@@ -397,18 +397,15 @@ TEST_F(Tables, SourceWindowsMakeTheSameTableAsWholeSources) {
     // Verified part by part with each part's windows, as verify walks it:
     // every entry agrees, and one wrong entry near the end is found.
     TableData check = fromWindows;
-    const TableLayout& l = check.layout;
     auto verifyByParts = [&] {
-        std::uint64_t wrong = 0;
-        for (std::size_t k = 0; k + 1 < l.stepStart.size(); ++k) {
-            EXPECT_EQ(loadPartSources(files, m, l.stepAdvance[k], windows, 2), "");
-            wrong += verifyTable(check, windows, 2, l.stepStart[k] * l.pieceSlots,
-                                 (l.stepStart[k + 1] - l.stepStart[k]) * l.pieceSlots);
-        }
-        return wrong;
+        return verifyTable(check, windows, 2, [&](int advance) {
+            error = loadPartSources(files, m, advance, windows, 2);
+            EXPECT_EQ(error, "");
+            return error.empty();
+        });
     };
     EXPECT_EQ(verifyByParts(), 0u);
-    for (std::uint64_t e = check.dtm.size(); e-- > l.size;)
+    for (std::uint64_t e = check.dtm.size(); e-- > check.layout.size;)
         if (check.dtm[e] > 1) {
             check.dtm[e] = static_cast<std::int16_t>(check.dtm[e] + 2);
             break;

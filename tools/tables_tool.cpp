@@ -302,17 +302,12 @@ int tablesVerify(const TablesArgs& a) {
     bad += forEachTable(a.dir, a.only, present, [&](const TableData& t) {
         ++verified;
         const auto start = std::chrono::steady_clock::now();
-        const TableLayout& l = t.layout;
-        std::string lacking = checkTableSources(files, l.material);
-        std::uint64_t wrong = lacking.empty() ? 0 : ~0ull;
-        for (std::size_t k = 0; k + 1 < l.stepStart.size() && wrong != ~0ull; ++k) {
-            lacking = loadPartSources(files, l.material, l.stepAdvance[k], sources, a.threads);
-            const std::uint64_t part =
-                lacking.empty() ? verifyTable(t, sources, a.threads, l.stepStart[k] * l.pieceSlots,
-                                              (l.stepStart[k + 1] - l.stepStart[k]) * l.pieceSlots)
-                                : ~0ull;
-            wrong = part == ~0ull ? ~0ull : wrong + part;
-        }
+        std::string lacking = checkTableSources(files, t.layout.material);
+        const std::uint64_t wrong =
+            !lacking.empty() ? ~0ull : verifyTable(t, sources, a.threads, [&](int advance) {
+                lacking = loadPartSources(files, t.layout.material, advance, sources, a.threads);
+                return lacking.empty();
+            });
         if (wrong == ~0ull) {
             std::printf("%s: a smaller table is missing%s%s\n", t.name.c_str(),
                         lacking.empty() ? "" : ": ", lacking.c_str());

@@ -463,12 +463,12 @@ TableData generateTable(const TableMaterial& m, const TableSet& subs, int thread
     return t;
 }
 
-std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads,
-                          std::uint64_t first, std::uint64_t count) {
-    if (t.dtm.size() != 2 * t.layout.size || t.dtz.size() != t.dtm.size()) return ~0ull;
-    if (first >= t.layout.size) return 0;
-    count = std::min(count, t.layout.size - first);
-    const Sources sources{t, subs};
+namespace {
+
+// verifyTable's count for the part of slots [first, first + count) of each
+// side to move.
+std::uint64_t verifyPart(const TableData& t, const Sources& sources, int threads,
+                         std::uint64_t first, std::uint64_t count) {
     std::atomic<std::uint64_t> wrong{0};
     std::atomic<bool> missing{false};
     // Slot j of the walk: the part's slot j % count with side j / count.
@@ -534,6 +534,24 @@ std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads,
         wrong.fetch_add(bad, std::memory_order_relaxed);
     });
     return missing ? ~0ull : wrong.load();
+}
+
+}  // namespace
+
+std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads,
+                          const TablePartHook& beforePart) {
+    if (t.dtm.size() != 2 * t.layout.size || t.dtz.size() != t.dtm.size()) return ~0ull;
+    const Sources sources{t, subs};
+    const std::vector<std::uint64_t>& steps = t.layout.stepStart;
+    std::uint64_t wrong = 0;
+    for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
+        if (beforePart && !beforePart(t.layout.stepAdvance[k])) return ~0ull;
+        const std::uint64_t part = verifyPart(t, sources, threads, steps[k] * t.layout.pieceSlots,
+                                              (steps[k + 1] - steps[k]) * t.layout.pieceSlots);
+        if (part == ~0ull) return ~0ull;
+        wrong += part;
+    }
+    return wrong;
 }
 
 TableSummary summarizeTable(const TableData& t) {

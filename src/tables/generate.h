@@ -27,13 +27,12 @@ TableData generateTable(const TableMaterial& m, const TableSet& subs, int thread
 
 // Re-derives every entry of t from its successors one ply deep (in t, and in
 // subs after a capture) and counts the entries that disagree, and the
-// slots whose legality disagrees with the entry's validity. With a part
-// (first and count, as a part's slots of one side to move: the layout's
-// stepStart[k] * pieceSlots and the step's slots), only that part's
-// entries of both sides are checked, so subs need only hold the windows
-// that its exits reach (sourceWindow of the part's advance).
+// slots whose legality disagrees with the entry's validity. It walks t part
+// by part as generateTable does, calling beforePart before each, so subs
+// need only hold what that part's exits reach. ~0 when a position of a
+// smaller balance is missing or beforePart fails.
 std::uint64_t verifyTable(const TableData& t, const TableSet& subs, int threads,
-                          std::uint64_t first = 0, std::uint64_t count = ~0ull);
+                          const TablePartHook& beforePart = {});
 
 // Per-table figures for the docs: legal positions and wins for each side
 // to move (any win, the rule's spoilt ones among them), and the longest mate.
