@@ -384,10 +384,21 @@ def train(args):
         # that is lost).
         fw, fb, ow, ob, file_buckets, bucket_map, args.activation = read_network(args.init)
         args.hidden, args.buckets = len(fb), file_buckets
+        # A network of one feature set may grow into royal buckets: each
+        # bucket starts as a copy of the one set, and learns its own squares.
+        copies = 1
+        if bucket_map is None and args.royal_buckets > 1:
+            bucket_map = royal_map(args.royal_buckets)
+            copies = max(bucket_map) + 1
+        elif args.royal_buckets > 1 and max(bucket_map) + 1 != args.royal_buckets:
+            sys.exit(f"train_nnue: {args.init} has {max(bucket_map) + 1} royal buckets, "
+                     f"not {args.royal_buckets}")
         qb = output_scale(args.activation)[0]
         model = build_model(args.hidden, args.buckets, bucket_map, args.activation)
         with torch.no_grad():
-            model.ft.weight[:fw.shape[0]] = torch.from_numpy(fw / QA).float()
+            rows = torch.from_numpy(fw / QA).float()
+            for c in range(copies):
+                model.ft.weight[c * fw.shape[0]:(c + 1) * fw.shape[0]] = rows
             model.ft_bias.copy_(torch.from_numpy(fb / QA).float())
             model.out.weight.copy_(torch.from_numpy(ow / qb).float())
             model.out.bias.copy_(torch.from_numpy(ob / (QA * qb)).float())
@@ -469,7 +480,8 @@ def main():
     ap.add_argument("--mirror", action="store_true",
                     help="read half the positions without castling rights mirrored left to right")
     ap.add_argument("--init", metavar="NET",
-                    help="start from this exported network (its width, buckets and activation)")
+                    help="start from this exported network (its width, buckets and activation; "
+                    "one of a single feature set grows into --royal-buckets N copies of it)")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--threads", type=int, default=6)
     ap.add_argument("--eval", metavar="NET", help="print NET's scores of the FENs given")

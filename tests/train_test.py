@@ -6,7 +6,9 @@ squared activation, version 3), each export read by the
 engine (`tarn-tool nnue check`), and the engine's scores of it equal to the
 trainer's integer arithmetic and to the plain-Python reference
 (tests/nnue_reference.py), and within the quantisation's error of the
-trainer's own model; each network read back by --init exports unchanged.
+trainer's own model; each network read back by --init exports unchanged,
+and the one-set network grown into royal buckets by --init scores the same
+where no view is mirrored.
 Needs PyTorch (Debian's python3-torch for /usr/bin/python3); without it the
 test says so and is skipped (exit 77).
 
@@ -29,6 +31,9 @@ FENS = [
     "r3k2r/pppq1ppp/2m1bm2/8/8/2M1BM2/PPPQ1PPP/R3K2R b Qk - 0 9",
     "6kr/5ppp/8/8/8/8/PPP5/RK6 w - - 0 30",
 ]
+# Positions where neither view reads the board mirrored.
+UNMIRRORED = FENS[0:2] + FENS[4:5] + ["8/8/8/3k4/8/8/2Kp4/8 w - - 0 40",
+                                      "8/2K5/8/8/8/8/3k4/8 b - - 0 40"]
 MODEL_TOLERANCE = 8.0  # centipawns: the quantisation's error at most
 
 
@@ -96,6 +101,24 @@ def main():
             if open(net, "rb").read() != open(again, "rb").read():
                 print("--init (%d royal buckets, %s): other bytes:\n%s" % (royal, activation, log))
                 reread += 1
+            if royal == 1:
+                # Grown into four royal buckets, each a copy of the one set,
+                # it scores as before wherever neither view reads the board
+                # mirrored (a royal piece on a-d, or castling rights kept).
+                grown = os.path.join(tmp, "grown.nnue")
+                run([sys.executable, TRAINER, "--data", data, "--out", grown, "--epochs", "1",
+                     "--batch", "256", "--threads", "2", "--validation", "0.5", "--lr", "0",
+                     "--init", net, "--royal-buckets", "4", "--seed", "1"])
+                check = run([tool, "nnue", "check", grown])
+                if "4 royal buckets (mirrored)" not in check:
+                    sys.exit("--init into royal buckets: the engine reads " + check)
+                before = scores(run([tool, "nnue", "eval", net] + UNMIRRORED), 1)
+                after = scores(run([tool, "nnue", "eval", grown] + UNMIRRORED), 1)
+                for fen in UNMIRRORED:
+                    if before[fen] != after[fen]:
+                        print("%s: %g before the royal buckets, %g after"
+                              % (fen, before[fen][0], after[fen][0]))
+                        failed += 1
         print("%d positions, three times, %d differ; --init: %d of 3 other bytes"
               % (len(FENS), failed, reread))
         return 1 if failed or reread else 0
