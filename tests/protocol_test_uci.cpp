@@ -594,7 +594,7 @@ TEST(UciAnalysis, LimitStrengthPlaysTheStrongSearchHeldToTheElo) {
 // file has it: bytes at offset.
 unsigned long long defaultHeaderField(int offset, int bytes) {
     std::ifstream in(TARN_NNUE_DEFAULT, std::ios::binary);
-    unsigned char header[44] = {};
+    unsigned char header[52] = {};
     in.read(reinterpret_cast<char*>(header), sizeof header);
     unsigned long long value = 0;
     for (int i = 0; i < bytes; ++i)
@@ -609,8 +609,20 @@ std::string defaultChecksum() {
     return text;
 }
 
-// Its output buckets (the u32 at byte 20).
-std::string defaultBuckets() { return std::to_string(defaultHeaderField(20, 4)); }
+// Its shape as the engine names it, from the header: the version (u32 at
+// byte 8), the inputs (byte 12, 768 a royal bucket), the output buckets
+// (byte 20) and, in version 3, the activation and the mirroring (u32s at
+// bytes 44 and 48). Version 2 always mirrors.
+std::string defaultShape() {
+    const unsigned long long version = defaultHeaderField(8, 4);
+    const bool mirrored = version == 2 || (version == 3 && defaultHeaderField(48, 4) != 0);
+    std::string text = "768x256, ";
+    if (mirrored)
+        text += std::to_string(defaultHeaderField(12, 4) / 768) + " royal buckets (mirrored), ";
+    text += std::to_string(defaultHeaderField(20, 4)) + " output buckets";
+    if (version == 3 && defaultHeaderField(44, 4) == 1) text += ", squared clipped ReLU";
+    return text;
+}
 
 // EvalFile loads a network and says so; a file that is missing or no
 // network is named with its fault, and the network in use stays, as the
@@ -641,8 +653,8 @@ TEST(Uci, EvalFileLoadsANetworkOrNamesTheFault) {
                   notNetwork +
                   ": not a Tarn network (it does not begin with TarnNNUE); the network in use "
                   "stays (checksum 2df076ddba250b12)\n"
-                  "info string EvalFile default: network 768x256, " +
-                  defaultBuckets() + " output buckets, checksum " + defaultChecksum() +
+                  "info string EvalFile default: network " +
+                  defaultShape() + ", checksum " + defaultChecksum() +
                   "\nreadyok\n");
 }
 
@@ -723,8 +735,8 @@ TEST(EvalFile, ALongNameIsTakenWhole) {
     const char* engine = std::getenv("TARN_ENGINE");
     if (engine && *engine) return;
     EXPECT_EQ(session("uci\nsetoption name EvalFile value " + file + "\nisready\n"),
-              uciAnswer + "info string EvalFile " + file + ": network 768x256, " +
-                  defaultBuckets() + " output buckets, checksum " + defaultChecksum() +
+              uciAnswer + "info string EvalFile " + file + ": network " +
+                  defaultShape() + ", checksum " + defaultChecksum() +
                   "\nreadyok\n");
 }
 

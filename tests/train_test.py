@@ -34,7 +34,9 @@ FENS = [
 # Positions where neither view reads the board mirrored.
 UNMIRRORED = FENS[0:2] + FENS[4:5] + ["8/8/8/3k4/8/8/2Kp4/8 w - - 0 40",
                                       "8/2K5/8/8/8/8/3k4/8 b - - 0 40"]
-MODEL_TOLERANCE = 8.0  # centipawns: the quantisation's error at most
+# Centipawns: the quantisation's error at most, by activation (the squared
+# one's rounding of the output weights weighs more).
+MODEL_TOLERANCE = {"crelu": 8.0, "screlu": 16.0}
 
 
 def run(argv):
@@ -87,7 +89,7 @@ def main():
             for fen in FENS:
                 e, (t, model) = engine[fen][0], trainer[fen]
                 r = reference.evaluate(fen)
-                if e != t or e != r or abs(e - model) > MODEL_TOLERANCE:
+                if e != t or e != r or abs(e - model) > MODEL_TOLERANCE[activation]:
                     print("%s (%d royal buckets, %s): engine %g, trainer's integers %g, "
                           "reference %d, trainer's model %.2f" % (fen, royal, activation, e, t, r,
                                                                    model))
