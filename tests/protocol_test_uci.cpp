@@ -654,8 +654,7 @@ TEST(Uci, EvalFileLoadsANetworkOrNamesTheFault) {
                   ": not a Tarn network (it does not begin with TarnNNUE); the network in use "
                   "stays (checksum 2df076ddba250b12)\n"
                   "info string EvalFile default: network " +
-                  defaultShape() + ", checksum " + defaultChecksum() +
-                  "\nreadyok\n");
+                  defaultShape() + ", checksum " + defaultChecksum() + "\nreadyok\n");
 }
 
 // Only a regular file of at most a network's largest size is read: a
@@ -735,9 +734,8 @@ TEST(EvalFile, ALongNameIsTakenWhole) {
     const char* engine = std::getenv("TARN_ENGINE");
     if (engine && *engine) return;
     EXPECT_EQ(session("uci\nsetoption name EvalFile value " + file + "\nisready\n"),
-              uciAnswer + "info string EvalFile " + file + ": network " +
-                  defaultShape() + ", checksum " + defaultChecksum() +
-                  "\nreadyok\n");
+              uciAnswer + "info string EvalFile " + file + ": network " + defaultShape() +
+                  ", checksum " + defaultChecksum() + "\nreadyok\n");
 }
 
 // The strong style with the network plays on after a bad file.
